@@ -1,0 +1,20 @@
+// The one place where the bridge obtains the access library's connection.
+#pragma once
+
+#include "../runtime/Ref.h"
+#include "../runtime/String.h"
+#include "IConnection.h"
+
+namespace access {
+
+// The full display name of the module that provides connections.
+extern const char* const kAdapterModuleName;  // "OrvidAccess.Adapter, Version=1.2.1.7, ..."
+
+// Constructs the access library's connection with the configuration text, as
+// the adapter module's factory does.  The module is found as the resolver
+// finds it: reused when already loaded under its full name, else loaded from
+// the plug-in's directory while the resolver is registered.  Throws a runtime
+// exception when there is no module or the connection cannot be made.
+runtime::Ref<IConnection> CreateAccessConnection(const runtime::String& configuration);
+
+}  // namespace access

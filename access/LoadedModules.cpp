@@ -1,0 +1,46 @@
+#include "LoadedModules.h"
+
+#include <algorithm>
+#include <mutex>
+#include <vector>
+
+namespace access {
+
+namespace {
+
+// The list is the one piece of state shared by all calls; modules may be
+// looked up from any thread that opens a connection.
+struct ModuleList {
+    std::mutex mutex;
+    std::vector<const ModuleDescriptor*> modules;
+};
+
+ModuleList& List() {
+    static ModuleList list;
+    return list;
+}
+
+}  // namespace
+
+const ModuleDescriptor* FindLoadedModule(const std::string& fullName) {
+    ModuleList& list = List();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    for (const ModuleDescriptor* pModule : list.modules) {
+        if (pModule->fullName != nullptr && fullName == pModule->fullName) return pModule;
+    }
+    return nullptr;
+}
+
+void AddLoadedModule(const ModuleDescriptor* pModule) {
+    ModuleList& list = List();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    list.modules.push_back(pModule);
+}
+
+void RemoveLoadedModule(const ModuleDescriptor* pModule) {
+    ModuleList& list = List();
+    std::lock_guard<std::mutex> lock(list.mutex);
+    list.modules.erase(std::remove(list.modules.begin(), list.modules.end(), pModule), list.modules.end());
+}
+
+}  // namespace access

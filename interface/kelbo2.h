@@ -1,0 +1,472 @@
+/*
+ * kelbo2.h -- the C interface of the OrvidAccess.Kelbo data-source plug-in.
+ *
+ * A host loads the plug-in, calls kelbo2_initialize once, opens connections
+ * described by configuration strings, walks their node and tag trees, reads
+ * tag values into vectors, and calls kelbo2_uninitialize when done.
+ *
+ * Conventions shared by every function:
+ *
+ *  - Every function returns a kelbo2_status_enum and delivers results through
+ *    out-parameters.  Out-parameters are written only when the function returns
+ *    KELBO2_STATUS_OK; with any other status the caller's variables keep what
+ *    they held.  The one exception is the length written by kelbo2_stringCopy.
+ *  - Arguments are tested first.  A null pointer, an index at or beyond the end
+ *    of its list, a zero count or length, a negative time or an end before a
+ *    start gives KELBO2_STATUS_INVALID_ARGUMENT before any work is done.
+ *  - No exception or other failure of the library escapes a function: failures
+ *    of the access library, exhausted memory and size limits give
+ *    KELBO2_STATUS_ERROR.
+ *  - Text passed in is zero-terminated UTF-8 (const char*); ill-formed UTF-8 is
+ *    not refused, it reaches the access library with U+FFFD in place of each
+ *    ill-formed sequence.  Text handed out always travels in string handles,
+ *    which are length-counted byte strings and may hold zero bytes.
+ *  - Points in time and durations are signed 32-bit counts of seconds since
+ *    1970-01-01 00:00:00 UTC (kelbo2_long).  Times computed in 64 bits reach
+ *    the caller as their low 32 bits, so 2038-01-19 03:14:08 UTC arrives as
+ *    -2147483648.  -1 stands for "no time" where the access library reports
+ *    its minimum or maximum date-time.
+ *  - Handles are plain addresses and are checked for null only.  Connection,
+ *    vector and string handles belong to the caller, who frees each exactly
+ *    once.  Node and tag handles belong to their connection and stay valid
+ *    until it is closed.  Vector and string handles do not depend on the
+ *    connection, node or vector they came from and outlive it.
+ *  - The library creates no threads and takes no locks.  Calls on different
+ *    connections, vectors and strings are independent; calls on one object
+ *    must not overlap a call that frees or changes it.
+ */
+#ifndef KELBO2_H
+#define KELBO2_H
+
+#include <limits.h>
+
+#if !defined(_WIN32) && LONG_MAX != 2147483647L
+#include <stdint.h>
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* The interface's `long`: exactly 32 bits, signed, on every platform.  On
+ * Windows (and wherever `long` is 32 bits) it is `long` itself. */
+#if defined(_WIN32) || LONG_MAX == 2147483647L
+typedef long kelbo2_long;
+#else
+typedef int32_t kelbo2_long;
+#endif
+
+#if defined(_WIN32)
+#define KELBO2_CALL __cdecl
+#if defined(KELBO2_BUILDING_PLUGIN)
+#define KELBO2_API __declspec(dllexport)
+#else
+#define KELBO2_API
+#endif
+#else
+#define KELBO2_CALL
+#if defined(KELBO2_BUILDING_PLUGIN)
+#define KELBO2_API __attribute__((visibility("default")))
+#else
+#define KELBO2_API
+#endif
+#endif
+
+/* Status of every call. */
+typedef enum kelbo2_status_enum {
+    /* The function did its work and wrote its out-parameters. */
+    KELBO2_STATUS_OK = 0,
+    /* The arguments passed their tests but the work failed. */
+    KELBO2_STATUS_ERROR = 1,
+    /* An argument test failed; nothing was done. */
+    KELBO2_STATUS_INVALID_ARGUMENT = 2,
+    /* Only from the five write functions. */
+    KELBO2_STATUS_NOT_SUPPORTED = 3,
+    /* Only from kelbo2_stringCopy: the string is longer than the buffer. */
+    KELBO2_STATUS_BUFFER_TOO_SMALL = 4
+} kelbo2_status_enum;
+
+/* Type of one cell of a vector. */
+typedef enum kelbo2_value_type_enum {
+    KELBO2_VALUE_NULL = 0,   /* no value */
+    KELBO2_VALUE_STRING = 1, /* a UTF-8 text */
+    KELBO2_VALUE_FLOAT = 2   /* a 32-bit IEEE 754 number */
+} kelbo2_value_type_enum;
+
+/* Opaque handles.  The structures are never defined. */
+typedef struct kelbo2_connection_struct kelbo2_connection_struct;
+typedef struct kelbo2_node_struct kelbo2_node_struct;
+typedef struct kelbo2_tag_struct kelbo2_tag_struct;
+typedef struct kelbo2_vector_struct kelbo2_vector_struct;
+typedef struct kelbo2_string_struct kelbo2_string_struct;
+
+/* ------------------------------------------------------------------------ */
+/* Library lifecycle and identity                                            */
+/* ------------------------------------------------------------------------ */
+
+/* Switches on the loading of the access library's modules from the plug-in's
+ * own directory.  Call it once after loading the plug-in and before the first
+ * kelbo2_connectionOpen.  Each call adds one registration; the loading stays
+ * on while at least one registration is left.  Always KELBO2_STATUS_OK. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_initialize(void);
+
+/* Removes one registration made by kelbo2_initialize (never below none).
+ * Open connections, vectors and strings are not touched; modules already
+ * loaded stay loaded.  Always KELBO2_STATUS_OK, also without an earlier
+ * kelbo2_initialize. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_uninitialize(void);
+
+/* Makes a new string handle holding the library's identity text: the product
+ * text, a blank and the build's date and time in parentheses, for example
+ * "Orvid Access Kelbo (Sep  2 2022 11:11:34)" (41 bytes).  The caller frees
+ * *phIdentity with kelbo2_stringFree.
+ * KELBO2_STATUS_INVALID_ARGUMENT: phIdentity is null.
+ * KELBO2_STATUS_ERROR: the string could not be made. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struct** phIdentity);
+
+/* Starts the configuration tool OrvidAccess.Config.exe from the plug-in's own
+ * directory with the configuration text as its one argument, without waiting
+ * for it, and hands back a new string handle holding the bytes of
+ * szConfiguration up to its terminating zero.  The caller frees
+ * *phNewConfiguration with kelbo2_stringFree.
+ * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phNewConfiguration is
+ * null; no process is started.
+ * KELBO2_STATUS_ERROR: the tool could not be started. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char* szConfiguration,
+                                                                     kelbo2_string_struct** phNewConfiguration);
+
+/* ------------------------------------------------------------------------ */
+/* Connections                                                               */
+/* ------------------------------------------------------------------------ */
+
+/* Opens a connection through the access library with the configuration
+ * string, passed on unread, and builds the whole tree of nodes and tags at
+ * once.  A node or tag that the access library fails to deliver is logged
+ * through the access library's logger and left out, so positions in the tree
+ * can differ from the access library's indexes.  The caller closes
+ * *phConnection with kelbo2_connectionClose.
+ * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phConnection is null.
+ * KELBO2_STATUS_ERROR: the access library's connection could not be made. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionOpen(const char* szConfiguration,
+                                                                kelbo2_connection_struct** phConnection);
+
+/* Destroys the connection's tree, then disposes the access library's
+ * connection.  Its node and tag handles become invalid; vectors and strings
+ * obtained through it stay valid.  A null hConnection does nothing.  Always
+ * KELBO2_STATUS_OK. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionClose(kelbo2_connection_struct* hConnection);
+
+/* Writes the number of top-level nodes to *puNumNodes.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hConnection or puNumNodes is null. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetNumNodes(kelbo2_connection_struct* hConnection,
+                                                                       unsigned int* puNumNodes);
+
+/* Writes the handle of the top-level node at position uNodeIndex to *phNode.
+ * The handle belongs to the connection.  Asking twice gives the same handle.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hConnection or phNode is null, or
+ * uNodeIndex is not less than the number of top-level nodes. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetNode(kelbo2_connection_struct* hConnection,
+                                                                   unsigned int uNodeIndex,
+                                                                   kelbo2_node_struct** phNode);
+
+/* Asks the access library for the server's current time and writes it to
+ * *ptimeCurrent in Unix seconds (-1 for the minimum or maximum date-time).
+ * KELBO2_STATUS_INVALID_ARGUMENT: hConnection or ptimeCurrent is null.
+ * KELBO2_STATUS_ERROR: the access library failed. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetCurrentTime(kelbo2_connection_struct* hConnection,
+                                                                          kelbo2_long* ptimeCurrent);
+
+/* ------------------------------------------------------------------------ */
+/* Reads                                                                     */
+/*                                                                           */
+/* Every read takes a run of uNumTags tag handles of the connection; the     */
+/* same handle may appear more than once.  A null handle among them gives    */
+/* KELBO2_STATUS_INVALID_ARGUMENT before the access library is asked.  A     */
+/* value of a type other than text, single or double reaches the caller as a */
+/* null cell.  The caller frees every vector it receives with                */
+/* kelbo2_vectorFree.  A read that fails writes no out-parameter, leaves no  */
+/* vector behind and leaves the connection usable.                           */
+/* ------------------------------------------------------------------------ */
+
+/* Reads the current value of each tag into one new vector: cell i belongs to
+ * phTags[i].
+ * KELBO2_STATUS_INVALID_ARGUMENT: hConnection, phTags or phVector is null,
+ * uNumTags is 0, or one of the tag handles is null.
+ * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection,
+                                                                           kelbo2_tag_struct* const* phTags,
+                                                                           unsigned int uNumTags,
+                                                                           kelbo2_vector_struct** phVector);
+
+/* Reads the value of each tag at one point in time into one new vector,
+ * written to *phVector.  Exactly kelbo2_connectionReadHistoricalDataEx with
+ * timeStart = timeObservation, timeInterval = 0 and uNumObservations = 1. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(kelbo2_connection_struct* hConnection,
+                                                                              kelbo2_tag_struct* const* phTags,
+                                                                              unsigned int uNumTags,
+                                                                              kelbo2_long timeObservation,
+                                                                              kelbo2_vector_struct** phVector);
+
+/* Reads the tags at uNumObservations equally spaced points in time, the first
+ * at timeStart, each timeInterval seconds after the one before.  On success
+ * phVector[r] receives a new vector for observation r, with cell t belonging
+ * to phTags[t]; all uNumObservations elements are written, or none.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hConnection, phTags or phVector is null,
+ * uNumTags or uNumObservations is 0, timeStart or timeInterval is negative,
+ * or one of the tag handles is null.
+ * KELBO2_STATUS_ERROR: the access library or the conversion failed, or the
+ * series is too large. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection,
+                                                                                kelbo2_tag_struct* const* phTags,
+                                                                                unsigned int uNumTags,
+                                                                                kelbo2_long timeStart,
+                                                                                kelbo2_long timeInterval,
+                                                                                unsigned int uNumObservations,
+                                                                                kelbo2_vector_struct** phVector);
+
+/* Reads each tag's value for the batch named szBatch, using the machine's
+ * current time as the hint.  Exactly kelbo2_connectionReadBatchDataEx with
+ * timeHint = the low 32 bits of the C runtime's clock; from 2038-01-19
+ * 03:14:08 UTC on that hint reads as negative and the call answers
+ * KELBO2_STATUS_INVALID_ARGUMENT. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_connection_struct* hConnection,
+                                                                         kelbo2_tag_struct* const* phTags,
+                                                                         unsigned int uNumTags,
+                                                                         const char* szBatch,
+                                                                         kelbo2_vector_struct** phVector);
+
+/* Reads each tag's value for the batch that szBatch and timeHint select into
+ * one new vector: cell t belongs to phTags[t].  Which batch the pair selects
+ * is the access library's matter.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hConnection, phTags, szBatch or phVector is
+ * null, uNumTags is 0, timeHint is negative, or one of the tag handles is
+ * null.
+ * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo2_connection_struct* hConnection,
+                                                                           kelbo2_tag_struct* const* phTags,
+                                                                           unsigned int uNumTags,
+                                                                           const char* szBatch,
+                                                                           kelbo2_long timeHint,
+                                                                           kelbo2_vector_struct** phVector);
+
+/* Reads the discrete (sample) data of each tag for the batch that szBatch and
+ * timeHint select.  On success phTagVector[t] receives a new vector holding
+ * the values of phTags[t], as long as that tag's data (0 for a tag without
+ * data); all uNumTags elements are written, or none.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hConnection, phTags, szBatch or phTagVector
+ * is null, uNumTags is 0, timeHint is negative, or one of the tag handles is
+ * null.
+ * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(kelbo2_connection_struct* hConnection,
+                                                                            kelbo2_tag_struct* const* phTags,
+                                                                            unsigned int uNumTags,
+                                                                            const char* szBatch,
+                                                                            kelbo2_long timeHint,
+                                                                            kelbo2_vector_struct** phTagVector);
+
+/* ------------------------------------------------------------------------ */
+/* Writes: not supported.  Each of the five answers KELBO2_STATUS_NOT_SUPPORTED */
+/* at once; no argument is tested, read or written.                          */
+/* ------------------------------------------------------------------------ */
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalData(kelbo2_connection_struct* hConnection,
+                                                                               kelbo2_tag_struct* const* phTags,
+                                                                               unsigned int uNumTags,
+                                                                               kelbo2_long timeObservation,
+                                                                               kelbo2_vector_struct* hVector);
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalDataEx(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeStart, kelbo2_long timeInterval, unsigned int uNumObservations,
+    kelbo2_vector_struct* const* phVector);
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchData(kelbo2_connection_struct* hConnection,
+                                                                          kelbo2_tag_struct* const* phTags,
+                                                                          unsigned int uNumTags,
+                                                                          const char* szBatch,
+                                                                          kelbo2_vector_struct* hVector);
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchDataEx(kelbo2_connection_struct* hConnection,
+                                                                            kelbo2_tag_struct* const* phTags,
+                                                                            unsigned int uNumTags,
+                                                                            const char* szBatch,
+                                                                            kelbo2_long timeHint,
+                                                                            kelbo2_vector_struct* hVector);
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteDiscreteData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    const char* szBatch, kelbo2_long timeHint, kelbo2_vector_struct* const* phTagVector);
+
+/* ------------------------------------------------------------------------ */
+/* Nodes and tags                                                            */
+/*                                                                           */
+/* Names, children and tags are those stored when the connection was opened; */
+/* only the update time and the batch queries ask the access library again.  */
+/* ------------------------------------------------------------------------ */
+
+/* Makes a new string handle holding the node's name, up to its first zero
+ * byte (length 0 for a name the access library gave as null or empty).  The
+ * caller frees *phName with kelbo2_stringFree.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phName is null.
+ * KELBO2_STATUS_ERROR: memory ran out. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetName(kelbo2_node_struct* hNode,
+                                                             kelbo2_string_struct** phName);
+
+/* Writes the number of child nodes to *puNumNodes.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hNode or puNumNodes is null. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetNumNodes(kelbo2_node_struct* hNode,
+                                                                 unsigned int* puNumNodes);
+
+/* Writes the handle of the child node at position uNodeIndex to *phNode.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phNode is null, or uNodeIndex is
+ * not less than the number of child nodes. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetNode(kelbo2_node_struct* hNode, unsigned int uNodeIndex,
+                                                             kelbo2_node_struct** phNode);
+
+/* Writes the number of tags of the node to *puNumTags.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hNode or puNumTags is null. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetNumTags(kelbo2_node_struct* hNode,
+                                                                unsigned int* puNumTags);
+
+/* Writes the handle of the tag at position uTagIndex to *phTag.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phTag is null, or uTagIndex is not
+ * less than the number of tags. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetTag(kelbo2_node_struct* hNode, unsigned int uTagIndex,
+                                                            kelbo2_tag_struct** phTag);
+
+/* Asks the access library for the batches active on the node between
+ * timeStart and timeEnd and writes a new vector to *phVector, one string cell
+ * per batch in the access library's order (length 0 for none).  Each cell
+ * holds the name, a zero byte, the begin, a zero byte and the end, the times
+ * as decimal Unix seconds in full 64-bit range (-1 for no time).  The caller
+ * frees the vector with kelbo2_vectorFree.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phVector is null, timeStart or
+ * timeEnd is negative, or timeEnd is less than timeStart.
+ * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode,
+                                                                      kelbo2_long timeStart, kelbo2_long timeEnd,
+                                                                      kelbo2_vector_struct** phVector);
+
+/* Asks the access library for the begin and end of the batch that szBatch
+ * and timeHint select and writes them to *ptimeStart and *ptimeEnd in Unix
+ * seconds (-1 for no time).
+ * KELBO2_STATUS_INVALID_ARGUMENT: hNode, szBatch, ptimeStart or ptimeEnd is
+ * null, or timeHint is negative.
+ * KELBO2_STATUS_ERROR: the access library failed (for example, no such
+ * batch). */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetBatchTimes(kelbo2_node_struct* hNode, const char* szBatch,
+                                                                   kelbo2_long timeHint, kelbo2_long* ptimeStart,
+                                                                   kelbo2_long* ptimeEnd);
+
+/* Makes a new string handle holding the tag's name, up to its first zero
+ * byte.  The caller frees *phName with kelbo2_stringFree.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hTag or phName is null.
+ * KELBO2_STATUS_ERROR: memory ran out. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetName(kelbo2_tag_struct* hTag, kelbo2_string_struct** phName);
+
+/* Asks the access library when the tag's value was last updated and writes
+ * it to *ptimeUpdate in Unix seconds (-1 for no time).
+ * KELBO2_STATUS_INVALID_ARGUMENT: hTag or ptimeUpdate is null.
+ * KELBO2_STATUS_ERROR: the access library failed. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_struct* hTag, kelbo2_long* ptimeUpdate);
+
+/* ------------------------------------------------------------------------ */
+/* Vectors                                                                   */
+/*                                                                           */
+/* A vector is a run of cells whose length is fixed when it is made.  Each    */
+/* cell is null, a text or a float.  Every indexed function refuses an index */
+/* not less than the length with KELBO2_STATUS_INVALID_ARGUMENT.             */
+/* ------------------------------------------------------------------------ */
+
+/* Makes a new vector of uLength null cells.  The caller frees *phVector with
+ * kelbo2_vectorFree.
+ * KELBO2_STATUS_INVALID_ARGUMENT: uLength is 0 or phVector is null.
+ * KELBO2_STATUS_ERROR: memory ran out. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength, kelbo2_vector_struct** phVector);
+
+/* Frees the vector and its cells.  A null hVector does nothing.  Always
+ * KELBO2_STATUS_OK. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorFree(kelbo2_vector_struct* hVector);
+
+/* Writes the number of cells to *puLength.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hVector or puLength is null. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetLength(kelbo2_vector_struct* hVector,
+                                                                 unsigned int* puLength);
+
+/* Writes the type of cell uIndex to *peValueType.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hVector or peValueType is null, or the
+ * index is beyond the vector. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetType(kelbo2_vector_struct* hVector, unsigned int uIndex,
+                                                               kelbo2_value_type_enum* peValueType);
+
+/* Makes cell uIndex a null cell.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hVector is null, or the index is beyond the
+ * vector. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector, unsigned int uIndex);
+
+/* Makes a new string handle holding every byte of the text of cell uIndex,
+ * zero bytes included.  The cell is unchanged; the caller frees *phValue with
+ * kelbo2_stringFree.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hVector or phValue is null, or the index is
+ * beyond the vector.
+ * KELBO2_STATUS_ERROR: the cell is not a string cell, or memory ran out. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetString(kelbo2_vector_struct* hVector, unsigned int uIndex,
+                                                                 kelbo2_string_struct** phValue);
+
+/* Makes cell uIndex a string cell holding the bytes of szValue before its
+ * first zero byte; an empty text gives a string cell, not a null cell.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hVector or szValue is null, or the index is
+ * beyond the vector.
+ * KELBO2_STATUS_ERROR: memory ran out; the cell is unchanged. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetString(kelbo2_vector_struct* hVector, unsigned int uIndex,
+                                                                 const char* szValue);
+
+/* Writes the value of cell uIndex to *pfValue.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hVector or pfValue is null, or the index is
+ * beyond the vector.
+ * KELBO2_STATUS_ERROR: the cell is not a float cell. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetFloat(kelbo2_vector_struct* hVector, unsigned int uIndex,
+                                                                float* pfValue);
+
+/* Makes cell uIndex a float cell holding fValue unchanged (NaN and the
+ * infinities included).
+ * KELBO2_STATUS_INVALID_ARGUMENT: hVector is null, or the index is beyond the
+ * vector. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetFloat(kelbo2_vector_struct* hVector, unsigned int uIndex,
+                                                                float fValue);
+
+/* ------------------------------------------------------------------------ */
+/* String handles                                                            */
+/* ------------------------------------------------------------------------ */
+
+/* Makes a new string handle holding the bytes of szString before its first
+ * zero byte (length 0 for an empty text).  The caller frees *phString with
+ * kelbo2_stringFree.
+ * KELBO2_STATUS_INVALID_ARGUMENT: szString or phString is null.
+ * KELBO2_STATUS_ERROR: memory ran out. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCreate(const char* szString,
+                                                              kelbo2_string_struct** phString);
+
+/* Frees a string handle.  A null hString does nothing.  Always
+ * KELBO2_STATUS_OK. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringFree(kelbo2_string_struct* hString);
+
+/* Copies the string's bytes into the caller's buffer, without a terminating
+ * zero.  On entry *puLength is the buffer's capacity in bytes; the function
+ * then stores the string's length L in *puLength before anything else, so the
+ * caller learns L also when the status is not OK.  A capacity equal to L
+ * suffices; bytes of the buffer from index L on are left as they were.  The
+ * usual sequence is a first call with capacity 0 and a null buffer to learn
+ * L, then a second call with a buffer of L bytes.
+ * KELBO2_STATUS_INVALID_ARGUMENT: hString or puLength is null (nothing is
+ * read or written), or szBuffer is null for a non-empty string that fits.
+ * KELBO2_STATUS_BUFFER_TOO_SMALL: L is greater than the capacity; the buffer
+ * is untouched. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCopy(kelbo2_string_struct* hString, char* szBuffer,
+                                                            unsigned int* puLength);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* KELBO2_H */

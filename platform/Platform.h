@@ -1,0 +1,53 @@
+// Everything the project asks of the operating system, in one small layer, so
+// that the rest of the code is the same on every platform.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+// --- Clock and time zone ---------------------------------------------------
+
+// The machine's calendar clock: seconds since 1970-01-01 00:00:00 UTC.
+std::int64_t CurrentUnixTime();
+// The machine's clock with 100-nanosecond resolution, as ticks since the
+// Unix epoch.
+std::int64_t CurrentUnixTicks();
+
+struct ZoneOffset {
+    std::int64_t seconds = 0;  // local time minus UTC
+    bool daylight = false;     // whether daylight-saving time is in force
+};
+// The machine's local-time offset at a UTC instant (seconds since the epoch),
+// by its current time-zone rules; on POSIX the TZ variable is honoured.
+ZoneOffset LocalOffsetAt(std::int64_t unixSeconds);
+
+// --- Own file, modules, processes -----------------------------------------
+
+// The full path of the file (plug-in or program) that holds this code.
+std::string OwnModulePath();
+// The directory part of a path, without a trailing separator.
+std::string DirectoryOf(const std::string& path);
+// The path of a file name in a directory.
+std::string JoinPath(const std::string& directory, const std::string& fileName);
+
+// A loaded module; never unloaded, since objects it made may outlive any
+// reference the loader could count.
+struct ModuleHandle {
+    void* native = nullptr;
+};
+// Loads the module at exactly this full path, searching nowhere else.  On
+// failure returns a null handle and describes the reason in *pError.
+ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError);
+// The address of an exported function of a loaded module, or null.
+void* FindModuleSymbol(ModuleHandle module, const char* name);
+// Whether a regular file exists at the path.
+bool FileExists(const std::string& path);
+
+// Starts the program at exactly this path with one argument, passed through
+// unchanged (no shell, no quoting left to interpretation), and returns without
+// waiting.  Returns false, with the reason in *pError, if it could not start.
+bool StartProcess(const std::string& programPath, const std::string& argument, std::string* pError);
+
+}  // namespace platform

@@ -1,0 +1,21 @@
+// UTF-8 <-> UTF-16 conversion with the runtime's replacement rules.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "RuntimeApi.h"
+
+namespace runtime {
+
+// Decodes UTF-8 into UTF-16 code units.  Never fails: every maximal ill-formed
+// subsequence (a stray continuation byte, a truncated sequence, an overlong
+// form, an encoded surrogate, a value above U+10FFFF) becomes one U+FFFD.
+// A byte-order mark is kept as U+FEFF; a zero byte becomes U+0000.
+RUNTIME_API std::u16string DecodeUtf8(std::string_view bytes);
+
+// Encodes UTF-16 code units as UTF-8 without a byte-order mark; an unpaired
+// surrogate becomes U+FFFD (EF BF BD) and U+0000 a zero byte.
+RUNTIME_API std::string EncodeUtf8(std::u16string_view units);
+
+}  // namespace runtime

@@ -1,0 +1,36 @@
+// A run of cells whose length is fixed when it is made; the object behind a
+// vector handle.  Indexes are not tested here: the exported functions test
+// them, and internal callers index within the length they made.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "Item.h"
+
+namespace kelbo {
+
+class Vector {
+public:
+    // uLength null cells.
+    explicit Vector(std::uint64_t uLength);
+    Vector(const Vector&) = delete;
+    Vector& operator=(const Vector&) = delete;
+
+    std::uint64_t GetLength() const noexcept { return m_vecItems.size(); }
+    kelbo2_value_type_enum GetType(std::uint64_t uIndex) const noexcept { return m_vecItems[uIndex].GetType(); }
+    const BasicString* GetString(std::uint64_t uIndex) const noexcept { return m_vecItems[uIndex].GetString(); }
+    const float* GetFloat(std::uint64_t uIndex) const noexcept { return m_vecItems[uIndex].GetFloat(); }
+
+    void SetNull(std::uint64_t uIndex) noexcept;
+    // Copies the text once, into the new cell.
+    void SetString(std::uint64_t uIndex, const BasicString& rstrValue);
+    // Takes the text over without copying it.
+    void SetString(std::uint64_t uIndex, BasicString&& rstrValue) noexcept;
+    void SetFloat(std::uint64_t uIndex, float fValue) noexcept;
+
+private:
+    std::vector<Item> m_vecItems;
+};
+
+}  // namespace kelbo
