@@ -34,10 +34,10 @@ public:
     std::string ToUtf8() const;
 
     // Ordinal comparison; the null string equals only the null string.
-    friend bool operator==(const String& a, const String& b) noexcept;
+    friend RUNTIME_API bool operator==(const String& a, const String& b) noexcept;
     friend bool operator!=(const String& a, const String& b) noexcept { return !(a == b); }
     // Concatenation; a null operand counts as empty, the result is never null.
-    friend String operator+(const String& a, const String& b);
+    friend RUNTIME_API String operator+(const String& a, const String& b);
 
 private:
     std::shared_ptr<const std::u16string> m_pUnits;

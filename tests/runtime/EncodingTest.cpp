@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "runtime/Encoding.h"
+#include "runtime/String.h"
+
+namespace {
+
+struct DecodeCase {
+    const char* name;
+    std::string bytes;
+    std::u16string units;
+};
+
+class DecodeUtf8Test : public ::testing::TestWithParam<DecodeCase> {};
+
+TEST_P(DecodeUtf8Test, GivesTheseCodeUnits) {
+    EXPECT_EQ(runtime::DecodeUtf8(GetParam().bytes), GetParam().units) << GetParam().name;
+}
+
+// Each ill-formed subsequence becomes one U+FFFD, the maximal subpart of a
+// sequence that could still have been valid counting as one.
+INSTANTIATE_TEST_SUITE_P(
+    Table, DecodeUtf8Test,
+    ::testing::Values(
+        DecodeCase{"ascii", "abc", u"abc"},
+        DecodeCase{"empty", "", u""},
+        DecodeCase{"ill-formed pair", "abc\xC3\x28", u"abc\uFFFD("},
+        DecodeCase{"two-byte", "\xC3\xBC", u"\u00FC"},
+        DecodeCase{"three-byte", "\xE2\x82\xAC", u"\u20AC"},
+        DecodeCase{"four-byte to surrogate pair", "\xF0\x9F\x98\x80", u"\U0001F600"},
+        DecodeCase{"byte-order mark kept", "\xEF\xBB\xBFx", u"\uFEFFx"},
+        DecodeCase{"zero byte kept", std::string("a\0b", 3), std::u16string(u"a\0b", 3)},
+        DecodeCase{"stray continuation", "\x80x", u"\uFFFDx"},
+        DecodeCase{"overlong two-byte", "\xC0\xAF", u"\uFFFD\uFFFD"},
+        DecodeCase{"overlong three-byte", "\xE0\x80\x80", u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"encoded surrogate", "\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"above U+10FFFF", "\xF4\x90\x80\x80", u"\uFFFD\uFFFD\uFFFD\uFFFD"},
+        DecodeCase{"no such lead byte", "\xF5\x80", u"\uFFFD\uFFFD"},
+        DecodeCase{"truncated at end", "\xE2\x82", u"\uFFFD"},
+        DecodeCase{"truncated before ascii", "\xE2\x82z", u"\uFFFDz"},
+        DecodeCase{"truncated four-byte", "\xF0\x9F\x98", u"\uFFFD"}),
+    [](const ::testing::TestParamInfo<DecodeCase>& p) {
+        std::string n = p.param.name;
+        for (char& c : n) {
+            if (!isalnum(static_cast<unsigned char>(c))) c = '_';
+        }
+        return n;
+    });
+
+TEST(EncodeUtf8, PairsAndUnpairedSurrogates) {
+    EXPECT_EQ(runtime::EncodeUtf8(u"a\u00FC\u20AC\U0001F600"), "a\xC3\xBC\xE2\x82\xAC\xF0\x9F\x98\x80");
+    EXPECT_EQ(runtime::EncodeUtf8(std::u16string(1, char16_t(0xD800))), "\xEF\xBF\xBD");
+    EXPECT_EQ(runtime::EncodeUtf8(std::u16string(1, char16_t(0xDC00)) + u"x"), "\xEF\xBF\xBDx");
+    // A high surrogate followed by something other than a low one.
+    EXPECT_EQ(runtime::EncodeUtf8(std::u16string{char16_t(0xD83D), u'a'}), "\xEF\xBF\xBD" "a");
+    EXPECT_EQ(runtime::EncodeUtf8(std::u16string(u"\0", 1)), std::string("\0", 1));
+}
+
+TEST(RuntimeString, NullAndEmptyDiffer) {
+    const runtime::String null;
+    const runtime::String empty(u"");
+    EXPECT_TRUE(null.IsNull());
+    EXPECT_FALSE(empty.IsNull());
+    EXPECT_NE(null, empty);
+    EXPECT_EQ(null, runtime::String());
+    EXPECT_EQ(runtime::String(u"ab"), runtime::String::FromUtf8("ab"));
+    EXPECT_FALSE((null + null).IsNull());
+    EXPECT_EQ(null.ToUtf8(), "");
+}
+
+}  // namespace
