@@ -1,0 +1,26 @@
+#!/usr/bin/env bash
+# Builds the plug-in and its tools twice and runs the whole suite in each:
+#   build/       gcc, warnings as errors
+#   build-asan/  clang, warnings as errors, AddressSanitizer and
+#                UndefinedBehaviorSanitizer (any leak or finding fails)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/install-deps.sh
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+echo "== gcc build =="
+cmake -S . -B build -G Ninja -DKELBO_WERROR=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+
+echo "== clang build with sanitizers =="
+cmake -S . -B build-asan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-asan -j "$jobs"
+ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0 \
+UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+  ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+echo "all tests passed in both builds"
