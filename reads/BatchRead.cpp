@@ -1,0 +1,61 @@
+// One value per tag for a named batch.
+#include <cstring>
+#include <memory>
+
+#include "../interface/Conversions.h"
+#include "../interface/Handles.h"
+#include "../interface/StatusFrame.h"
+#include "../model/Connection.h"
+#include "../platform/Platform.h"
+#include "../values/Vector.h"
+#include "ValueExchange.h"
+
+namespace kelbo {
+
+std::unique_ptr<Vector> Connection::ReadBatchData(const TagList& rvecTags, const char* szBatch,
+                                                  std::int64_t timeHint) const {
+    const auto hValues = CreateKelboObjectArray(RuntimeArrayLength(rvecTags.size()));
+    const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
+    const runtime::String batch = BasicStringToManagedString(BasicString(szBatch, std::strlen(szBatch)));
+    m_hConnection->ReadBatchData(GetTagArray(rvecTags), hValues, batch, hint);
+    auto pVector = std::make_unique<Vector>(rvecTags.size());
+    ManagedArrayToVector(hValues, *pVector);
+    return pVector;
+}
+
+}  // namespace kelbo
+
+extern "C" {
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo2_connection_struct* hConnection,
+                                                                           kelbo2_tag_struct* const* phTags,
+                                                                           unsigned int uNumTags,
+                                                                           const char* szBatch,
+                                                                           kelbo2_long timeHint,
+                                                                           kelbo2_vector_struct** phVector) {
+    if (!hConnection || !phTags || uNumTags == 0 || !szBatch || timeHint < 0 || !phVector) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
+    return kelbo::StatusFrame([&] {
+        kelbo::TagList vecTags;
+        if (!kelbo::MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+        std::unique_ptr<kelbo::Vector> pVector =
+            kelbo::GetConnection(hConnection)->ReadBatchData(vecTags, szBatch, std::int64_t{timeHint});
+        *phVector = kelbo::ToHandle(pVector.release());
+        return KELBO2_STATUS_OK;
+    });
+}
+
+// The hint is the machine's own clock, not the server's.  Narrowed like every
+// time at the interface, it reads as negative from 2038-01-19 03:14:08 UTC on,
+// and the extended form then refuses it.
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_connection_struct* hConnection,
+                                                                         kelbo2_tag_struct* const* phTags,
+                                                                         unsigned int uNumTags,
+                                                                         const char* szBatch,
+                                                                         kelbo2_vector_struct** phVector) {
+    const kelbo2_long timeHint = kelbo::NarrowTime(platform::CurrentUnixTime());
+    return kelbo2_connectionReadBatchDataEx(hConnection, phTags, uNumTags, szBatch, timeHint, phVector);
+}
+
+}  // extern "C"

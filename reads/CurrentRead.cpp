@@ -1,0 +1,38 @@
+// The current value of each tag of a set, one cell per tag.
+#include <memory>
+
+#include "../interface/Handles.h"
+#include "../interface/StatusFrame.h"
+#include "../model/Connection.h"
+#include "../values/Vector.h"
+#include "ValueExchange.h"
+
+namespace kelbo {
+
+std::unique_ptr<Vector> Connection::ReadCurrentData(const TagList& rvecTags) const {
+    const auto hValues = CreateKelboObjectArray(RuntimeArrayLength(rvecTags.size()));
+    m_hConnection->ReadCurrentData(GetTagArray(rvecTags), hValues);
+    auto pVector = std::make_unique<Vector>(rvecTags.size());
+    ManagedArrayToVector(hValues, *pVector);
+    return pVector;
+}
+
+}  // namespace kelbo
+
+extern "C" {
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection,
+                                                                           kelbo2_tag_struct* const* phTags,
+                                                                           unsigned int uNumTags,
+                                                                           kelbo2_vector_struct** phVector) {
+    if (!hConnection || !phTags || uNumTags == 0 || !phVector) return KELBO2_STATUS_INVALID_ARGUMENT;
+    return kelbo::StatusFrame([&] {
+        kelbo::TagList vecTags;
+        if (!kelbo::MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+        std::unique_ptr<kelbo::Vector> pVector = kelbo::GetConnection(hConnection)->ReadCurrentData(vecTags);
+        *phVector = kelbo::ToHandle(pVector.release());
+        return KELBO2_STATUS_OK;
+    });
+}
+
+}  // extern "C"

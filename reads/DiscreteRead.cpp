@@ -1,0 +1,65 @@
+// The discrete data of each tag of a set for a named batch: one vector per
+// tag, as long as that tag's data.
+#include <cstring>
+#include <memory>
+#include <utility>
+
+#include "../interface/Conversions.h"
+#include "../interface/Handles.h"
+#include "../interface/StatusFrame.h"
+#include "../model/Connection.h"
+#include "../values/Matrix.h"
+#include "ValueExchange.h"
+
+namespace kelbo {
+
+std::unique_ptr<Matrix> Connection::ReadDiscreteData(const TagList& rvecTags, const char* szBatch,
+                                                     std::int64_t timeHint) const {
+    // Every element starts null: the access library makes each tag's value
+    // array itself, as long as that tag's data.
+    const auto hData = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(RuntimeArrayLength(rvecTags.size()));
+    const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
+    const runtime::String batch = BasicStringToManagedString(BasicString(szBatch, std::strlen(szBatch)));
+    m_hConnection->ReadDiscreteData(GetTagArray(rvecTags), hData, batch, hint);
+
+    // Rows differ in length, so each is made to fit and put into an empty slot
+    // of the matrix, which frees every row made so far if a later one fails.
+    const std::uint64_t uNumRows = rvecTags.size();
+    auto pMatrix = std::make_unique<Matrix>(uNumRows);
+    const runtime::Ref<runtime::ObjectArray>* phData = hData->begin();
+    for (std::uint64_t t = 0; t < uNumRows; ++t) {
+        const runtime::Ref<runtime::ObjectArray>& hValues = phData[t];
+        auto pRow = std::make_unique<Vector>(hValues ? static_cast<std::uint64_t>(hValues->Length()) : 0u);
+        ManagedArrayToVector(hValues, *pRow);
+        pMatrix->PutRow(t, std::move(pRow));
+    }
+    return pMatrix;
+}
+
+}  // namespace kelbo
+
+extern "C" {
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(kelbo2_connection_struct* hConnection,
+                                                                            kelbo2_tag_struct* const* phTags,
+                                                                            unsigned int uNumTags,
+                                                                            const char* szBatch,
+                                                                            kelbo2_long timeHint,
+                                                                            kelbo2_vector_struct** phTagVector) {
+    if (!hConnection || !phTags || uNumTags == 0 || !szBatch || timeHint < 0 || !phTagVector) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
+    return kelbo::StatusFrame([&] {
+        kelbo::TagList vecTags;
+        if (!kelbo::MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+        std::unique_ptr<kelbo::Matrix> pMatrix =
+            kelbo::GetConnection(hConnection)->ReadDiscreteData(vecTags, szBatch, std::int64_t{timeHint});
+        // Nothing below can fail, so either every element is written or none.
+        for (unsigned int t = 0; t < uNumTags; ++t) {
+            phTagVector[t] = kelbo::ToHandle(pMatrix->ReleaseRow(t).release());
+        }
+        return KELBO2_STATUS_OK;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,68 @@
+// The values of a set of tags at equally spaced points in time: one vector per
+// observation, one cell per tag.
+#include <memory>
+
+#include "../interface/Conversions.h"
+#include "../interface/Handles.h"
+#include "../interface/StatusFrame.h"
+#include "../model/Connection.h"
+#include "../values/Matrix.h"
+#include "ValueExchange.h"
+
+namespace kelbo {
+
+std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags, std::int64_t timeStart,
+                                                         std::int64_t timeInterval,
+                                                         std::uint64_t uNumObservations) const {
+    const std::int32_t numTags = RuntimeArrayLength(rvecTags.size());
+    const auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(RuntimeArrayLength(uNumObservations));
+    for (runtime::Ref<runtime::ObjectArray>& hRow : *hRows) hRow = CreateKelboObjectArray(numTags);
+    const runtime::TimeSpan interval = UnixDurationToManagedDuration(timeInterval);
+    const runtime::DateTime start = UnixTimeToManagedTime(timeStart);
+    m_hConnection->ReadHistoricalData(GetTagArray(rvecTags), hRows, start, interval);
+
+    // The rows are read again here: one that the access library replaced is
+    // converted as it now is, and one it set to null leaves its cells null.
+    auto pMatrix = std::make_unique<Matrix>(uNumObservations, rvecTags.size());
+    const runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
+    for (std::uint64_t r = 0; r < uNumObservations; ++r) ManagedArrayToVector(phRows[r], pMatrix->GetRow(r));
+    return pMatrix;
+}
+
+}  // namespace kelbo
+
+extern "C" {
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection,
+                                                                                kelbo2_tag_struct* const* phTags,
+                                                                                unsigned int uNumTags,
+                                                                                kelbo2_long timeStart,
+                                                                                kelbo2_long timeInterval,
+                                                                                unsigned int uNumObservations,
+                                                                                kelbo2_vector_struct** phVector) {
+    if (!hConnection || !phTags || uNumTags == 0 || timeStart < 0 || timeInterval < 0 || uNumObservations == 0 ||
+        !phVector) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
+    return kelbo::StatusFrame([&] {
+        kelbo::TagList vecTags;
+        if (!kelbo::MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+        std::unique_ptr<kelbo::Matrix> pMatrix = kelbo::GetConnection(hConnection)->ReadHistoricalDataEx(
+            vecTags, std::int64_t{timeStart}, std::int64_t{timeInterval}, std::uint64_t{uNumObservations});
+        // Nothing below can fail, so either every element is written or none.
+        for (unsigned int r = 0; r < uNumObservations; ++r) {
+            phVector[r] = kelbo::ToHandle(pMatrix->ReleaseRow(r).release());
+        }
+        return KELBO2_STATUS_OK;
+    });
+}
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(kelbo2_connection_struct* hConnection,
+                                                                              kelbo2_tag_struct* const* phTags,
+                                                                              unsigned int uNumTags,
+                                                                              kelbo2_long timeObservation,
+                                                                              kelbo2_vector_struct** phVector) {
+    return kelbo2_connectionReadHistoricalDataEx(hConnection, phTags, uNumTags, timeObservation, 0, 1, phVector);
+}
+
+}  // extern "C"
