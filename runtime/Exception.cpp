@@ -1,7 +1,5 @@
 #include "Exception.h"
 
-#include <new>
-
 namespace runtime {
 
 Exception::Exception(String message) : m_message(std::move(message)), m_utf8(m_message.ToUtf8()) {}
@@ -35,20 +33,6 @@ RUNTIME_DEFINE_EXCEPTION(FileNotFoundException, IOException, u"Unable to find th
 RUNTIME_DEFINE_EXCEPTION(FileLoadException, IOException, u"Could not load the specified file.")
 
 #undef RUNTIME_DEFINE_EXCEPTION
-
-String CurrentExceptionMessage() {
-    try {
-        throw;
-    } catch (const Exception& e) {
-        return e.Message();
-    } catch (const std::bad_alloc&) {
-        return String(u"Insufficient memory to continue the execution of the program.");
-    } catch (const std::exception& e) {
-        return String::FromUtf8(e.what());
-    } catch (...) {
-        return String(u"An exception of unknown type was raised.");
-    }
-}
 
 void ThrowIndexOutOfRange() { throw IndexOutOfRangeException(); }
 

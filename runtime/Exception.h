@@ -5,6 +5,7 @@
 #pragma once
 
 #include <exception>
+#include <new>
 #include <string>
 
 #include "RuntimeApi.h"
@@ -55,8 +56,22 @@ RUNTIME_DECLARE_EXCEPTION(FileLoadException, IOException);
 
 // The message text of whatever the current catch block holds: the runtime
 // message of a runtime exception, what() of a standard one, a fixed text for
-// anything else.  Call only from inside a catch block.
-RUNTIME_API String CurrentExceptionMessage();
+// anything else.  Call only from inside a catch block.  Inline on purpose: the
+// rethrow must run in the module whose catch block holds the exception, since
+// each module may carry its own copy of the C++ support library.
+inline String CurrentExceptionMessage() {
+    try {
+        throw;
+    } catch (const Exception& e) {
+        return e.Message();
+    } catch (const std::bad_alloc&) {
+        return String(u"Insufficient memory to continue the execution of the program.");
+    } catch (const std::exception& e) {
+        return String::FromUtf8(e.what());
+    } catch (...) {
+        return String(u"An exception of unknown type was raised.");
+    }
+}
 
 // Out-of-line throws, so that templates in headers need not inline them.
 [[noreturn]] RUNTIME_API void ThrowIndexOutOfRange();
