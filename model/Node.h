@@ -41,7 +41,7 @@ private:
     void BuildChildren(access::ILogger& logger);
     void BuildTags(access::ILogger& logger);
 
-    Connection* m_pConnection;
+    [[maybe_unused]] Connection* m_pConnection;  // the owner; kept for debugging, never read
     runtime::Ref<access::INode> m_hNode;
     BasicString m_strName;
     std::vector<std::unique_ptr<Tag>> m_vecTags;

@@ -27,7 +27,7 @@ public:
     std::int64_t GetUpdateTime() const;
 
 private:
-    Node* m_pNode;
+    [[maybe_unused]] Node* m_pNode;  // the owning node, kept though nothing reads it
     runtime::Ref<access::ITag> m_hTag;
     BasicString m_strName;
 };
