@@ -42,6 +42,9 @@ public:
 
     // The configuration strings the factory received, as they arrived.
     const std::vector<runtime::String>& Configurations() const noexcept { return m_pSession->configurations; }
+    // Scripted nodes and tags handed out and not yet released.
+    int LiveNodes() const noexcept { return m_pSession->liveNodes; }
+    int LiveTags() const noexcept { return m_pSession->liveTags; }
     // The reads in order, with their arguments.
     const std::vector<ReadCall>& Reads() const noexcept { return m_pSession->reads; }
 

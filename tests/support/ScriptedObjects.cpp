@@ -23,8 +23,13 @@ void ApplyAt(const std::map<Key, Fault>& faults, Key key) {
 class ScriptedTag final : public access::ITag {
 public:
     ScriptedTag(std::shared_ptr<Session> pSession, const TagScript* pScript)
-        : m_pSession(std::move(pSession)), m_pScript(pScript) {}
-    ~ScriptedTag() override { m_pSession->Record("Release Tag " + m_pScript->label); }
+        : m_pSession(std::move(pSession)), m_pScript(pScript) {
+        ++m_pSession->liveTags;
+    }
+    ~ScriptedTag() override {
+        --m_pSession->liveTags;
+        m_pSession->Record("Release Tag " + m_pScript->label);
+    }
 
     runtime::String GetName() override {
         m_pSession->Record("Tag " + m_pScript->label + ".GetName");
@@ -46,8 +51,13 @@ private:
 class ScriptedNode final : public access::INode {
 public:
     ScriptedNode(std::shared_ptr<Session> pSession, const NodeScript* pScript)
-        : m_pSession(std::move(pSession)), m_pScript(pScript) {}
-    ~ScriptedNode() override { m_pSession->Record("Release Node " + m_pScript->label); }
+        : m_pSession(std::move(pSession)), m_pScript(pScript) {
+        ++m_pSession->liveNodes;
+    }
+    ~ScriptedNode() override {
+        --m_pSession->liveNodes;
+        m_pSession->Record("Release Node " + m_pScript->label);
+    }
 
     runtime::String GetName() override {
         Record("GetName");

@@ -21,6 +21,9 @@ struct Session {
     std::vector<std::string> calls;
     std::vector<runtime::String> configurations;
     std::vector<ReadCall> reads;
+    // Scripted nodes and tags that someone still holds.
+    int liveNodes = 0;
+    int liveTags = 0;
 
     void Record(std::string call) { calls.push_back(std::move(call)); }
 };
