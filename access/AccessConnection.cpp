@@ -1,16 +1,16 @@
 #include "AccessConnection.h"
 
+#include <string>
+
 #include "../lifecycle/Resolver.h"
 #include "../runtime/Exception.h"
-#include "LoadedModules.h"
 
 namespace access {
 
 const char* const kAdapterModuleName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
 
 runtime::Ref<IConnection> CreateAccessConnection(const runtime::String& configuration) {
-    const ModuleDescriptor* pModule = FindLoadedModule(kAdapterModuleName);
-    if (pModule == nullptr) pModule = kelbo::ResolveModule(kAdapterModuleName);
+    const ModuleDescriptor* pModule = kelbo::ResolveModule(kAdapterModuleName);
     if (pModule == nullptr || pModule->CreateConnection == nullptr) {
         throw runtime::FileNotFoundException(
             runtime::String::FromUtf8(std::string("Could not load file or assembly '") + kAdapterModuleName +

@@ -34,6 +34,9 @@ const ModuleDescriptor* FindLoadedModule(const std::string& fullName) {
 void AddLoadedModule(const ModuleDescriptor* pModule) {
     ModuleList& list = List();
     std::lock_guard<std::mutex> lock(list.mutex);
+    // Two threads may load the same file at once; the loader gives both the
+    // same descriptor, which is listed once.
+    if (std::find(list.modules.begin(), list.modules.end(), pModule) != list.modules.end()) return;
     list.modules.push_back(pModule);
 }
 

@@ -13,7 +13,8 @@ namespace access {
 // (case-sensitive, whole text), or null.
 const ModuleDescriptor* FindLoadedModule(const std::string& fullName);
 
-// Adds a module to the list.  The descriptor must live as long as the process.
+// Adds a module to the list; a module already in it is not added again.  The
+// descriptor must live as long as the process.
 // A module that is linked into the program rather than loaded from a file
 // (the tests' scripted access library) registers itself the same way.
 void AddLoadedModule(const ModuleDescriptor* pModule);

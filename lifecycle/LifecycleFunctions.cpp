@@ -1,0 +1,18 @@
+// kelbo2_initialize and kelbo2_uninitialize switch the loading of the access
+// library's modules on and off; neither can fail.
+#include "Resolver.h"
+#include "kelbo2.h"
+
+extern "C" {
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_initialize(void) {
+    kelbo::RegisterResolver();
+    return KELBO2_STATUS_OK;
+}
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_uninitialize(void) {
+    kelbo::UnregisterResolver();
+    return KELBO2_STATUS_OK;
+}
+
+}  // extern "C"
