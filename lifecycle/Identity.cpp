@@ -1,0 +1,30 @@
+// kelbo2_getIdentity hands out the identity text of this build.
+#include "Identity.h"
+
+#include "../interface/StatusFrame.h"
+#include "../values/StringHandle.h"
+#include "kelbo2.h"
+
+// The build instant comes from the build system (SOURCE_DATE_EPOCH when set,
+// for reproducible builds).
+#ifndef KELBO_BUILD_EPOCH
+#error "KELBO_BUILD_EPOCH must give the build instant in seconds since the Unix epoch"
+#endif
+
+namespace {
+
+static_assert(KELBO_BUILD_EPOCH >= 0 && KELBO_BUILD_EPOCH <= 253402300799LL,
+              "the build instant must lie between 1970 and the end of year 9999");
+
+constexpr kelbo::IdentityText kIdentity = kelbo::FormatIdentity(KELBO_BUILD_EPOCH);
+
+}  // namespace
+
+extern "C" {
+
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struct** phIdentity) {
+    if (phIdentity == nullptr) return KELBO2_STATUS_INVALID_ARGUMENT;
+    return kelbo::StatusFrame([&] { return kelbo::CreateStringHandle(kIdentity.text, phIdentity); });
+}
+
+}  // extern "C"
