@@ -1,0 +1,162 @@
+// Starting the configuration tool: a stand-in tool, copied beside a copy of
+// the plug-in, records the arguments it receives.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "Sandbox.h"
+#include "kelbo2.h"
+
+namespace {
+
+using namespace lifecycle_test;
+
+const std::string kToolFile = "OrvidAccess.Config.exe";
+
+std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
+
+// What the tool writes when it receives exactly these arguments.
+std::string Record(const std::vector<std::string>& arguments) {
+    std::string record = "argc " + std::to_string(arguments.size()) + "\n";
+    for (const std::string& argument : arguments) record += std::to_string(argument.size()) + ":" + argument + "\n";
+    return record;
+}
+
+// A plug-in copy with the stand-in tool beside it, run from a separate
+// working directory.
+class ConfigurationToolTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_strPlugin = InstallPlugin(m_pluginDir.Path());
+        m_strTool = m_pluginDir / kToolFile;
+        CopyFile(LIFECYCLE_TOOL_FILE, m_strTool);
+        MakeDirectory(m_work / "cwd");
+    }
+
+    HostRun Run(const std::vector<std::string>& commands, Environment environment = {}) {
+        environment.emplace_back("KELBO_TEST_TOOL_OUT", OutFile());
+        HostRun run = RunHost(LIFECYCLE_HOST_FILE, m_strPlugin, commands, m_work / "cwd", environment);
+        EXPECT_EQ(run.exitCode, 0) << run.errors;
+        return run;
+    }
+
+    std::string OutFile() const { return m_work / "tool-out"; }
+
+    TempDir m_pluginDir;
+    TempDir m_work;
+    std::string m_strPlugin;
+    std::string m_strTool;
+};
+
+TEST_F(ConfigurationToolTest, PassesTheTextAsExactlyOneArgument) {
+    const std::string marker = m_work / "injected";
+    const std::vector<std::string> texts = {
+        "Database=/data/plant one.db; Log=/var/log/kelbo log.txt",
+        "say \"hello\" twice \"\"",
+        "$(touch " + marker + "-dollar)",
+        "`touch " + marker + "-backtick`",
+        "a; touch " + marker + "-semicolon",
+        "ends in a backslash \\\" and a quote",
+        "trailing backslash \\",
+        "  leading and trailing blanks\t ",
+        "'single' & | > <",
+        "",
+    };
+    for (const std::string& text : texts) {
+        SCOPED_TRACE(text);
+        RemoveFile(OutFile());
+        const HostRun run = Run({"config:" + text});
+        EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + Hex(text)}) << run.errors;
+        if (!WaitForFile(OutFile())) {
+            ADD_FAILURE() << "the tool did not run";
+            continue;
+        }
+        EXPECT_EQ(ReadFile(OutFile()), Record({text}));
+    }
+    for (const char* suffix : {"-dollar", "-backtick", "-semicolon"}) {
+        EXPECT_FALSE(FileExists(marker + suffix)) << "a command in the text ran: " << suffix;
+    }
+}
+
+TEST_F(ConfigurationToolTest, ToolSeesIllFormedBytesAsReplacementCharacters) {
+    struct Case {
+        std::string text;      // passed in, and handed back unchanged
+        std::string argument;  // what the tool receives
+    };
+    const Case cases[] = {
+        {"abc\xC3(", "abc\xEF\xBF\xBD("},
+        {"\xFF", "\xEF\xBF\xBD"},
+        {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(Hex(c.text));
+        RemoveFile(OutFile());
+        const HostRun run = Run({"config:" + c.text});
+        EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + Hex(c.text)}) << run.errors;
+        ASSERT_TRUE(WaitForFile(OutFile()));
+        EXPECT_EQ(ReadFile(OutFile()), Record({c.argument}));
+    }
+}
+
+TEST_F(ConfigurationToolTest, ReturnsWhileTheToolRunsAndLeavesNoChildBehind) {
+    const std::string release = m_work / "release";
+    const std::string finished = OutFile() + ".finished";
+    const auto before = std::chrono::steady_clock::now();
+    const HostRun run = Run({"config:Database=plant.db", "children"}, {{"KELBO_TEST_TOOL_RELEASE", release}});
+    const auto took = std::chrono::steady_clock::now() - before;
+
+    // The tool waits for the release file, so it is still running now.
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"config OK " + Hex("Database=plant.db"), "children none"}))
+        << run.errors;
+    EXPECT_LT(took, std::chrono::seconds(10));
+    ASSERT_TRUE(WaitForFile(OutFile()));
+    EXPECT_FALSE(FileExists(finished));
+
+    WriteFile(release, "");
+    ASSERT_TRUE(WaitForFile(finished));
+    EXPECT_EQ(ReadFile(finished), "released");
+}
+
+TEST_F(ConfigurationToolTest, FailsWithoutWritingWhenTheToolCannotStart) {
+    // A working tool lies in the working directory and on the search path,
+    // where it must not be taken from.
+    CopyFile(LIFECYCLE_TOOL_FILE, m_work / ("cwd/" + kToolFile));
+    struct Case {
+        const char* what;
+        void (*prepare)(const std::string& toolPath);
+    };
+    const Case cases[] = {
+        {"no tool beside the plug-in", [](const std::string& path) { RemoveFile(path); }},
+        {"not executable", [](const std::string& path) { CopyFile(LIFECYCLE_TOOL_FILE, path, 0644); }},
+        {"no program", [](const std::string& path) { WriteFile(path, "echo this is no program\n", 0755); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.prepare(m_strTool);
+        RemoveFile(OutFile());
+        const HostRun run = Run({"config:Database=plant.db", "children"}, {{"PATH", m_work / "cwd"}});
+        EXPECT_EQ(run.lines, (std::vector<std::string>{"config ERROR", "children none"})) << run.errors;
+        EXPECT_FALSE(WaitForFile(OutFile(), std::chrono::milliseconds(200))) << "some tool ran";
+    }
+}
+
+TEST(ConfigurationTool, RefusesNullArgumentsWithoutWriting) {
+    char marker;
+    auto* const hMarker = reinterpret_cast<kelbo2_string_struct*>(&marker);
+    kelbo2_string_struct* hNew = hMarker;
+    EXPECT_EQ(kelbo2_updateConfiguration(nullptr, &hNew), KELBO2_STATUS_INVALID_ARGUMENT);
+    EXPECT_EQ(hNew, hMarker);
+    EXPECT_EQ(kelbo2_updateConfiguration("Database=plant.db", nullptr), KELBO2_STATUS_INVALID_ARGUMENT);
+}
+
+}  // namespace

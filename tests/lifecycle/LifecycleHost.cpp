@@ -1,0 +1,162 @@
+// A host application for the lifecycle tests.  It loads the plug-in file named
+// by its first argument, as a host does, and runs the commands that follow,
+// printing one line per command:
+//   init, uninit        kelbo2_initialize / kelbo2_uninitialize
+//   open                opens a connection with an empty configuration and
+//                       names its first top-level node
+//   remove:PATH         deletes a file
+//   config:TEXT         kelbo2_updateConfiguration with TEXT; prints the
+//                       bytes handed back in hex
+//   children            whether this process has any child process
+// A failing call whose out-parameter was written anyway is marked "written".
+#include <dlfcn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "kelbo2.h"
+
+namespace {
+
+struct Api {
+    decltype(&kelbo2_initialize) initialize;
+    decltype(&kelbo2_uninitialize) uninitialize;
+    decltype(&kelbo2_updateConfiguration) updateConfiguration;
+    decltype(&kelbo2_connectionOpen) connectionOpen;
+    decltype(&kelbo2_connectionClose) connectionClose;
+    decltype(&kelbo2_connectionGetNumNodes) connectionGetNumNodes;
+    decltype(&kelbo2_connectionGetNode) connectionGetNode;
+    decltype(&kelbo2_nodeGetName) nodeGetName;
+    decltype(&kelbo2_stringCopy) stringCopy;
+    decltype(&kelbo2_stringFree) stringFree;
+};
+
+template <class F>
+bool Bind(void* plugin, const char* name, F* pFunction) {
+    *pFunction = reinterpret_cast<F>(dlsym(plugin, name));
+    if (*pFunction == nullptr) std::fprintf(stderr, "the plug-in does not export %s\n", name);
+    return *pFunction != nullptr;
+}
+
+bool BindAll(void* plugin, Api* pApi) {
+    return Bind(plugin, "kelbo2_initialize", &pApi->initialize) &&
+           Bind(plugin, "kelbo2_uninitialize", &pApi->uninitialize) &&
+           Bind(plugin, "kelbo2_updateConfiguration", &pApi->updateConfiguration) &&
+           Bind(plugin, "kelbo2_connectionOpen", &pApi->connectionOpen) &&
+           Bind(plugin, "kelbo2_connectionClose", &pApi->connectionClose) &&
+           Bind(plugin, "kelbo2_connectionGetNumNodes", &pApi->connectionGetNumNodes) &&
+           Bind(plugin, "kelbo2_connectionGetNode", &pApi->connectionGetNode) &&
+           Bind(plugin, "kelbo2_nodeGetName", &pApi->nodeGetName) &&
+           Bind(plugin, "kelbo2_stringCopy", &pApi->stringCopy) && Bind(plugin, "kelbo2_stringFree", &pApi->stringFree);
+}
+
+const char* StatusName(kelbo2_status_enum status) {
+    switch (status) {
+        case KELBO2_STATUS_OK: return "OK";
+        case KELBO2_STATUS_ERROR: return "ERROR";
+        case KELBO2_STATUS_INVALID_ARGUMENT: return "INVALID_ARGUMENT";
+        case KELBO2_STATUS_NOT_SUPPORTED: return "NOT_SUPPORTED";
+        case KELBO2_STATUS_BUFFER_TOO_SMALL: return "BUFFER_TOO_SMALL";
+    }
+    return "UNKNOWN";
+}
+
+// Takes the handle's bytes and frees it.
+std::string TakeString(const Api& api, kelbo2_string_struct* hString) {
+    unsigned int uLength = 0;
+    std::string bytes;
+    if (api.stringCopy(hString, nullptr, &uLength) == KELBO2_STATUS_BUFFER_TOO_SMALL) {
+        bytes.resize(uLength);
+        if (api.stringCopy(hString, bytes.data(), &uLength) != KELBO2_STATUS_OK) bytes = "<copy failed>";
+    }
+    api.stringFree(hString);
+    return bytes;
+}
+
+std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
+
+// Distinct addresses that no call would write, to see whether a failing call
+// wrote its out-parameter.
+char g_connectionMarker;
+char g_stringMarker;
+
+std::string FirstNodeName(const Api& api, kelbo2_connection_struct* hConnection) {
+    unsigned int uNumNodes = 0;
+    kelbo2_node_struct* hNode = nullptr;
+    kelbo2_string_struct* hName = nullptr;
+    if (api.connectionGetNumNodes(hConnection, &uNumNodes) != KELBO2_STATUS_OK || uNumNodes == 0) return "<no node>";
+    if (api.connectionGetNode(hConnection, 0, &hNode) != KELBO2_STATUS_OK) return "<no node>";
+    if (api.nodeGetName(hNode, &hName) != KELBO2_STATUS_OK) return "<no name>";
+    return TakeString(api, hName);
+}
+
+std::string Open(const Api& api) {
+    auto* hConnection = reinterpret_cast<kelbo2_connection_struct*>(&g_connectionMarker);
+    const kelbo2_status_enum status = api.connectionOpen("", &hConnection);
+    if (status != KELBO2_STATUS_OK) {
+        const bool written = hConnection != reinterpret_cast<kelbo2_connection_struct*>(&g_connectionMarker);
+        return std::string("open ") + StatusName(status) + (written ? " written" : "");
+    }
+    const std::string name = FirstNodeName(api, hConnection);
+    api.connectionClose(hConnection);
+    return "open OK " + name;
+}
+
+std::string UpdateConfiguration(const Api& api, const std::string& text) {
+    auto* hNew = reinterpret_cast<kelbo2_string_struct*>(&g_stringMarker);
+    const kelbo2_status_enum status = api.updateConfiguration(text.c_str(), &hNew);
+    if (status != KELBO2_STATUS_OK) {
+        const bool written = hNew != reinterpret_cast<kelbo2_string_struct*>(&g_stringMarker);
+        return std::string("config ") + StatusName(status) + (written ? " written" : "");
+    }
+    return "config OK " + Hex(TakeString(api, hNew));
+}
+
+std::string Children() {
+    const pid_t pid = waitpid(-1, nullptr, WNOHANG);
+    if (pid < 0 && errno == ECHILD) return "children none";
+    return pid == 0 ? "children running" : "children exited";
+}
+
+std::string Run(const Api& api, const std::string& command) {
+    if (command == "init") return std::string("init ") + StatusName(api.initialize());
+    if (command == "uninit") return std::string("uninit ") + StatusName(api.uninitialize());
+    if (command == "open") return Open(api);
+    if (command == "children") return Children();
+    if (command.rfind("remove:", 0) == 0) return unlink(command.c_str() + 7) == 0 ? "remove OK" : "remove FAILED";
+    if (command.rfind("config:", 0) == 0) return UpdateConfiguration(api, command.substr(7));
+    return "unknown command " + command;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: %s PLUGIN-FILE COMMAND...\n", argv[0]);
+        return 2;
+    }
+    void* plugin = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (plugin == nullptr) {
+        std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+        return 2;
+    }
+    Api api{};
+    if (!BindAll(plugin, &api)) return 2;
+    for (int i = 2; i < argc; ++i) {
+        std::printf("%s\n", Run(api, argv[i]).c_str());
+        std::fflush(stdout);
+    }
+    return 0;
+}
