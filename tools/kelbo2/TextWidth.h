@@ -1,0 +1,21 @@
+// How UTF-8 text looks in a terminal: the columns it takes and a form that is
+// safe to put in one cell of an aligned table.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace kelbo2cli {
+
+// Terminal columns the text takes: combining marks and zero-width characters
+// take none, East Asian wide and full-width characters two, all else one (an
+// ill-formed byte counts as one).
+std::size_t DisplayWidth(std::string_view text);
+
+// The text with every control character, zero byte and ill-formed UTF-8 byte
+// written as an escape (\0, \t, \n, \r, \xHH), so that one cell stays on one
+// line and its width can be known.
+std::string PrintableText(std::string_view text);
+
+}  // namespace kelbo2cli
