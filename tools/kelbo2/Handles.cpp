@@ -1,7 +1,5 @@
 #include "Handles.h"
 
-#include <vector>
-
 namespace kelbo2cli {
 
 Session::Session(const Api& api) : m_api(api) {
