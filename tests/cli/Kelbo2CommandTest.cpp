@@ -1,0 +1,381 @@
+// kelbo2 run as a program: each command against the small historian whose
+// content is known, the failures and their exit codes, and a walk over a
+// generated sample plant.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "HistorianFixture.h"
+#include "ProgramRun.h"
+
+namespace clitest {
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Records of CSV text (RFC 4180: quoted fields, doubled quotes, CRLF).
+std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
+    std::vector<std::vector<std::string>> records;
+    std::vector<std::string> record(1);
+    bool quoted = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                record.back() += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                record.back() += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            record.emplace_back();
+        } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+            records.push_back(record);
+            record.assign(1, std::string());
+            ++i;
+        } else {
+            record.back() += c;
+        }
+    }
+    return records;
+}
+
+class Kelbo2 : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_pDirectory = std::make_unique<endtoend::TempDirectory>();
+        endtoend::WriteFixtureHistorian(FixturePath());
+        const ProgramRun generated =
+            RunProgram(KELBO_GENERATOR, {"--out", PlantPath(), "--small"}, s_pDirectory->Path());
+        ASSERT_EQ(generated.exitCode, 0) << generated.err;
+    }
+    static void TearDownTestSuite() { s_pDirectory.reset(); }
+
+    static std::string FixturePath() { return s_pDirectory->File("fixture.db"); }
+    static std::string PlantPath() { return s_pDirectory->File("plant.db"); }
+
+    static ProgramRun Run(const Args& args) { return RunProgram(KELBO2_PROGRAM, args, s_pDirectory->Path()); }
+    // kelbo2 on the fixture historian, with the plug-in found in its default
+    // place beside the program.
+    static ProgramRun OnFixture(Args args) {
+        args.insert(args.begin(), {"--database", FixturePath()});
+        return Run(args);
+    }
+    static ProgramRun OnPlant(Args args) {
+        args.insert(args.begin(), {"--database", PlantPath()});
+        return Run(args);
+    }
+
+    static std::unique_ptr<endtoend::TempDirectory> s_pDirectory;
+};
+
+std::unique_ptr<endtoend::TempDirectory> Kelbo2::s_pDirectory;
+
+// Expects success with exactly `expected` on standard output and nothing on
+// standard error.
+void ExpectOutput(const ProgramRun& run, const std::string& expected) {
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out, expected);
+    EXPECT_EQ(run.err, "");
+}
+
+TEST_F(Kelbo2, TreeShowsEveryNodeAndTagWithCountsAndTotals) {
+    ExpectOutput(OnFixture({"tree"}),
+                 "Name               Kind  Nodes  Tags\n"
+                 "-----------------  ----  -----  ----\n"
+                 "Plant              node      2     0\n"
+                 "  Reactor R1       node      0     5\n"
+                 "    Temperature    tag\n"
+                 "    Valve          tag\n"
+                 "    Phase          tag\n"
+                 "    Count          tag\n"
+                 "    Pressure       tag\n"
+                 "  K\xC3\xBChlung          node      0     2\n"
+                 "    Temperatur \xC2\xB0" "C  tag\n"
+                 "    Leer           tag\n"
+                 "Utilities          node      1     0\n"
+                 "  \xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8           node      0     2\n"
+                 "    Level          tag\n"
+                 "    Note           tag\n"
+                 "5 nodes, 9 tags\n");
+}
+
+TEST_F(Kelbo2, TreeInCsvGivesFullPathsAndDepthAndNodeNarrowIt) {
+    ExpectOutput(OnFixture({"tree", "--csv", "Plant/Reactor R1"}),
+                 "Path,Kind,Nodes,Tags\r\n"
+                 "Plant/Reactor R1,node,0,5\r\n"
+                 "Plant/Reactor R1/Temperature,tag,,\r\n"
+                 "Plant/Reactor R1/Valve,tag,,\r\n"
+                 "Plant/Reactor R1/Phase,tag,,\r\n"
+                 "Plant/Reactor R1/Count,tag,,\r\n"
+                 "Plant/Reactor R1/Pressure,tag,,\r\n");
+    // The totals count what the depth leaves out.
+    ExpectOutput(OnFixture({"tree", "--depth", "1"}),
+                 "Name       Kind  Nodes  Tags\n"
+                 "---------  ----  -----  ----\n"
+                 "Plant      node      2     0\n"
+                 "Utilities  node      1     0\n"
+                 "5 nodes, 9 tags\n");
+    ExpectOutput(OnFixture({"--csv", "tree", "--depth", "2", "Utilities"}),
+                 "Path,Kind,Nodes,Tags\r\n"
+                 "Utilities,node,1,0\r\n"
+                 "Utilities/\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8,node,0,2\r\n");
+}
+
+TEST_F(Kelbo2, CurrentShowsTypeValueAndUpdateTimeAndEscapesOrQuotesText) {
+    const Args tags = {"Plant/Reactor R1/Temperature", "Plant/Reactor R1/Phase", "Plant/Reactor R1/Count",
+                       "Plant/K\xC3\xBChlung/Leer", "Utilities/\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8/Note"};
+    Args args = {"current"};
+    args.insert(args.end(), tags.begin(), tags.end());
+    ExpectOutput(OnFixture(args),
+                 "Tag                           Type    Value                     Updated\n"
+                 "----------------------------  ------  ------------------------  --------------------\n"
+                 "Plant/Reactor R1/Temperature  float   80                        2026-11-30T00:11:00Z\n"
+                 "Plant/Reactor R1/Phase        string  hold                      2026-11-30T00:05:00Z\n"
+                 "Plant/Reactor R1/Count        null                              2026-11-30T00:03:20Z\n"
+                 "Plant/K\xC3\xBChlung/Leer            null                              -\n"
+                 "Utilities/\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8/Note         string  "
+                 "line 1, \"quoted\"\\nline 2  2026-11-30T00:00:00Z\n");
+    args.push_back("--csv");
+    ExpectOutput(OnFixture(args),
+                 "Tag,Type,Value,Updated\r\n"
+                 "Plant/Reactor R1/Temperature,float,80,2026-11-30T00:11:00Z\r\n"
+                 "Plant/Reactor R1/Phase,string,hold,2026-11-30T00:05:00Z\r\n"
+                 "Plant/Reactor R1/Count,null,,2026-11-30T00:03:20Z\r\n"
+                 "Plant/K\xC3\xBChlung/Leer,null,,-\r\n"
+                 "Utilities/\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8/Note,string,"
+                 "\"line 1, \"\"quoted\"\"\nline 2\",2026-11-30T00:00:00Z\r\n");
+}
+
+TEST_F(Kelbo2, HistoryShowsOneRowPerObservationAndOneColumnPerTag) {
+    ExpectOutput(OnFixture({"history", "--start", "2026-11-29T23:59:00Z", "--interval", "2m", "--count", "8",
+                            "Plant/Reactor R1/Temperature", "Plant/Reactor R1/Valve", "Plant/Reactor R1/Phase"}),
+                 "Time                  Plant/Reactor R1/Temperature  Plant/Reactor R1/Valve  Plant/Reactor R1/Phase\n"
+                 "--------------------  ----------------------------  ----------------------  ----------------------\n"
+                 "2026-11-29T23:59:00Z\n"
+                 "2026-11-30T00:01:00Z                            20                       0  heat\n"
+                 "2026-11-30T00:03:00Z                            32                       1  heat\n"
+                 "2026-11-30T00:05:00Z                            44                       1  hold\n"
+                 "2026-11-30T00:07:00Z                            56                       1  hold\n"
+                 "2026-11-30T00:09:00Z                            68                       0  hold\n"
+                 "2026-11-30T00:11:00Z                            80                       0  hold\n"
+                 "2026-11-30T00:13:00Z                            80                       0  hold\n");
+    ExpectOutput(OnFixture({"--csv", "history", "--start", "2026-11-30T00:06:00Z", "Plant/Reactor R1/Temperature"}),
+                 "Time,Plant/Reactor R1/Temperature\r\n"
+                 "2026-11-30T00:06:00Z,50\r\n");
+}
+
+TEST_F(Kelbo2, BatchesListsNameBeginAndEndWithinTheRange) {
+    ExpectOutput(OnFixture({"batches", "Plant/Reactor R1"}),
+                 "Batch  Begin                 End\n"
+                 "-----  --------------------  --------------------\n"
+                 "B-100  2026-11-29T23:59:30Z  2026-11-30T00:05:30Z\n"
+                 "B-100  2026-11-30T00:06:40Z  2026-11-30T00:11:40Z\n"
+                 "B-200  2026-11-30T00:13:20Z  -\n");
+    ExpectOutput(OnFixture({"batches", "--csv", "Plant/Reactor R1", "--from", "2026-11-30T00:10:50Z", "--to",
+                            "2026-11-30T00:13:30Z"}),
+                 "Batch,Begin,End\r\n"
+                 "B-100,2026-11-30T00:06:40Z,2026-11-30T00:11:40Z\r\n"
+                 "B-200,2026-11-30T00:13:20Z,-\r\n");
+    ExpectOutput(OnFixture({"batches", "--csv", "Plant/K\xC3\xBChlung"}),
+                 "Batch,Begin,End\r\nCharge-\xC3\x84" "1,2026-11-30T00:01:40Z,2026-11-30T00:03:20Z\r\n");
+    ExpectOutput(OnFixture({"batches", "--csv", "Plant"}), "Batch,Begin,End\r\n");
+}
+
+TEST_F(Kelbo2, BatchReadsTheRecordOfTheBatchTheHintSelects) {
+    ExpectOutput(OnFixture({"batch", "B-100", "--hint", "2026-11-30T00:01:40Z", "Plant/Reactor R1/Temperature",
+                            "Plant/Reactor R1/Phase", "Plant/Reactor R1/Valve"}),
+                 "Tag                           Type    Value\n"
+                 "----------------------------  ------  -----\n"
+                 "Plant/Reactor R1/Temperature  float   11.5\n"
+                 "Plant/Reactor R1/Phase        string  ok-1\n"
+                 "Plant/Reactor R1/Valve        null\n");
+    // Without a hint it is now, long after both runs: the later one.
+    ExpectOutput(OnFixture({"--csv", "batch", "B-100", "Plant/Reactor R1/Temperature"}),
+                 "Tag,Type,Value\r\nPlant/Reactor R1/Temperature,float,12.5\r\n");
+}
+
+TEST_F(Kelbo2, DiscreteShowsOneRowPerValueAndNoneForATagWithoutData) {
+    ExpectOutput(OnFixture({"discrete", "B-100", "--hint", "2026-11-30T00:00:00Z", "Plant/Reactor R1/Temperature",
+                            "Plant/K\xC3\xBChlung/Leer", "Plant/Reactor R1/Phase"}),
+                 "Tag                           Index  Type    Value\n"
+                 "----------------------------  -----  ------  -----\n"
+                 "Plant/Reactor R1/Temperature      0  float   10\n"
+                 "Plant/Reactor R1/Temperature      1  float   20\n"
+                 "Plant/Reactor R1/Phase            0  string  heat\n"
+                 "Plant/Reactor R1/Phase            1  string  hold\n");
+    ExpectOutput(OnFixture({"--csv", "discrete", "B-200", "Plant/Reactor R1/Pressure"}),
+                 "Tag,Index,Type,Value\r\nPlant/Reactor R1/Pressure,0,float,3.5\r\n");
+}
+
+TEST_F(Kelbo2, IdentityNeedsNoConnection) {
+    const ProgramRun run = Run({"identity"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex("Orvid Access Kelbo \\([A-Z][a-z]{2} [ 0-9]\\d \\d{4} "
+                                                     "\\d\\d:\\d\\d:\\d\\d\\)\n")))
+        << run.out;
+    const auto csv = ParseCsv(Run({"--csv", "identity"}).out);
+    ASSERT_EQ(csv.size(), 2u);
+    EXPECT_EQ(csv[0], (std::vector<std::string>{"Identity"}));
+    EXPECT_EQ(csv[1].front() + "\n", run.out);
+}
+
+TEST_F(Kelbo2, HelpIsShownForTheProgramAndEveryCommandWithoutLoadingThePlugin) {
+    for (const Args& args : std::vector<Args>{{"--help"}, {"-h"}, {"help"}}) {
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 0);
+        EXPECT_EQ(run.out.rfind("Usage: kelbo2 [OPTIONS] COMMAND", 0), 0u) << run.out;
+        for (const char* command : {"tree", "current", "history", "batches", "batch", "discrete", "identity"})
+            EXPECT_NE(run.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+    }
+    for (const char* command : {"tree", "current", "history", "batches", "batch", "discrete", "identity"}) {
+        for (const Args& args : std::vector<Args>{{command, "--help"}, {"help", command},
+                                                  {"--plugin", "/no/such/plugin.so", command, "-h"}}) {
+            const ProgramRun run = Run(args);
+            EXPECT_EQ(run.exitCode, 0) << command << ": " << run.err;
+            EXPECT_EQ(run.out.rfind(std::string("Usage: kelbo2 [OPTIONS] ") + command, 0), 0u) << run.out;
+        }
+    }
+}
+
+TEST_F(Kelbo2, PathsThatNameNothingAreReportedWithExitCode2) {
+    struct Case {
+        Args args;
+        std::vector<std::string> messages;
+    };
+    const std::vector<Case> cases = {
+        {{"current", "Plant/Reactor R1/Nope", "Plant/Reactor R1/Phase", "Plant/Nope/Phase"},
+         {"'Plant/Reactor R1/Nope' names no tag: no tag 'Nope' in 'Plant/Reactor R1'",
+          "'Plant/Nope/Phase' names no tag: no node 'Nope' in 'Plant'"}},
+        {{"current", "Plant"}, {"'Plant' names no tag"}},
+        {{"tree", "Plant/Reactor R1/Temperature"}, {"no node 'Temperature' in 'Plant/Reactor R1'"}},
+        {{"batches", "Nowhere"}, {"'Nowhere' names no node: no node 'Nowhere' at the top level"}},
+        {{"history", "--start", "2026-11-30", "Plant/Reactor R2/Valve"}, {"no node 'Reactor R2' in 'Plant'"}},
+        {{"batch", "B-100", "Plant/Reactor R1/nope"}, {"no tag 'nope'"}},
+        {{"discrete", "B-100", "Plant/Reactor R1/nope"}, {"no tag 'nope'"}},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = OnFixture(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args.front() << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+        for (const std::string& message : c.messages) EXPECT_NE(run.err.find(message), std::string::npos) << run.err;
+    }
+}
+
+TEST_F(Kelbo2, FailedCallsNameTheFunctionAndTheStatus) {
+    struct Case {
+        Args args;
+        std::string message;
+    };
+    const std::string missing = s_pDirectory->File("missing.db");
+    const std::vector<Case> cases = {
+        {{"--database", missing, "tree"}, "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n"},
+        {{"--config", "Database=" + FixturePath() + ";Colour=blue", "tree"},
+         "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n"},
+        {{"--database", FixturePath(), "batch", "B-999", "--hint", "2026-11-30", "Plant/Reactor R1/Phase"},
+         "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n"},
+        {{"--database", FixturePath(), "discrete", "B-999", "Plant/Reactor R1/Phase"},
+         "kelbo2: kelbo2_connectionReadDiscreteData failed: KELBO2_STATUS_ERROR\n"},
+    };
+    for (const Case& c : cases) {
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 1) << c.message;
+        EXPECT_EQ(run.out, "");
+        // The access library may add its own log lines on standard error.
+        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+    }
+    const ProgramRun noPlugin = Run({"--plugin", s_pDirectory->File("none.so"), "identity"});
+    EXPECT_EQ(noPlugin.exitCode, 1);
+    EXPECT_EQ(noPlugin.err.rfind("kelbo2: cannot load plug-in " + s_pDirectory->File("none.so"), 0), 0u)
+        << noPlugin.err;
+}
+
+TEST_F(Kelbo2, UsageErrorsExitWith64BeforeAnythingIsRead) {
+    const std::vector<Args> cases = {
+        {},
+        {"frobnicate"},
+        {"tree"},  // no configuration
+        {"--config", "x", "--database", "y", "tree"},
+        {"--database", "a;b", "tree"},
+        {"--database", "x", "current"},
+        {"--database", "x", "history", "Plant/Reactor R1/Valve"},
+        {"--database", "x", "history", "--start", "2026-11-30", "--count", "3", "A/B"},
+        {"--database", "x", "history", "--start", "1969-12-31", "A/B"},
+        {"--database", "x", "history", "--start", "2038-01-20", "A/B"},
+        {"--database", "x", "history", "--start", "2026-11-30", "--count", "0", "A/B"},
+        {"--database", "x", "batches", "A", "--from", "2026-12-01", "--to", "2026-11-30"},
+        {"--database", "x", "batch", "B-100"},
+        {"--database", "x", "discrete", "B-100", "--hint", "yesterday", "A/B"},
+        {"--database", "x", "tree", "--depth", "0"},
+        {"--database", "x", "tree", "--bogus"},
+        {"--database", "x", "identity", "extra"},
+    };
+    for (const Args& args : cases) {
+        // A plug-in that cannot load shows that none of these gets that far.
+        Args withPlugin = {"--plugin", "/no/such/plugin.so"};
+        withPlugin.insert(withPlugin.end(), args.begin(), args.end());
+        const ProgramRun run = Run(withPlugin);
+        EXPECT_EQ(run.exitCode, 64) << (args.empty() ? "" : args.back()) << ": " << run.err;
+        EXPECT_EQ(run.out, "");
+        EXPECT_NE(run.err.find("Try 'kelbo2 "), std::string::npos) << run.err;
+    }
+}
+
+// The generated plant's content is the generator's matter; what holds for
+// any plant is that every tag the tree lists can be read and every batch a
+// node lists can be read back by name.
+TEST_F(Kelbo2, EveryTagAndBatchOfAGeneratedPlantReads) {
+    const ProgramRun tree = OnPlant({"--csv", "tree"});
+    ASSERT_EQ(tree.exitCode, 0) << tree.err;
+    const auto rows = ParseCsv(tree.out);
+    ASSERT_GT(rows.size(), 1u);
+    std::vector<std::string> tags, nodes;
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        ASSERT_EQ(rows[i].size(), 4u);
+        (rows[i][1] == "tag" ? tags : nodes).push_back(rows[i][0]);
+    }
+    ASSERT_FALSE(tags.empty());
+    const ProgramRun totals = OnPlant({"tree"});
+    EXPECT_NE(totals.out.find("\n" + std::to_string(nodes.size()) + " nodes, " + std::to_string(tags.size()) +
+                              " tags\n"),
+              std::string::npos)
+        << totals.out;
+
+    // The CSV paths are escaped where a name holds a slash, so they read back.
+    Args current = {"current", "--csv"};
+    current.insert(current.end(), tags.begin(), tags.end());
+    const ProgramRun values = OnPlant(current);
+    ASSERT_EQ(values.exitCode, 0) << values.err;
+    EXPECT_EQ(ParseCsv(values.out).size(), tags.size() + 1);  // a header and one row per tag
+    const std::string& tag = tags.front();
+
+    std::size_t batchesRead = 0;
+    for (const std::string& node : nodes) {
+        const ProgramRun batches = OnPlant({"--csv", "batches", node});
+        ASSERT_EQ(batches.exitCode, 0) << node << ": " << batches.err;
+        const auto list = ParseCsv(batches.out);
+        if (list.size() < 2) continue;
+        const std::string& name = list[1][0];
+        const std::string& begin = list[1][1];
+        const ProgramRun batch = OnPlant({"--csv", "batch", name, "--hint", begin, tag});
+        EXPECT_EQ(batch.exitCode, 0) << name << ": " << batch.err;
+        const ProgramRun discrete = OnPlant({"--csv", "discrete", name, "--hint", begin, tag});
+        EXPECT_EQ(discrete.exitCode, 0) << name << ": " << discrete.err;
+        const ProgramRun history =
+            OnPlant({"--csv", "history", "--start", begin, "--interval", "10m", "--count", "6", tag});
+        ASSERT_EQ(history.exitCode, 0) << history.err;
+        EXPECT_EQ(ParseCsv(history.out).size(), 7u);
+        ++batchesRead;
+    }
+    EXPECT_GT(batchesRead, 0u) << "the plant has no node with batches";
+}
+
+}  // namespace
+}  // namespace clitest

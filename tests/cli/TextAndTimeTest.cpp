@@ -1,0 +1,153 @@
+// The parts of kelbo2 that turn values into text and text into values: times,
+// durations, counts, paths, terminal widths and the two table forms.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "Arguments.h"
+#include "CellText.h"
+#include "Errors.h"
+#include "NodeTree.h"
+#include "Table.h"
+#include "TextWidth.h"
+#include "TimeText.h"
+
+namespace kelbo2cli {
+namespace {
+
+TEST(TimeText, FormatsAndParsesUtcAcrossTheInterfaceRange) {
+    struct Case {
+        std::int64_t seconds;
+        const char* text;
+    };
+    const Case cases[] = {
+        {0, "1970-01-01T00:00:00Z"},
+        {951782400, "2000-02-29T00:00:00Z"},  // leap day of a century leap year
+        {1795996800 + 12 * 3600 + 5, "2026-11-30T12:00:05Z"},
+        {2147483647, "2038-01-19T03:14:07Z"},
+        {2147483648LL, "2038-01-19T03:14:08Z"},  // batch lists carry 64-bit times
+        {-86400, "1969-12-31T00:00:00Z"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(FormatIsoTime(c.seconds), c.text);
+        EXPECT_EQ(ParseTime(c.text, "--start"), c.seconds) << c.text;
+    }
+    EXPECT_EQ(FormatTime(-1), "-");
+    EXPECT_EQ(FormatTime(-2), "1969-12-31T23:59:58Z");
+    EXPECT_EQ(ParseTime("2026-11-30", "--start"), 1795996800);
+    EXPECT_EQ(ParseTime("2026-11-30T12:00Z", "--start"), 1795996800 + 12 * 3600);
+    EXPECT_EQ(ParseTime("2026-11-30 12:00:00Z", "--start"), 1795996800 + 12 * 3600);
+}
+
+TEST(TimeText, RefusesMalformedTimesAndTimesOutsideTheInterface) {
+    for (const char* text : {"", "2026-11-30T12:00:00", "2026-11-30T12:00:00+01:00", "2026-02-29", "2026-13-01",
+                             "2026-11-31", "2026-11-30T24:00:00Z", "2026-11-30T12:60Z", "1795996800", "26-11-30"}) {
+        EXPECT_THROW(ParseTime(text, "--start"), UsageError) << text;
+    }
+    EXPECT_EQ(ToInterfaceTime(0, "--from"), 0);
+    EXPECT_EQ(ToInterfaceTime(2147483647, "--from"), 2147483647);
+    EXPECT_THROW(ToInterfaceTime(-1, "--from"), UsageError);
+    EXPECT_THROW(ToInterfaceTime(2147483648LL, "--from"), UsageError);
+}
+
+TEST(TimeText, DurationsTakeOneUnitAndStayWithin32Bits) {
+    EXPECT_EQ(ParseDuration("0", "--interval"), 0);
+    EXPECT_EQ(ParseDuration("90", "--interval"), 90);
+    EXPECT_EQ(ParseDuration("90s", "--interval"), 90);
+    EXPECT_EQ(ParseDuration("15m", "--interval"), 900);
+    EXPECT_EQ(ParseDuration("2h", "--interval"), 7200);
+    EXPECT_EQ(ParseDuration("1d", "--interval"), 86400);
+    EXPECT_EQ(ParseDuration("2147483647", "--interval"), 2147483647);
+    for (const char* text : {"", "h", "-5", "1.5", "5x", "1hm", "2147483648", "24856d", "99999999999999999999"})
+        EXPECT_THROW(ParseDuration(text, "--interval"), UsageError) << text;
+}
+
+TEST(Arguments, OptionsValuesAndPositionals) {
+    const std::vector<OptionSpec> specs = {{"--start", true}, {"--csv", false}};
+    const ParsedArgs parsed = ParseArgs({"A/B", "--start", "2026-11-30", "--csv", "-", "--", "--csv", "C"}, specs);
+    EXPECT_EQ(parsed.Get("--start"), "2026-11-30");
+    EXPECT_TRUE(parsed.Has("--csv"));
+    EXPECT_EQ(parsed.positionals, (std::vector<std::string>{"A/B", "-", "--csv", "C"}));
+    EXPECT_EQ(ParseArgs({"--start=x=y"}, specs).Get("--start"), "x=y");
+
+    const ParsedArgs leading = ParseArgs({"--csv", "tree", "--start", "x"}, specs, true);
+    EXPECT_EQ(leading.consumed, 1u);
+    EXPECT_TRUE(leading.positionals.empty());
+
+    for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
+             {"--bogus"}, {"--start"}, {"--csv=1"}, {"--start", "a", "--start", "b"}}) {
+        EXPECT_THROW(ParseArgs(words, specs), UsageError) << words.front();
+    }
+    EXPECT_EQ(ParseCount("1000000", "--count", 1000000), 1000000u);
+    for (const char* text : {"0", "1000001", "", "-1", "1e3", "99999999999"})
+        EXPECT_THROW(ParseCount(text, "--count", 1000000), UsageError) << text;
+}
+
+TEST(Paths, NamesWithSlashesAndBackslashesRoundTrip) {
+    const std::vector<std::string> names = {"Area", "Unit 1/2", "Tag\\x", ""};
+    const std::string path = FormatPath(names);
+    EXPECT_EQ(path, "Area/Unit 1\\/2/Tag\\\\x/");
+    EXPECT_EQ(SplitPath(path), names);
+    EXPECT_EQ(SplitPath("Area/Unit/Tag"), (std::vector<std::string>{"Area", "Unit", "Tag"}));
+}
+
+TEST(TextWidth, CountsTerminalColumnsOfUtf8) {
+    EXPECT_EQ(DisplayWidth("abc"), 3u);
+    EXPECT_EQ(DisplayWidth("K\xC3\xBChlung"), 7u);                     // ü: two bytes, one column
+    EXPECT_EQ(DisplayWidth("\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8"), 6u);  // three wide CJK characters
+    EXPECT_EQ(DisplayWidth("e\xCC\x81"), 1u);                          // e and a combining acute accent
+    EXPECT_EQ(DisplayWidth("\xF0\x9F\x98\x80"), 2u);                   // an emoji
+    EXPECT_EQ(DisplayWidth("\xFF\xC3"), 2u);                           // ill-formed bytes: one each
+}
+
+TEST(TextWidth, EscapesWhatWouldBreakARow) {
+    EXPECT_EQ(PrintableText(std::string("a\0b\tc\nd\re", 9)), "a\\0b\\tc\\nd\\re");
+    EXPECT_EQ(PrintableText("\x1B[31m"), "\\x1B[31m");
+    EXPECT_EQ(PrintableText("\xC2\x85"), "\\xC2\\x85");               // a C1 control character
+    EXPECT_EQ(PrintableText("ok \xFF \xE2\x82"), "ok \\xFF \\xE2\\x82");  // ill-formed and truncated
+    EXPECT_EQ(PrintableText("K\xC3\xBChlung \xE2\x82\xAC"), "K\xC3\xBChlung \xE2\x82\xAC");
+}
+
+TEST(TableOutput, AlignsByDisplayWidth) {
+    Table table({"Name", "Count"});
+    table.SetAlign(1, Align::Right);
+    table.AddRow({"K\xC3\xBChlung", "12"});
+    table.AddRow({"\xE5\x8F\x8D\xE5\xBF\x9C", "3"});
+    table.AddRow({"x"});
+    std::ostringstream out;
+    table.WriteAligned(out);
+    EXPECT_EQ(out.str(),
+              "Name     Count\n"
+              "-------  -----\n"
+              "K\xC3\xBChlung     12\n"
+              "\xE5\x8F\x8D\xE5\xBF\x9C         3\n"
+              "x\n");
+    EXPECT_THROW(table.AddRow({"a", "b", "c"}), std::logic_error);
+}
+
+TEST(TableOutput, CsvQuotesOnlyWhereNeededAndEndsRecordsWithCrlf) {
+    EXPECT_EQ(CsvField("plain text"), "plain text");
+    EXPECT_EQ(CsvField("a,b"), "\"a,b\"");
+    EXPECT_EQ(CsvField("say \"hi\""), "\"say \"\"hi\"\"\"");
+    EXPECT_EQ(CsvField("two\nlines"), "\"two\nlines\"");
+    EXPECT_EQ(CsvField("cr\r"), "\"cr\r\"");
+    Table table({"Tag", "Value"});
+    table.AddRow({"A/B", "x, \"y\""});
+    table.AddRow({"C", ""});
+    std::ostringstream out;
+    table.WriteCsv(out);
+    EXPECT_EQ(out.str(), "Tag,Value\r\nA/B,\"x, \"\"y\"\"\"\r\nC,\r\n");
+}
+
+TEST(CellText, FloatsUseTheShortestTextThatReadsBack) {
+    EXPECT_EQ(FormatFloat(0.1f), "0.1");
+    EXPECT_EQ(FormatFloat(80.0f), "80");
+    EXPECT_EQ(FormatFloat(-4.25f), "-4.25");
+    EXPECT_EQ(FormatFloat(1e20f), "1e+20");
+    EXPECT_EQ(FormatFloat(16777217.0f), "16777216");
+}
+
+}  // namespace
+}  // namespace kelbo2cli

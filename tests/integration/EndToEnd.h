@@ -1,0 +1,63 @@
+// A test fixture that reads the small historian of historian.sql through the
+// plug-in loaded from disk: the plug-in is initialized once for the suite and
+// every test gets a connection of its own.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "HistorianFixture.h"
+#include "PluginFunctions.h"
+
+namespace endtoend {
+
+// One cell as the host sees it.  Floats compare equal within a relative 1e-6,
+// since interpolated values need not round the same way on every machine.
+struct CellValue {
+    kelbo2_value_type_enum type = KELBO2_VALUE_NULL;
+    float number = 0;
+    std::string text;
+};
+bool operator==(const CellValue& left, const CellValue& right);
+void PrintTo(const CellValue& cell, std::ostream* out);
+CellValue Null();
+CellValue Float(float value);
+CellValue Text(const std::string& value);
+
+// Throws std::runtime_error naming the call when the status is not OK.
+void Require(kelbo2_status_enum status, const char* call);
+
+class EndToEnd : public ::testing::Test {
+protected:
+    static void SetUpTestSuite();
+    static void TearDownTestSuite();
+    void SetUp() override;
+    void TearDown() override;
+
+    static const PluginFunctions& F() { return Plugin(); }
+    static std::string DatabasePath();
+    static std::string LogPath();
+    static std::string Configuration();
+    static TempDirectory& Directory();
+
+    // Node and tag by path ("Plant/Reactor R1/Temperature"), walking names.
+    kelbo2_node_struct* Node(const std::string& path) const;
+    kelbo2_tag_struct* Tag(const std::string& path) const;
+    std::vector<kelbo2_tag_struct*> Tags(const std::vector<std::string>& paths) const;
+
+    // The bytes of a string handle, which is freed.
+    static std::string Take(kelbo2_string_struct* hString);
+    // The cells of a vector handle, which is freed.
+    static std::vector<CellValue> TakeCells(kelbo2_vector_struct* hVector);
+
+    kelbo2_connection_struct* m_hConnection = nullptr;
+
+private:
+    static std::unique_ptr<TempDirectory> s_pDirectory;
+};
+
+}  // namespace endtoend
