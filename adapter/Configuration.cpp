@@ -1,0 +1,118 @@
+#include "Configuration.h"
+
+#include <cstddef>
+#include <string_view>
+
+#include "../runtime/Exception.h"
+
+namespace historian {
+
+namespace {
+
+runtime::String Text(const std::string& utf8) { return runtime::String::FromUtf8(utf8); }
+
+bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+std::string_view Trim(std::string_view text) {
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
+    return text;
+}
+
+std::string Lower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+    return lower;
+}
+
+access::LogLevel ParseLogLevel(std::string_view value) {
+    static const struct {
+        const char* name;
+        const char* number;
+        access::LogLevel level;
+    } kLevels[] = {{"error", "1", access::LogLevel::Error},
+                   {"warning", "2", access::LogLevel::Warning},
+                   {"information", "3", access::LogLevel::Information},
+                   {"verbose", "4", access::LogLevel::Verbose}};
+    const std::string lower = Lower(value);
+    for (const auto& entry : kLevels) {
+        if (lower == entry.name || lower == entry.number) return entry.level;
+    }
+    throw runtime::FormatException(Text("The configuration value LogLevel='" + std::string(value) +
+                                        "' is not one of Error, Warning, Information, Verbose or 1 to 4."));
+}
+
+// Records one entry; `seen` marks the keys given so far, to refuse repeats.
+void Apply(Configuration& rConfiguration, std::string_view key, std::string_view value, unsigned& rSeen) {
+    static const char* const kKeys[] = {"database", "log", "loglevel"};
+    const std::string lower = Lower(key);
+    unsigned bit = 0;
+    for (unsigned i = 0; i < 3; ++i) {
+        if (lower == kKeys[i]) bit = 1u << i;
+    }
+    if (bit == 0) {
+        throw runtime::ArgumentException(Text("Unknown configuration key '" + std::string(key) +
+                                              "'; the keys are Database, Log and LogLevel."));
+    }
+    if ((rSeen & bit) != 0) {
+        throw runtime::ArgumentException(Text("The configuration key '" + std::string(key) + "' is given twice."));
+    }
+    rSeen |= bit;
+    if (value.empty()) {
+        throw runtime::FormatException(Text("The configuration key '" + std::string(key) + "' has an empty value."));
+    }
+    if (bit == 1) rConfiguration.databasePath = std::string(value);
+    if (bit == 2) rConfiguration.logPath = std::string(value);
+    if (bit == 4) rConfiguration.logLevel = ParseLogLevel(value);
+}
+
+}  // namespace
+
+Configuration Configuration::ParseLogTarget(const runtime::String& text) {
+    Configuration configuration;
+    const std::string utf8 = text.ToUtf8();
+    std::size_t begin = 0;
+    while (begin <= utf8.size()) {
+        std::size_t end = utf8.find(';', begin);
+        if (end == std::string::npos) end = utf8.size();
+        const std::string_view entry = std::string_view(utf8).substr(begin, end - begin);
+        begin = end + 1;
+        const std::size_t equals = entry.find('=');
+        if (equals == std::string_view::npos) continue;
+        const std::string key = Lower(Trim(entry.substr(0, equals)));
+        const std::string_view value = Trim(entry.substr(equals + 1));
+        if (key == "log" && configuration.logPath.empty()) configuration.logPath = std::string(value);
+    }
+    return configuration;
+}
+
+Configuration Configuration::Parse(const runtime::String& text) {
+    if (text.IsNull()) throw runtime::ArgumentNullException(runtime::String(u"The configuration string is null."));
+    const std::string utf8 = text.ToUtf8();
+    Configuration configuration;
+    unsigned seen = 0;
+    std::size_t begin = 0;
+    while (begin <= utf8.size()) {
+        std::size_t end = utf8.find(';', begin);
+        if (end == std::string::npos) end = utf8.size();
+        const std::string_view entry = Trim(std::string_view(utf8).substr(begin, end - begin));
+        begin = end + 1;
+        if (entry.empty()) continue;
+        const std::size_t equals = entry.find('=');
+        const std::string_view key = equals == std::string_view::npos ? std::string_view() : Trim(entry.substr(0, equals));
+        if (key.empty()) {
+            throw runtime::FormatException(Text("The configuration entry '" + std::string(entry) +
+                                                "' is not of the form key=value."));
+        }
+        Apply(configuration, key, Trim(entry.substr(equals + 1)), seen);
+    }
+    if (configuration.databasePath.empty()) {
+        throw runtime::ArgumentException(
+            runtime::String(u"The configuration has no Database key; Database=FILE names the historian file."));
+    }
+    return configuration;
+}
+
+}  // namespace historian

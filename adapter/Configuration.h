@@ -1,0 +1,38 @@
+// The adapter's configuration string: "key=value" entries separated by ";".
+//
+//   Database=FILE     required; the historian file, opened read-only
+//   Log=FILE          optional; log lines are appended to FILE, else they go
+//                     to standard error
+//   LogLevel=LEVEL    optional; Error, Warning, Information or Verbose (or
+//                     1 to 4); messages of a higher level are not written.
+//                     Default Verbose: everything is written.
+//
+// Keys are case-insensitive; blanks around keys and values are dropped and
+// empty entries are ignored.  Values cannot hold ";" (there is no quoting).
+#pragma once
+
+#include <string>
+
+#include "../access/LogLevel.h"
+#include "../runtime/String.h"
+
+namespace historian {
+
+struct Configuration {
+    std::string databasePath;  // UTF-8
+    std::string logPath;       // UTF-8; empty: standard error
+    access::LogLevel logLevel = access::LogLevel::Verbose;
+
+    // Throws ArgumentNullException for a null text, FormatException for an
+    // entry that is not key=value or a value that is not valid, and
+    // ArgumentException for an unknown, repeated or missing key; the message
+    // names the entry or key at fault.
+    static Configuration Parse(const runtime::String& text);
+
+    // Only where the log goes, from whichever entries are well formed: the
+    // place to report why a configuration cannot be opened.  Never fails on
+    // any text.
+    static Configuration ParseLogTarget(const runtime::String& text);
+};
+
+}  // namespace historian

@@ -1,0 +1,152 @@
+#include "HistorianConnection.h"
+
+#include "../runtime/Exception.h"
+#include "BatchCatalog.h"
+#include "HistorianTag.h"
+#include "HistorianTime.h"
+#include "SampleReader.h"
+#include "TreeLoader.h"
+
+namespace historian {
+
+namespace {
+
+template <class T>
+T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
+    if (!hArgument) throw runtime::ArgumentNullException(runtime::String(name) + u" is null.");
+    return *hArgument;
+}
+
+runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configuration) {
+    const Configuration parsed = Configuration::Parse(configuration);
+    std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath);
+    auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
+    auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
+    return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes));
+}
+
+// Best effort only: the exception that follows is the real report.
+void LogOpenFailure(const runtime::String& configuration, const char* reason) noexcept {
+    try {
+        const Configuration target = Configuration::ParseLogTarget(configuration);
+        LogWriter log(target.logPath, access::LogLevel::Error);
+        log.Write(u"HistorianConnection::Open",
+                  runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason),
+                  access::LogLevel::Error);
+    } catch (...) {
+    }
+}
+
+}  // namespace
+
+runtime::Ref<HistorianConnection> HistorianConnection::Open(const runtime::String& configuration) {
+    try {
+        return OpenConfigured(configuration);
+    } catch (const std::exception& e) {
+        LogOpenFailure(configuration, e.what());
+        throw;
+    }
+}
+
+HistorianConnection::HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
+                                         std::shared_ptr<const NodeList> hNodes) noexcept
+    : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)) {}
+
+HistorianConnection::~HistorianConnection() = default;
+
+std::vector<const HistorianTag*> HistorianConnection::ResolveTags(const runtime::Ref<access::ITagArray>& tags) const {
+    const access::ITagArray& rTags = Required(tags, u"The tag array");
+    std::vector<const HistorianTag*> resolved;
+    resolved.reserve(static_cast<std::size_t>(rTags.Length()));
+    for (std::int32_t i = 0; i < rTags.Length(); ++i) {
+        const auto* pTag = dynamic_cast<const HistorianTag*>(rTags[i].get());
+        if (pTag == nullptr || !pTag->BelongsTo(m_hStore.get())) {
+            throw runtime::ArgumentException(runtime::String::FromUtf8(
+                "The tag at index " + std::to_string(i) + " is not a tag of this historian connection."));
+        }
+        resolved.push_back(pTag);
+    }
+    return resolved;
+}
+
+runtime::Ref<access::NodeEnumerable> HistorianConnection::Nodes() {
+    m_hStore->Use();
+    return runtime::New<NodeSequence>(m_hStore, m_hNodes);
+}
+
+runtime::DateTime HistorianConnection::CurrentTime() {
+    m_hStore->Use();
+    return runtime::DateTime::UtcNow();
+}
+
+void HistorianConnection::ReadCurrentData(const runtime::Ref<access::ITagArray>& tags,
+                                          const runtime::Ref<runtime::ObjectArray>& values) {
+    Queries& rQueries = m_hStore->Use();
+    const auto resolved = ResolveTags(tags);
+    runtime::ObjectArray& rValues = Required(values, u"The value array");
+    for (std::size_t i = 0; i < resolved.size(); ++i) {
+        runtime::Object value = CurrentValue(rQueries, resolved[i]->Info());
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
+    }
+}
+
+void HistorianConnection::ReadHistoricalData(const runtime::Ref<access::ITagArray>& tags,
+                                             const runtime::Ref<access::ObjectArrayArray>& rows,
+                                             runtime::DateTime start, runtime::TimeSpan interval) {
+    Queries& rQueries = m_hStore->Use();
+    const auto resolved = ResolveTags(tags);
+    access::ObjectArrayArray& rRows = Required(rows, u"The row array");
+    // A row that the caller left null gets one of its own, as long as the tags.
+    std::vector<runtime::ObjectArray*> rowPointers;
+    rowPointers.reserve(static_cast<std::size_t>(rRows.Length()));
+    for (runtime::Ref<runtime::ObjectArray>& hRow : rRows) {
+        if (!hRow) hRow = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(resolved.size()));
+        rowPointers.push_back(hRow.get());
+    }
+    const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rRows.Length());
+    for (std::size_t t = 0; t < resolved.size(); ++t) {
+        FillSeries(rQueries, resolved[t]->Info(), series, rowPointers, static_cast<std::int32_t>(t));
+    }
+}
+
+void HistorianConnection::ReadBatchData(const runtime::Ref<access::ITagArray>& tags,
+                                        const runtime::Ref<runtime::ObjectArray>& values,
+                                        const runtime::String& batch, runtime::DateTime hint) {
+    Queries& rQueries = m_hStore->Use();
+    const auto resolved = ResolveTags(tags);
+    runtime::ObjectArray& rValues = Required(values, u"The value array");
+    const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
+    for (std::size_t i = 0; i < resolved.size(); ++i) {
+        runtime::Object value = BatchValue(rQueries, selected.id, resolved[i]->Info());
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
+    }
+}
+
+void HistorianConnection::ReadDiscreteData(const runtime::Ref<access::ITagArray>& tags,
+                                           const runtime::Ref<access::ObjectArrayArray>& data,
+                                           const runtime::String& batch, runtime::DateTime hint) {
+    Queries& rQueries = m_hStore->Use();
+    const auto resolved = ResolveTags(tags);
+    access::ObjectArrayArray& rData = Required(data, u"The data array");
+    const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
+    const std::int64_t last = selected.LastMillisecond(ToUnixMilliseconds(runtime::DateTime::UtcNow()));
+    // Everything is read before the first element is set, so a failure leaves
+    // the caller's array as it was.
+    std::vector<runtime::Ref<runtime::ObjectArray>> series;
+    series.reserve(resolved.size());
+    for (const HistorianTag* pTag : resolved) series.push_back(SamplesBetween(rQueries, pTag->Info(), selected.begin, last));
+    for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
+}
+
+void HistorianConnection::LogMessage(const runtime::String& source, const runtime::String& message,
+                                     access::LogLevel level) {
+    m_hStore->Use();
+    m_hLog->Write(source, message, level);
+}
+
+void HistorianConnection::Dispose() {
+    m_hStore->Close();
+    m_hLog.reset();
+}
+
+}  // namespace historian

@@ -1,0 +1,64 @@
+// The access library's connection over one historian file: the tree of nodes
+// and tags, the four reads, the clock and the log.
+//
+// Reads fill the arrays they are given in place and leave a slot empty where
+// there is no value.  Tags must be ones that this connection handed out.  The
+// batch reads name no node: the batch is selected among all batches of the
+// name in the file.  The connection is not safe for use by several threads at
+// once.
+#pragma once
+
+#include <memory>
+
+#include "../access/IConnection.h"
+#include "Configuration.h"
+#include "HistorianStore.h"
+#include "LogWriter.h"
+#include "NodeSequence.h"
+
+namespace historian {
+
+class HistorianTag;
+
+class HistorianConnection final : public access::IConnection {
+public:
+    // Parses the configuration, opens the file, checks its schema, opens the
+    // log and reads the tree.  Whatever fails raises a runtime exception that
+    // says what is wrong, and nothing stays open; the reason is also written
+    // to the log that the configuration names, when it names one that opens,
+    // since the caller may have no other place to show it.
+    static runtime::Ref<HistorianConnection> Open(const runtime::String& configuration);
+
+    HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
+                        std::shared_ptr<const NodeList> hNodes) noexcept;
+    ~HistorianConnection() override;
+
+    runtime::Ref<access::NodeEnumerable> Nodes() override;
+    runtime::DateTime CurrentTime() override;
+    void ReadCurrentData(const runtime::Ref<access::ITagArray>& tags,
+                         const runtime::Ref<runtime::ObjectArray>& values) override;
+    void ReadHistoricalData(const runtime::Ref<access::ITagArray>& tags,
+                            const runtime::Ref<access::ObjectArrayArray>& rows, runtime::DateTime start,
+                            runtime::TimeSpan interval) override;
+    void ReadBatchData(const runtime::Ref<access::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values,
+                       const runtime::String& batch, runtime::DateTime hint) override;
+    void ReadDiscreteData(const runtime::Ref<access::ITagArray>& tags,
+                          const runtime::Ref<access::ObjectArrayArray>& data, const runtime::String& batch,
+                          runtime::DateTime hint) override;
+    void LogMessage(const runtime::String& source, const runtime::String& message, access::LogLevel level) override;
+    // Closes the file and the log; every later call raises
+    // ObjectDisposedException.  A second Dispose does nothing.
+    void Dispose() override;
+
+    // The open file, for tools that describe it; raises once disposed.
+    const Database& UseDatabase() { return m_hStore->UseDatabase(); }
+
+private:
+    std::vector<const HistorianTag*> ResolveTags(const runtime::Ref<access::ITagArray>& tags) const;
+
+    std::shared_ptr<HistorianStore> m_hStore;
+    std::unique_ptr<LogWriter> m_hLog;
+    std::shared_ptr<const NodeList> m_hNodes;
+};
+
+}  // namespace historian

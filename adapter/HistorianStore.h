@@ -1,0 +1,42 @@
+// The open historian file of one connection and its prepared statements,
+// shared by the connection and every node and tag it hands out, so that each
+// of them refuses to work once the connection is disposed.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "Database.h"
+#include "Queries.h"
+
+namespace historian {
+
+class HistorianStore {
+public:
+    // Opens the file read-only and checks that it is a historian of the schema
+    // version this module reads.  Throws FileNotFoundException for a missing
+    // file and FileLoadException for a file that is not such a historian; the
+    // file is closed again before the exception leaves.
+    static std::shared_ptr<HistorianStore> Open(const std::string& path);
+
+    HistorianStore(std::unique_ptr<Database> hDatabase, std::unique_ptr<Queries> hQueries) noexcept;
+    HistorianStore(const HistorianStore&) = delete;
+    HistorianStore& operator=(const HistorianStore&) = delete;
+
+    // The statements, or ObjectDisposedException once the store is closed.
+    Queries& Use();
+    const Database& UseDatabase();
+    // Finalizes the statements and closes the file; later uses raise.
+    void Close() noexcept;
+    bool IsOpen() const noexcept { return m_hQueries != nullptr; }
+
+private:
+    void ThrowIfClosed() const;
+
+    // Declared before the statements, so that it is closed after they are
+    // finalized.
+    std::unique_ptr<Database> m_hDatabase;
+    std::unique_ptr<Queries> m_hQueries;
+};
+
+}  // namespace historian

@@ -1,0 +1,22 @@
+#include "HistorianTag.h"
+
+#include "HistorianTime.h"
+#include "SampleReader.h"
+
+namespace historian {
+
+HistorianTag::HistorianTag(std::shared_ptr<HistorianStore> hStore, runtime::String name, TagInfo info) noexcept
+    : m_hStore(std::move(hStore)), m_strName(std::move(name)), m_info(info) {}
+
+runtime::String HistorianTag::GetName() {
+    m_hStore->Use();
+    return m_strName;
+}
+
+runtime::DateTime HistorianTag::GetUpdateTime() {
+    std::int64_t time = 0;
+    if (!LatestSampleTime(m_hStore->Use(), m_info.id, time)) return MinUtc();
+    return FromUnixMilliseconds(time);
+}
+
+}  // namespace historian

@@ -1,0 +1,45 @@
+// Times in the historian file are milliseconds since 1970-01-01 00:00:00 UTC;
+// at the access interface they are runtime date-times.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "../runtime/DateTime.h"
+
+namespace historian {
+
+constexpr std::int64_t kTicksPerMillisecond = runtime::TimeSpan::TicksPerMillisecond;
+
+// The millisecond that holds the instant, after converting it to UTC by its
+// kind; rounded down, so "at or before t" keeps its meaning for instants
+// between two milliseconds.
+std::int64_t ToUnixMilliseconds(runtime::DateTime time);
+
+// Ticks since the Unix epoch of a UTC date-time of any kind.
+std::int64_t ToUnixTicks(runtime::DateTime time);
+
+// Holds a time of the file within the range of date-times, so that it can be
+// turned into ticks without overflow.
+std::int64_t ClampUnixMilliseconds(std::int64_t milliseconds) noexcept;
+
+// Rounds toward negative infinity, as times before the epoch need.
+std::int64_t FloorDivide(std::int64_t a, std::int64_t b) noexcept;
+
+// A UTC date-time; times beyond the range of date-times are held at its ends.
+runtime::DateTime FromUnixMilliseconds(std::int64_t milliseconds);
+
+// The minimum and maximum date-times as kind UTC: the update time of a tag
+// that never had a value and the end of a running batch.
+runtime::DateTime MinUtc();
+runtime::DateTime MaxUtc();
+
+// "YYYY-MM-DDThh:mm:ss.mmmZ"
+std::string FormatIsoMilliseconds(std::int64_t unixMilliseconds);
+
+// Reads "YYYY-MM-DDThh:mm:ss" with optional ".fff" (up to milliseconds) and an
+// optional "Z"; false when the text is not such a time.
+bool ParseIsoMilliseconds(std::string_view text, std::int64_t& rUnixMilliseconds);
+
+}  // namespace historian

@@ -1,0 +1,24 @@
+// The module's one export: its description, which names the module and gives
+// the factory of its connection.
+#include "../access/ModuleBoundary.h"
+#include "HistorianConnection.h"
+
+namespace {
+
+constexpr bool SameText(const char* a, const char* b) {
+    return *a == *b && (*a == '\0' || SameText(a + 1, b + 1));
+}
+static_assert(SameText(ORVID_ACCESS_MODULE_ENTRY, "OrvidAccessModule"),
+              "the exported function below must carry the entry point's name");
+
+runtime::Ref<access::IConnection> CreateConnection(const runtime::String& configuration) {
+    return historian::HistorianConnection::Open(configuration);
+}
+
+const access::ModuleDescriptor kModule{access::kModuleInterfaceVersion,
+                                       "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null",
+                                       &CreateConnection};
+
+}  // namespace
+
+ORVID_ACCESS_MODULE_EXPORT const access::ModuleDescriptor* OrvidAccessModule() { return &kModule; }

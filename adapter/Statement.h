@@ -1,0 +1,74 @@
+// A compiled SQL statement with bound parameters, finalized when the object
+// goes.  Statements are prepared once per connection and reused: every use
+// starts from Start(), which resets the statement and clears its bindings, and
+// the StatementUse guard resets it again afterwards so that no read keeps the
+// database's read lock longer than the query it serves.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+namespace historian {
+
+enum class ColumnKind { Integer, Real, Text, Blob, Null };
+
+class Statement {
+public:
+    Statement(sqlite3* pDatabase, sqlite3_stmt* pStatement) noexcept;
+    Statement(Statement&&) noexcept = default;
+    Statement& operator=(Statement&&) noexcept = default;
+    ~Statement() = default;
+
+    // Resets the statement and clears every binding.
+    void Start() noexcept;
+
+    // Parameters are numbered from 1, as in SQL.
+    void BindInt64(int index, std::int64_t value);
+    void BindDouble(int index, double value);
+    void BindText(int index, std::string_view value);
+    void BindNull(int index);
+
+    // Advances to the next row; false when there is none.  Throws IOException.
+    bool Step();
+    // Runs a statement that returns no rows.
+    void Run();
+
+    // Columns are numbered from 0.
+    ColumnKind KindOf(int column) const noexcept;
+    std::int64_t ColumnInt64(int column) const noexcept;
+    double ColumnDouble(int column) const noexcept;
+    // The column's UTF-8 text; valid until the next Step or Start.
+    std::string_view ColumnText(int column) const noexcept;
+
+private:
+    struct Finalizer {
+        void operator()(sqlite3_stmt* pStatement) const noexcept;
+    };
+    void CheckBind(int result, int index);
+
+    sqlite3* m_pDatabase;
+    std::unique_ptr<sqlite3_stmt, Finalizer> m_hStatement;
+};
+
+// Starts a statement for one use and resets it when the use ends, however it
+// ends.
+class StatementUse {
+public:
+    explicit StatementUse(Statement& rStatement) noexcept : m_rStatement(rStatement) { m_rStatement.Start(); }
+    ~StatementUse() { m_rStatement.Start(); }
+    StatementUse(const StatementUse&) = delete;
+    StatementUse& operator=(const StatementUse&) = delete;
+
+    Statement* operator->() noexcept { return &m_rStatement; }
+    Statement& operator*() noexcept { return m_rStatement; }
+
+private:
+    Statement& m_rStatement;
+};
+
+}  // namespace historian

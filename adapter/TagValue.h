@@ -1,0 +1,32 @@
+// The value types of historian tags and how a stored value becomes a runtime
+// box: float as Single, double as Double, string as String, integer as Int64.
+#pragma once
+
+#include <string_view>
+
+#include "../runtime/Object.h"
+#include "Statement.h"
+
+namespace historian {
+
+enum class TagValueType { Float, Double, String, Integer };
+
+// The type named in the tags table; throws IOException for any other name.
+TagValueType ParseTagValueType(std::string_view name);
+// The name stored in the tags table.
+const char* TagValueTypeName(TagValueType type) noexcept;
+
+// Whether values between two samples are interpolated rather than held: only
+// float and double tags without the step flag.
+inline bool IsInterpolated(TagValueType type, bool step) noexcept {
+    return !step && (type == TagValueType::Float || type == TagValueType::Double);
+}
+
+// The box for the value in `column` of the current row, converted to the tag's
+// type whatever SQLite stored (a text of a numeric tag is read as a number).
+runtime::Object BoxColumn(const Statement& statement, int column, TagValueType type);
+
+// The box for a number computed for a float or double tag.
+runtime::Object BoxNumber(double value, TagValueType type) noexcept;
+
+}  // namespace historian

@@ -1,0 +1,109 @@
+#include "TreeLoader.h"
+
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "../runtime/Exception.h"
+#include "HistorianNode.h"
+#include "HistorianTag.h"
+
+namespace historian {
+
+namespace {
+
+struct NodeRow {
+    std::int64_t id = 0;
+    std::optional<std::int64_t> parent;
+    std::string name;
+    std::optional<std::string> path;
+    runtime::Ref<HistorianNode> hNode;
+};
+
+[[noreturn]] void ThrowBadTree(const std::string& reason) {
+    throw runtime::FileLoadException(runtime::String::FromUtf8("The historian's node tree is damaged: " + reason));
+}
+
+std::vector<NodeRow> ReadNodeRows(Queries& rQueries) {
+    std::vector<NodeRow> rows;
+    StatementUse use(rQueries.nodes);
+    while (use->Step()) {
+        NodeRow row;
+        row.id = use->ColumnInt64(0);
+        if (use->KindOf(1) != ColumnKind::Null) row.parent = use->ColumnInt64(1);
+        row.name = std::string(use->ColumnText(2));
+        rows.push_back(std::move(row));
+    }
+    return rows;
+}
+
+// Fills in every node's path, "Top/Child/Node", walking up to the nearest
+// node whose path is known.  A walk longer than the number of nodes is a
+// cycle.
+void ResolvePaths(std::vector<NodeRow>& rows, const std::unordered_map<std::int64_t, std::size_t>& byId) {
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        std::vector<std::size_t> chain;
+        std::size_t current = i;
+        while (!rows[current].path && rows[current].parent) {
+            if (chain.size() > rows.size()) ThrowBadTree("the parents of node " + std::to_string(rows[i].id) + " form a cycle.");
+            chain.push_back(current);
+            const auto parent = byId.find(*rows[current].parent);
+            if (parent == byId.end()) {
+                ThrowBadTree("node " + std::to_string(rows[current].id) + " has a parent that does not exist.");
+            }
+            current = parent->second;
+        }
+        if (!rows[current].path) rows[current].path = rows[current].name;
+        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+            const NodeRow& parent = rows[byId.at(*rows[*it].parent)];
+            rows[*it].path = *parent.path + "/" + rows[*it].name;
+        }
+    }
+}
+
+void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, const std::vector<NodeRow>& rows,
+             const std::unordered_map<std::int64_t, std::size_t>& byId) {
+    StatementUse use(rQueries.tags);
+    while (use->Step()) {
+        const std::int64_t nodeId = use->ColumnInt64(1);
+        const auto node = byId.find(nodeId);
+        if (node == byId.end()) {
+            ThrowBadTree("tag " + std::to_string(use->ColumnInt64(0)) + " belongs to a node that does not exist.");
+        }
+        TagInfo info;
+        info.id = use->ColumnInt64(0);
+        info.type = ParseTagValueType(use->ColumnText(3));
+        info.step = use->ColumnInt64(4) != 0;
+        rows[node->second].hNode->AddTag(
+            runtime::New<HistorianTag>(hStore, runtime::String::FromUtf8(use->ColumnText(2)), info));
+    }
+}
+
+}  // namespace
+
+NodeList LoadTree(const std::shared_ptr<HistorianStore>& hStore) {
+    Queries& rQueries = hStore->Use();
+    std::vector<NodeRow> rows = ReadNodeRows(rQueries);
+    std::unordered_map<std::int64_t, std::size_t> byId;
+    byId.reserve(rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i) byId.emplace(rows[i].id, i);
+    ResolvePaths(rows, byId);
+
+    NodeList roots;
+    for (NodeRow& row : rows) {
+        row.hNode = runtime::New<HistorianNode>(hStore, row.id, runtime::String::FromUtf8(row.name), *row.path);
+    }
+    // Rows come grouped by parent in position order, so appending keeps it.
+    for (const NodeRow& row : rows) {
+        if (row.parent) {
+            rows[byId.at(*row.parent)].hNode->AddNode(row.hNode);
+        } else {
+            roots.push_back(row.hNode);
+        }
+    }
+    AddTags(rQueries, hStore, rows, byId);
+    return roots;
+}
+
+}  // namespace historian
