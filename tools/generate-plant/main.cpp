@@ -1,0 +1,84 @@
+// kelbo-generate-plant: writes the sample plant's historian file.
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include "PlantGenerator.h"
+#include "adapter/HistorianTime.h"
+
+namespace {
+
+const char kUsage[] =
+    "usage: kelbo-generate-plant --out FILE [--seed N] [--days D] [--end ISO] [--small]\n"
+    "  --out FILE   the historian file to write (replaced if it exists)\n"
+    "  --seed N     the random seed; the same seed gives the same file (default 1)\n"
+    "  --days D     days of samples up to the end (default 7; 1 with --small)\n"
+    "  --end ISO    the time of the last sample (default 2026-12-01T00:00:00Z)\n"
+    "  --small      one area, one reactor and the cooling water, two sensors per\n"
+    "               unit, samples every ten minutes: a tiny file for tests\n";
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "kelbo-generate-plant: %s\n%s", message.c_str(), kUsage);
+    std::exit(2);
+}
+
+long long ParseNumber(const std::string& option, const char* text, long long minimum) {
+    char* end = nullptr;
+    const long long value = std::strtoll(text, &end, 10);
+    if (end == text || *end != '\0' || value < minimum) Fail("bad value for " + option + ": " + text);
+    return value;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    plant::PlantOptions options;
+    std::string out;
+    bool daysGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--small") {
+            options.small = true;
+            continue;
+        }
+        if (option == "--help" || option == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (i + 1 >= argc) Fail("missing value for " + option);
+        const char* value = argv[++i];
+        if (option == "--out") {
+            out = value;
+        } else if (option == "--seed") {
+            options.seed = static_cast<std::uint64_t>(ParseNumber(option, value, 0));
+        } else if (option == "--days") {
+            options.days = static_cast<int>(ParseNumber(option, value, 1));
+            if (options.days > 3660) Fail("at most 3660 days");
+            daysGiven = true;
+        } else if (option == "--end") {
+            if (!historian::ParseIsoMilliseconds(value, options.end)) Fail(std::string("bad time for --end: ") + value);
+        } else {
+            Fail("unknown option " + option);
+        }
+    }
+    if (out.empty()) Fail("--out FILE is required");
+    if (options.small && !daysGiven) options.days = 1;
+
+    try {
+        const auto started = std::chrono::steady_clock::now();
+        const plant::WriteCounts counts = plant::GeneratePlant(out, options);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+        std::printf("wrote %s: %lld nodes, %lld tags, %lld samples, %lld batches (%lld running), "
+                    "%lld batch values in %.2f s\n",
+                    out.c_str(), static_cast<long long>(counts.nodes), static_cast<long long>(counts.tags),
+                    static_cast<long long>(counts.samples), static_cast<long long>(counts.batches),
+                    static_cast<long long>(counts.runningBatches), static_cast<long long>(counts.batchValues),
+                    took.count());
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "kelbo-generate-plant: %s\n", e.what());
+        return 1;
+    }
+}
