@@ -1,0 +1,152 @@
+// The support header comes first: it renames ::access before <unistd.h>.
+#include "HistorianTestSupport.h"
+
+#include "runtime/Array.h"
+#include "runtime/Exception.h"
+
+namespace historian_test {
+namespace {
+
+using runtime::Object;
+using runtime::ObjectArray;
+
+class HistorianBatches : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFixture(path);
+        hConnection = OpenFixture(path);
+        hReactor = FindNode(*hConnection, "Zürich/Reaktor R1");
+    }
+
+    std::vector<std::string> Active(double fromSeconds, double toSeconds) {
+        std::vector<std::string> names;
+        const auto hList = hReactor->GetActiveBatches(At(fromSeconds), At(toSeconds));
+        if (!hList) return {"null"};
+        for (std::int32_t i = 0; i < hList->Count(); ++i) names.push_back((*hList)[i].name.ToUtf8());
+        return names;
+    }
+
+    ScratchDirectory dir;
+    std::string path = dir.File("plant.db");
+    runtime::Ref<historian::HistorianConnection> hConnection;
+    runtime::Ref<access::INode> hReactor;
+};
+
+// B-1 ran twice, [0 s, 100 s] and [300 s, 400 s].  The hint picks the one
+// whose interval holds it, else the latest begun before it, else the earliest.
+TEST_F(HistorianBatches, TheHintSelectsAmongBatchesOfOneName) {
+    const struct {
+        double hint;
+        double begin;
+        double end;
+    } cases[] = {{-50, 0, 100}, {0, 0, 100},     {50, 0, 100},    {100, 0, 100},
+                 {200, 0, 100}, {300, 300, 400}, {400, 300, 400}, {5000, 300, 400}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.hint);
+        const access::BatchInfo batch = hReactor->GetBatchInfo(u"B-1", At(c.hint));
+        EXPECT_EQ(batch.name, runtime::String(u"B-1"));
+        EXPECT_EQ(batch.begin, At(c.begin));
+        EXPECT_EQ(batch.end, At(c.end));
+        EXPECT_EQ(batch.begin.Kind(), runtime::DateTimeKind::Utc);
+        EXPECT_EQ(batch.end.Kind(), runtime::DateTimeKind::Utc);
+    }
+}
+
+TEST_F(HistorianBatches, ARunningBatchEndsAtTheMaximumDateTime) {
+    for (double hint : {0.0, 600.0, 1e6}) {
+        const access::BatchInfo batch = hReactor->GetBatchInfo(u"Lauf", At(hint));
+        EXPECT_EQ(batch.begin, At(500));
+        EXPECT_EQ(batch.end.Ticks(), runtime::DateTime::MaxTicks);
+    }
+}
+
+TEST_F(HistorianBatches, AnUnknownNameRaisesNamingTheBatch) {
+    try {
+        hReactor->GetBatchInfo(u"X-9", At(0));
+        ADD_FAILURE() << "found X-9";
+    } catch (const runtime::ArgumentException& e) {
+        EXPECT_STREQ(e.what(), "There is no batch named 'X-9' on the node 'Zürich/Reaktor R1'.");
+    }
+    // A node knows only its own batches.
+    EXPECT_THROW(hReactor->GetBatchInfo(u"Kühlung Ä-1", At(0)), runtime::ArgumentException);
+    auto hValues = runtime::NewArray<Object>(1);
+    try {
+        hConnection->ReadBatchData(Tags(*hConnection, {"Zürich/Reaktor R1/Ausbeute"}), hValues, u"X-9", At(0));
+        ADD_FAILURE() << "read X-9";
+    } catch (const runtime::ArgumentException& e) {
+        EXPECT_STREQ(e.what(), "There is no batch named 'X-9'.");
+    }
+    auto hData = runtime::NewArray<runtime::Ref<ObjectArray>>(1);
+    EXPECT_THROW(hConnection->ReadDiscreteData(Tags(*hConnection, {"Zürich/Reaktor R1/Ausbeute"}), hData, u"", At(0)),
+                 runtime::ArgumentException);
+    EXPECT_FALSE((*hData)[0]);
+}
+
+TEST_F(HistorianBatches, BatchValuesAreTheRecordOfTheSelectedBatch) {
+    const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Ausbeute", "Zürich/Reaktor R1/Phase",
+                                           "Zürich/Reaktor R1/Zähler", "Zürich/Reaktor R1/Druck",
+                                           "Zürich/Reaktor R1/Leer"});
+    const struct {
+        double hint;
+        std::vector<std::string> values;
+    } cases[] = {
+        {50, {"Double 91.5", "String fertig", "Int64 42", "Single 2", "null"}},
+        {350, {"Double 93.25", "null", "null", "null", "null"}},
+    };
+    for (const auto& c : cases) {
+        auto hValues = runtime::NewArray<Object>(5);
+        hConnection->ReadBatchData(hTags, hValues, u"B-1", At(c.hint));
+        for (std::int64_t t = 0; t < 5; ++t) EXPECT_EQ(Describe((*hValues)[t]), c.values[t]) << c.hint << ", " << t;
+    }
+    // The connection's reads find a batch on any node.
+    auto hValues = runtime::NewArray<Object>(1);
+    EXPECT_NO_THROW(hConnection->ReadBatchData(hTags, runtime::NewArray<Object>(5), u"Kühlung Ä-1", At(0)));
+}
+
+TEST_F(HistorianBatches, DiscreteDataIsEverySampleWithinTheBatchBothEndsIncluded) {
+    const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Temperatur", "Zürich/Reaktor R1/Phase",
+                                           "Zürich/Reaktor R1/Leer", "Zürich/Kühlwasser/Prognose"});
+    const struct {
+        const char16_t* batch;
+        double hint;
+        std::vector<std::vector<std::string>> values;  // per tag
+    } cases[] = {
+        {u"B-1", 0, {{"Double 10", "Double 20"}, {"String Aufheizen", "String Kühlung läuft"}, {}, {}}},
+        {u"B-1", 400, {{}, {}, {}, {}}},
+        {u"Rand", 0, {{"Double 20", "Double 80"}, {"String Kühlung läuft"}, {}, {"Double 1"}}},
+        // A running batch reaches to now: the forecast a century on is not in it.
+        {u"Lauf", 0, {{"Double 80"}, {}, {}, {"Double 1"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(runtime::String(c.batch).ToUtf8() + " " + std::to_string(c.hint));
+        auto hData = runtime::NewArray<runtime::Ref<ObjectArray>>(4);
+        hConnection->ReadDiscreteData(hTags, hData, c.batch, At(c.hint));
+        for (std::int64_t t = 0; t < 4; ++t) {
+            ASSERT_TRUE((*hData)[t]) << t;
+            std::vector<std::string> got;
+            for (const Object& value : *(*hData)[t]) got.push_back(Describe(value));
+            EXPECT_EQ(got, c.values[static_cast<std::size_t>(t)]) << t;
+        }
+    }
+}
+
+TEST_F(HistorianBatches, ActiveBatchesOverlapTheRangeAndComeByBegin) {
+    EXPECT_EQ(Active(0, 0), (std::vector<std::string>{"B-1"}));
+    EXPECT_EQ(Active(100, 300), (std::vector<std::string>{"B-1", "Rand", "B-1"}));
+    EXPECT_EQ(Active(401, 450), (std::vector<std::string>{"Rand"}));
+    EXPECT_EQ(Active(-100, 1e6), (std::vector<std::string>{"B-1", "Rand", "B-1", "Lauf"}));
+    EXPECT_EQ(Active(1e6, 2e6), (std::vector<std::string>{"Lauf"}));
+    EXPECT_EQ(Active(-100, -1), (std::vector<std::string>{"null"}));
+
+    const auto hList = hReactor->GetActiveBatches(At(1e6), At(2e6));
+    EXPECT_EQ((*hList)[0].begin, At(500));
+    EXPECT_EQ((*hList)[0].end.Ticks(), runtime::DateTime::MaxTicks);
+    const auto hCooling = FindNode(*hConnection, "Zürich/Kühlwasser")->GetActiveBatches(At(0), At(1e6));
+    ASSERT_TRUE(hCooling);
+    ASSERT_EQ(hCooling->Count(), 1);
+    EXPECT_EQ((*hCooling)[0].name, runtime::String(u"Kühlung Ä-1"));
+    EXPECT_EQ((*hCooling)[0].end, At(150));
+}
+
+}  // namespace
+}  // namespace historian_test

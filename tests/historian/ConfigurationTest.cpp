@@ -1,0 +1,84 @@
+
+// The support header comes first: it renames ::access before <unistd.h>.
+#include "HistorianTestSupport.h"
+
+#include "adapter/Configuration.h"
+#include "runtime/Exception.h"
+
+namespace historian_test {
+namespace {
+
+using historian::Configuration;
+
+runtime::String Text(const std::string& utf8) { return runtime::String::FromUtf8(utf8); }
+
+struct GoodCase {
+    const char* text;
+    const char* database;
+    const char* log;
+    access::LogLevel level;
+};
+
+TEST(HistorianConfiguration, ReadsKeysInAnyCaseWithBlanksAndEmptyEntries) {
+    const GoodCase cases[] = {
+        {"Database=plant.db", "plant.db", "", access::LogLevel::Verbose},
+        {"  database = plant.db ; ", "plant.db", "", access::LogLevel::Verbose},
+        {";;DATABASE=/data/Zürich plant.db;;", "/data/Zürich plant.db", "", access::LogLevel::Verbose},
+        {"Log=a.log;LogLevel=warning;Database=p.db", "p.db", "a.log", access::LogLevel::Warning},
+        {"Database=p.db;loglevel=1", "p.db", "", access::LogLevel::Error},
+        {"Database=p.db;LOGLEVEL=Information", "p.db", "", access::LogLevel::Information},
+        {"Database=a=b.db", "a=b.db", "", access::LogLevel::Verbose},
+        {"\tDatabase\t=\tp.db\t", "p.db", "", access::LogLevel::Verbose},
+    };
+    for (const GoodCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Configuration configuration = Configuration::Parse(Text(c.text));
+        EXPECT_EQ(configuration.databasePath, c.database);
+        EXPECT_EQ(configuration.logPath, c.log);
+        EXPECT_EQ(configuration.logLevel, c.level);
+    }
+}
+
+struct BadCase {
+    const char* text;
+    const char* messagePart;  // what the message must name
+    bool (*isExpectedType)(const runtime::Exception&);
+};
+
+template <class E>
+bool Is(const runtime::Exception& e) {
+    return dynamic_cast<const E*>(&e) != nullptr;
+}
+
+TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
+    const BadCase cases[] = {
+        {"", "no Database key", Is<runtime::ArgumentException>},
+        {" ; ;", "no Database key", Is<runtime::ArgumentException>},
+        {"Log=a.log", "no Database key", Is<runtime::ArgumentException>},
+        {"Database", "'Database' is not of the form key=value", Is<runtime::FormatException>},
+        {"Database=p.db;garbage", "'garbage' is not of the form key=value", Is<runtime::FormatException>},
+        {"=p.db", "'=p.db' is not of the form key=value", Is<runtime::FormatException>},
+        {"Database=", "'Database' has an empty value", Is<runtime::FormatException>},
+        {"Database=p.db;Colour=blue", "Unknown configuration key 'Colour'", Is<runtime::ArgumentException>},
+        {"Database=p.db;database=q.db", "'database' is given twice", Is<runtime::ArgumentException>},
+        {"Database=p.db;LogLevel=loud", "LogLevel='loud'", Is<runtime::FormatException>},
+        {"Database=p.db;LogLevel=5", "LogLevel='5'", Is<runtime::FormatException>},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            Configuration::Parse(Text(c.text));
+            ADD_FAILURE() << "no exception";
+        } catch (const runtime::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+            EXPECT_TRUE(c.isExpectedType(e)) << typeid(e).name();
+        }
+    }
+}
+
+TEST(HistorianConfiguration, RefusesANullText) {
+    EXPECT_THROW(Configuration::Parse(runtime::String()), runtime::ArgumentNullException);
+}
+
+}  // namespace
+}  // namespace historian_test

@@ -1,0 +1,167 @@
+// The support header comes first: it renames ::access before <unistd.h>.
+#include "HistorianTestSupport.h"
+
+#include <cstdlib>
+
+#include "adapter/SampleReader.h"
+#include "runtime/Array.h"
+#include "runtime/Exception.h"
+
+namespace historian_test {
+namespace {
+
+using runtime::Object;
+using runtime::ObjectArray;
+
+class HistorianReads : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WriteFixture(path);
+        hConnection = OpenFixture(path);
+    }
+
+    // The values of the reactor's tags at times start + r * interval.
+    runtime::Ref<access::ObjectArrayArray> History(runtime::DateTime start, std::int64_t intervalSeconds, int count) {
+        auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(count);
+        for (auto& hRow : *hRows) hRow = runtime::NewArray<Object>(kReactorTags.size());
+        hConnection->ReadHistoricalData(ReactorTags(), hRows, start, runtime::TimeSpan::FromSeconds(intervalSeconds));
+        return hRows;
+    }
+
+    runtime::Ref<access::ITagArray> ReactorTags() {
+        auto hTags = runtime::NewArray<runtime::Ref<access::ITag>>(kReactorTags.size());
+        for (std::size_t i = 0; i < kReactorTags.size(); ++i) {
+            (*hTags)[static_cast<std::int64_t>(i)] = FindTag(*hConnection, "Zürich/Reaktor R1/" + kReactorTags[i]);
+        }
+        return hTags;
+    }
+
+    const std::vector<std::string> kReactorTags{"Temperatur", "Druck", "Ventil", "Phase", "Zähler", "Leer"};
+    ScratchDirectory dir;
+    std::string path = dir.File("plant.db");
+    runtime::Ref<historian::HistorianConnection> hConnection;
+};
+
+TEST_F(HistorianReads, CurrentValueIsTheNewestSampleBoxedByTheTagsType) {
+    auto hValues = runtime::NewArray<Object>(kReactorTags.size());
+    hConnection->ReadCurrentData(ReactorTags(), hValues);
+    const std::vector<std::string> expected{"Double 80", "Single 2.5", "Double 100",
+                                            "String Kühlung läuft", "Int64 15", "null"};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(Describe((*hValues)[static_cast<std::int64_t>(i)]), expected[i]) << kReactorTags[i];
+    }
+}
+
+TEST_F(HistorianReads, UpdateTimeIsTheNewestSampleTimeInUtcOrTheMinimum) {
+    const auto hTemperature = FindTag(*hConnection, "Zürich/Reaktor R1/Temperatur");
+    EXPECT_EQ(hTemperature->GetUpdateTime(), At(660));
+    EXPECT_EQ(hTemperature->GetUpdateTime().Kind(), runtime::DateTimeKind::Utc);
+    const runtime::DateTime never = FindTag(*hConnection, "Zürich/Reaktor R1/Leer")->GetUpdateTime();
+    EXPECT_EQ(never.Ticks(), runtime::DateTime::MinTicks);
+    // The name holds a slash, so the tag is taken by its index.
+    EXPECT_EQ(FindNode(*hConnection, "Zürich/Kühlwasser")->GetTag(0)->GetUpdateTime(), At(30));
+}
+
+// One read over observations from before the first sample to after the last:
+// Temperatur interpolates across its gap from 60 s to 660 s and holds after
+// it; Ventil (step), Phase (string) and Zähler (integer) hold their latest
+// value; Druck (float) interpolates as a single; Leer has nothing.
+TEST_F(HistorianReads, HistoricalValuesAcrossGapsStepsAndTheEnds) {
+    const auto hRows = History(At(-30), 30, 25);  // -30 s, 0 s, 30 s, ..., 690 s
+    const struct {
+        int second;
+        std::vector<std::string> values;  // in the order of kReactorTags
+    } expected[] = {
+        {-30, {"null", "null", "null", "null", "null", "null"}},
+        {0, {"Double 10", "Single 1.5", "Double 0", "String Aufheizen", "Int64 5", "null"}},
+        {30, {"Double 15", "Single 2.5", "Double 0", "String Aufheizen", "Int64 5", "null"}},
+        {60, {"Double 20", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
+        {360, {"Double 50", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
+        {630, {"Double 77", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
+        {660, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
+        {690, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
+    };
+    for (const auto& e : expected) {
+        const ObjectArray& row = *(*hRows)[(e.second + 30) / 30];
+        for (std::size_t t = 0; t < e.values.size(); ++t) {
+            EXPECT_EQ(Describe(row[static_cast<std::int64_t>(t)]), e.values[t]) << e.second << " s, " << kReactorTags[t];
+        }
+    }
+}
+
+TEST_F(HistorianReads, InterpolationBetweenTwoSamplesKeepsTheTagsType) {
+    const auto hRows = History(At(5), 0, 2);  // halfway between 1.5 @0 s and 2.5 @10 s
+    for (const auto& hRow : *hRows) {
+        EXPECT_EQ((*hRow)[1].GetTypeCode(), runtime::TypeCode::Single);
+        EXPECT_FLOAT_EQ((*hRow)[1].UnboxSingle(), 2.0f);
+        EXPECT_DOUBLE_EQ((*hRow)[0].UnboxDouble(), 10.0 + 10.0 * 5 / 60);
+    }
+}
+
+TEST_F(HistorianReads, ObservationsBetweenMillisecondsAndBackwardsInTime) {
+    // 59.9995 s lies before the sample at 60 s, however the time is rounded.
+    auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(1);
+    (*hRows)[0] = runtime::NewArray<Object>(kReactorTags.size());
+    const runtime::DateTime justBefore(At(60).Ticks() - 5'000, runtime::DateTimeKind::Utc);
+    hConnection->ReadHistoricalData(ReactorTags(), hRows, justBefore, runtime::TimeSpan(0));
+    EXPECT_EQ(Describe((*(*hRows)[0])[2]), "Double 0");
+    EXPECT_NEAR((*(*hRows)[0])[0].UnboxDouble(), 20.0, 1e-3);
+
+    // A negative spacing walks back in time: rows 0, 1, 2 are 60 s, 30 s, 0 s.
+    const auto hBack = History(At(60), -30, 3);
+    EXPECT_EQ(Describe((*(*hBack)[0])[0]), "Double 20");
+    EXPECT_EQ(Describe((*(*hBack)[1])[0]), "Double 15");
+    EXPECT_EQ(Describe((*(*hBack)[2])[0]), "Double 10");
+    EXPECT_EQ(Describe((*(*hBack)[1])[2]), "Double 0");
+}
+
+TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
+    auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(2);
+    (*hRows)[1] = runtime::NewArray<Object>(kReactorTags.size());
+    hConnection->ReadHistoricalData(ReactorTags(), hRows, At(60), runtime::TimeSpan(0));
+    ASSERT_TRUE((*hRows)[0]);
+    EXPECT_EQ((*hRows)[0]->Length(), static_cast<std::int32_t>(kReactorTags.size()));
+    EXPECT_EQ(Describe((*(*hRows)[0])[3]), "String Kühlung läuft");
+
+    (*hRows)[1] = runtime::NewArray<Object>(2);
+    EXPECT_THROW(hConnection->ReadHistoricalData(ReactorTags(), hRows, At(60), runtime::TimeSpan(0)),
+                 runtime::IndexOutOfRangeException);
+}
+
+// Start times are read by their kind: a local time in a pinned zone.
+TEST_F(HistorianReads, LocalStartTimesAreConvertedToUtc) {
+    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    const runtime::DateTime local(At(30).Ticks() + 3'600 * runtime::TimeSpan::TicksPerSecond,
+                                  runtime::DateTimeKind::Local);
+    const auto hRows = History(local, 0, 1);
+    ::unsetenv("TZ");
+    EXPECT_EQ(Describe((*(*hRows)[0])[0]), "Double 15");
+}
+
+TEST(HistorianObservationSeries, TimesBeyondTheRangeOfDateTimesAreHeldAtItsEnds) {
+    constexpr std::int64_t kMax = runtime::DateTime::MaxTicks - runtime::DateTime::UnixEpochTicks;
+    constexpr std::int64_t kMin = -runtime::DateTime::UnixEpochTicks;
+    const std::int64_t day = runtime::TimeSpan::TicksPerDay;
+    const historian::ObservationSeries forward(0, 3'000'000 * day, 3);
+    EXPECT_EQ(forward.UnixTicksAt(0), 0);
+    EXPECT_EQ(forward.UnixTicksAt(2), kMax);
+    EXPECT_EQ(historian::ObservationSeries(0, INT64_MAX, 3).UnixTicksAt(2), kMax);
+    const historian::ObservationSeries backward(0, -1'000'000 * day, 3);
+    EXPECT_EQ(backward.UnixTicksAt(2), kMin);
+    EXPECT_EQ(backward.IndexInTimeOrder(0), 2);
+}
+
+TEST_F(HistorianReads, NamesAndTextsRoundTripBeyondAscii) {
+    const auto hNode = FindNode(*hConnection, "Zürich/Kühlwasser");
+    EXPECT_EQ(hNode->GetName(), runtime::String(u"Kühlwasser"));
+    EXPECT_EQ(hNode->GetTag(0)->GetName(), runtime::String(u"Durchfluss m³/h"));
+    // U+1F321 is a surrogate pair in UTF-16.
+    EXPECT_EQ(hNode->GetTag(1)->GetName(), runtime::String(u"Sensor \U0001F321"));
+    auto hValues = runtime::NewArray<Object>(1);
+    hConnection->ReadCurrentData(Tags(*hConnection, {"Zürich/Reaktor R1/Phase"}), hValues);
+    EXPECT_EQ((*hValues)[0].UnboxString(), runtime::String(u"Kühlung läuft"));
+    EXPECT_EQ(hNode->GetBatchInfo(u"Kühlung Ä-1", At(0)).begin, At(50));
+}
+
+}  // namespace
+}  // namespace historian_test
