@@ -2,6 +2,7 @@
 
 #include "../runtime/Exception.h"
 #include "BatchCatalog.h"
+#include "Configuration.h"
 #include "HistorianTag.h"
 #include "HistorianTime.h"
 #include "SampleReader.h"
@@ -70,12 +71,12 @@ std::vector<const HistorianTag*> HistorianConnection::ResolveTags(const runtime:
 }
 
 runtime::Ref<access::NodeEnumerable> HistorianConnection::Nodes() {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return runtime::New<NodeSequence>(m_hStore, m_hNodes);
 }
 
 runtime::DateTime HistorianConnection::CurrentTime() {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return runtime::DateTime::UtcNow();
 }
 
@@ -140,7 +141,7 @@ void HistorianConnection::ReadDiscreteData(const runtime::Ref<access::ITagArray>
 
 void HistorianConnection::LogMessage(const runtime::String& source, const runtime::String& message,
                                      access::LogLevel level) {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     m_hLog->Write(source, message, level);
 }
 

@@ -9,9 +9,9 @@
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "../access/IConnection.h"
-#include "Configuration.h"
 #include "HistorianStore.h"
 #include "LogWriter.h"
 #include "NodeSequence.h"

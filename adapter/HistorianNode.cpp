@@ -24,27 +24,27 @@ HistorianNode::HistorianNode(std::shared_ptr<HistorianStore> hStore, std::int64_
     : m_hStore(std::move(hStore)), m_id(id), m_strName(std::move(name)), m_path(std::move(path)) {}
 
 runtime::String HistorianNode::GetName() {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return m_strName;
 }
 
 std::int32_t HistorianNode::GetNumNodes() {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return static_cast<std::int32_t>(m_vecNodes.size());
 }
 
 std::int32_t HistorianNode::GetNumTags() {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return static_cast<std::int32_t>(m_vecTags.size());
 }
 
 runtime::Ref<access::INode> HistorianNode::GetNode(std::int32_t index) {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return At(m_vecNodes, index, "Node");
 }
 
 runtime::Ref<access::ITag> HistorianNode::GetTag(std::int32_t index) {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return At(m_vecTags, index, "Tag");
 }
 

@@ -28,11 +28,10 @@ public:
     const Database& UseDatabase();
     // Finalizes the statements and closes the file; later uses raise.
     void Close() noexcept;
-    bool IsOpen() const noexcept { return m_hQueries != nullptr; }
-
-private:
+    // ObjectDisposedException once the store is closed.
     void ThrowIfClosed() const;
 
+private:
     // Declared before the statements, so that it is closed after they are
     // finalized.
     std::unique_ptr<Database> m_hDatabase;

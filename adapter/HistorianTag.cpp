@@ -9,7 +9,7 @@ HistorianTag::HistorianTag(std::shared_ptr<HistorianStore> hStore, runtime::Stri
     : m_hStore(std::move(hStore)), m_strName(std::move(name)), m_info(info) {}
 
 runtime::String HistorianTag::GetName() {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return m_strName;
 }
 

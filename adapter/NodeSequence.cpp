@@ -8,7 +8,7 @@ NodeSequence::NodeSequence(std::shared_ptr<HistorianStore> hStore, std::shared_p
     : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)) {}
 
 runtime::Ref<runtime::IEnumerator<runtime::Ref<access::INode>>> NodeSequence::GetEnumerator() {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     return runtime::New<NodeEnumerator>(m_hStore, m_hNodes);
 }
 
@@ -16,7 +16,7 @@ NodeEnumerator::NodeEnumerator(std::shared_ptr<HistorianStore> hStore, std::shar
     : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)) {}
 
 bool NodeEnumerator::MoveNext() {
-    m_hStore->Use();
+    m_hStore->ThrowIfClosed();
     if (m_disposed) {
         throw runtime::ObjectDisposedException(runtime::String(u"The node enumerator has been disposed."));
     }

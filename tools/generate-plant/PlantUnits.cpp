@@ -142,7 +142,7 @@ void PlantBuilder::AddCoolingWater(std::int64_t area, const std::string& name) {
                 [&](std::int64_t t, Random& n) { return supply(t) + n.Noise(0.1); });
     AddMeasured(unit, "Rücklauftemperatur", TagValueType::Double,
                 [&](std::int64_t t, Random& n) { return supply(t) + 6.0 + 1.5 * DailyWave(t) + n.Noise(0.2); });
-    AddMeasured(unit, "Durchfluss m³/h", TagValueType::Float,
+    AddMeasured(unit, "Durchfluss m³ je Stunde", TagValueType::Float,
                 [](std::int64_t t, Random& n) { return 140.0 + 25.0 * DailyWave(t) + n.Noise(2.0); });
     const Steps pump = OnOffSteps(6.0, m_random.Fork(0x9E3Du + static_cast<std::uint64_t>(unit)));
     AddStepped(unit, "Pumpe P1", TagValueType::Integer, pump);
