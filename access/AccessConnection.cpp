@@ -5,7 +5,7 @@
 #include "../lifecycle/Resolver.h"
 #include "../runtime/Exception.h"
 
-namespace access {
+namespace orvid {
 
 const char* const kAdapterModuleName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
 
@@ -21,4 +21,4 @@ runtime::Ref<IConnection> CreateAccessConnection(const runtime::String& configur
     return hConnection;
 }
 
-}  // namespace access
+}  // namespace orvid

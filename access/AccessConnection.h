@@ -5,7 +5,7 @@
 #include "../runtime/String.h"
 #include "IConnection.h"
 
-namespace access {
+namespace orvid {
 
 // The full display name of the module that provides connections.
 extern const char* const kAdapterModuleName;  // "OrvidAccess.Adapter, Version=1.2.1.7, ..."
@@ -17,4 +17,4 @@ extern const char* const kAdapterModuleName;  // "OrvidAccess.Adapter, Version=1
 // exception when there is no module or the connection cannot be made.
 runtime::Ref<IConnection> CreateAccessConnection(const runtime::String& configuration);
 
-}  // namespace access
+}  // namespace orvid

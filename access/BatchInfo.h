@@ -4,7 +4,7 @@
 #include "../runtime/List.h"
 #include "../runtime/String.h"
 
-namespace access {
+namespace orvid {
 
 // One batch as the access library reports it.  A running batch ends at the
 // maximum date-time.
@@ -16,4 +16,4 @@ struct BatchInfo {
 
 using BatchInfoList = runtime::List<BatchInfo>;
 
-}  // namespace access
+}  // namespace orvid

@@ -10,7 +10,7 @@
 #include "INode.h"
 #include "ITag.h"
 
-namespace access {
+namespace orvid {
 
 using runtime::ObjectArray;
 // An array of value arrays, one per row; a row may be null or replaced whole.
@@ -40,4 +40,4 @@ public:
                                   const runtime::String& batch, runtime::DateTime hint) = 0;
 };
 
-}  // namespace access
+}  // namespace orvid

@@ -3,7 +3,7 @@
 #include "../runtime/String.h"
 #include "LogLevel.h"
 
-namespace access {
+namespace orvid {
 
 // The access library's logger.
 class ILogger {
@@ -14,4 +14,4 @@ public:
     virtual void LogMessage(const runtime::String& source, const runtime::String& message, LogLevel level) = 0;
 };
 
-}  // namespace access
+}  // namespace orvid

@@ -8,7 +8,7 @@
 #include "BatchInfo.h"
 #include "ITag.h"
 
-namespace access {
+namespace orvid {
 
 // A node of the process-data system's tree: it has child nodes, tags and
 // batches.  Indexes are 0-based; every failure is an exception.
@@ -27,4 +27,4 @@ public:
     virtual BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) = 0;
 };
 
-}  // namespace access
+}  // namespace orvid

@@ -5,7 +5,7 @@
 #include "../runtime/Ref.h"
 #include "../runtime/String.h"
 
-namespace access {
+namespace orvid {
 
 // A tag of the process-data system: a named value.
 class ITag {
@@ -20,4 +20,4 @@ public:
 
 using ITagArray = runtime::Array<runtime::Ref<ITag>>;
 
-}  // namespace access
+}  // namespace orvid

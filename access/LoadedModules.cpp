@@ -4,7 +4,7 @@
 #include <mutex>
 #include <vector>
 
-namespace access {
+namespace orvid {
 
 namespace {
 
@@ -46,4 +46,4 @@ void RemoveLoadedModule(const ModuleDescriptor* pModule) {
     list.modules.erase(std::remove(list.modules.begin(), list.modules.end(), pModule), list.modules.end());
 }
 
-}  // namespace access
+}  // namespace orvid

@@ -7,7 +7,7 @@
 
 #include "ModuleBoundary.h"
 
-namespace access {
+namespace orvid {
 
 // The loaded module whose full name equals `fullName` exactly
 // (case-sensitive, whole text), or null.
@@ -22,4 +22,4 @@ void AddLoadedModule(const ModuleDescriptor* pModule);
 // Takes a module out of the list again; only for tests that register their own.
 void RemoveLoadedModule(const ModuleDescriptor* pModule);
 
-}  // namespace access
+}  // namespace orvid

@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-namespace access {
+namespace orvid {
 
 enum class LogLevel : std::int32_t { Error = 1, Warning = 2, Information = 3, Verbose = 4 };
 
-}  // namespace access
+}  // namespace orvid

@@ -23,7 +23,7 @@
 #include "../runtime/String.h"
 #include "IConnection.h"
 
-namespace access {
+namespace orvid {
 
 // The version of this boundary; the plug-in refuses a module built for another.
 constexpr std::uint32_t kModuleInterfaceVersion = 1;
@@ -36,7 +36,7 @@ struct ModuleDescriptor {
 
 using ModuleEntryFunction = const ModuleDescriptor* (*)();
 
-}  // namespace access
+}  // namespace orvid
 
 #define ORVID_ACCESS_MODULE_ENTRY "OrvidAccessModule"
 

@@ -51,21 +51,21 @@ SelectedBatch SelectBatchOfNode(Queries& rQueries, const runtime::String& name, 
     return batch;
 }
 
-runtime::Ref<access::BatchInfoList> ActiveBatches(Queries& rQueries, std::int64_t nodeId, runtime::DateTime start,
+runtime::Ref<orvid::BatchInfoList> ActiveBatches(Queries& rQueries, std::int64_t nodeId, runtime::DateTime start,
                                                   runtime::DateTime end) {
     StatementUse use(rQueries.activeBatches);
     use->BindInt64(1, nodeId);
     use->BindInt64(2, ToUnixMilliseconds(start));
     use->BindInt64(3, ToUnixMilliseconds(end));
-    std::vector<access::BatchInfo> batches;
+    std::vector<orvid::BatchInfo> batches;
     while (use->Step()) {
         const bool running = use->KindOf(2) == ColumnKind::Null;
-        batches.push_back(access::BatchInfo{runtime::String::FromUtf8(use->ColumnText(0)),
+        batches.push_back(orvid::BatchInfo{runtime::String::FromUtf8(use->ColumnText(0)),
                                             FromUnixMilliseconds(use->ColumnInt64(1)),
                                             running ? MaxUtc() : FromUnixMilliseconds(use->ColumnInt64(2))});
     }
     if (batches.empty()) return nullptr;
-    return runtime::New<access::BatchInfoList>(std::move(batches));
+    return runtime::New<orvid::BatchInfoList>(std::move(batches));
 }
 
 runtime::Object BatchValue(Queries& rQueries, std::int64_t batchId, const TagInfo& tag) {

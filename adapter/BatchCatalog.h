@@ -43,7 +43,7 @@ SelectedBatch SelectBatchOfNode(Queries& rQueries, const runtime::String& name, 
                                 std::int64_t nodeId, const std::string& nodePath);
 
 // Batches of the node overlapping [start, end], ordered by begin; null for none.
-runtime::Ref<access::BatchInfoList> ActiveBatches(Queries& rQueries, std::int64_t nodeId, runtime::DateTime start,
+runtime::Ref<orvid::BatchInfoList> ActiveBatches(Queries& rQueries, std::int64_t nodeId, runtime::DateTime start,
                                                   runtime::DateTime end);
 
 // The recorded value of the tag for the batch, or an empty slot.

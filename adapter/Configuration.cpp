@@ -27,15 +27,15 @@ std::string Lower(std::string_view text) {
     return lower;
 }
 
-access::LogLevel ParseLogLevel(std::string_view value) {
+orvid::LogLevel ParseLogLevel(std::string_view value) {
     static const struct {
         const char* name;
         const char* number;
-        access::LogLevel level;
-    } kLevels[] = {{"error", "1", access::LogLevel::Error},
-                   {"warning", "2", access::LogLevel::Warning},
-                   {"information", "3", access::LogLevel::Information},
-                   {"verbose", "4", access::LogLevel::Verbose}};
+        orvid::LogLevel level;
+    } kLevels[] = {{"error", "1", orvid::LogLevel::Error},
+                   {"warning", "2", orvid::LogLevel::Warning},
+                   {"information", "3", orvid::LogLevel::Information},
+                   {"verbose", "4", orvid::LogLevel::Verbose}};
     const std::string lower = Lower(value);
     for (const auto& entry : kLevels) {
         if (lower == entry.name || lower == entry.number) return entry.level;

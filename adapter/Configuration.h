@@ -21,7 +21,7 @@ namespace historian {
 struct Configuration {
     std::string databasePath;  // UTF-8
     std::string logPath;       // UTF-8; empty: standard error
-    access::LogLevel logLevel = access::LogLevel::Verbose;
+    orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
 
     // Throws ArgumentNullException for a null text, FormatException for an
     // entry that is not key=value or a value that is not valid, and

@@ -30,10 +30,10 @@ runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configur
 void LogOpenFailure(const runtime::String& configuration, const char* reason) noexcept {
     try {
         const Configuration target = Configuration::ParseLogTarget(configuration);
-        LogWriter log(target.logPath, access::LogLevel::Error);
+        LogWriter log(target.logPath, orvid::LogLevel::Error);
         log.Write(u"HistorianConnection::Open",
                   runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason),
-                  access::LogLevel::Error);
+                  orvid::LogLevel::Error);
     } catch (...) {
     }
 }
@@ -55,8 +55,8 @@ HistorianConnection::HistorianConnection(std::shared_ptr<HistorianStore> hStore,
 
 HistorianConnection::~HistorianConnection() = default;
 
-std::vector<const HistorianTag*> HistorianConnection::ResolveTags(const runtime::Ref<access::ITagArray>& tags) const {
-    const access::ITagArray& rTags = Required(tags, u"The tag array");
+std::vector<const HistorianTag*> HistorianConnection::ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
+    const orvid::ITagArray& rTags = Required(tags, u"The tag array");
     std::vector<const HistorianTag*> resolved;
     resolved.reserve(static_cast<std::size_t>(rTags.Length()));
     for (std::int32_t i = 0; i < rTags.Length(); ++i) {
@@ -70,7 +70,7 @@ std::vector<const HistorianTag*> HistorianConnection::ResolveTags(const runtime:
     return resolved;
 }
 
-runtime::Ref<access::NodeEnumerable> HistorianConnection::Nodes() {
+runtime::Ref<orvid::NodeEnumerable> HistorianConnection::Nodes() {
     m_hStore->ThrowIfClosed();
     return runtime::New<NodeSequence>(m_hStore, m_hNodes);
 }
@@ -80,7 +80,7 @@ runtime::DateTime HistorianConnection::CurrentTime() {
     return runtime::DateTime::UtcNow();
 }
 
-void HistorianConnection::ReadCurrentData(const runtime::Ref<access::ITagArray>& tags,
+void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                           const runtime::Ref<runtime::ObjectArray>& values) {
     Queries& rQueries = m_hStore->Use();
     const auto resolved = ResolveTags(tags);
@@ -91,12 +91,12 @@ void HistorianConnection::ReadCurrentData(const runtime::Ref<access::ITagArray>&
     }
 }
 
-void HistorianConnection::ReadHistoricalData(const runtime::Ref<access::ITagArray>& tags,
-                                             const runtime::Ref<access::ObjectArrayArray>& rows,
+void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
+                                             const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                              runtime::DateTime start, runtime::TimeSpan interval) {
     Queries& rQueries = m_hStore->Use();
     const auto resolved = ResolveTags(tags);
-    access::ObjectArrayArray& rRows = Required(rows, u"The row array");
+    orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
     // A row that the caller left null gets one of its own, as long as the tags.
     std::vector<runtime::ObjectArray*> rowPointers;
     rowPointers.reserve(static_cast<std::size_t>(rRows.Length()));
@@ -110,7 +110,7 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<access::ITagArra
     }
 }
 
-void HistorianConnection::ReadBatchData(const runtime::Ref<access::ITagArray>& tags,
+void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,
                                         const runtime::Ref<runtime::ObjectArray>& values,
                                         const runtime::String& batch, runtime::DateTime hint) {
     Queries& rQueries = m_hStore->Use();
@@ -123,12 +123,12 @@ void HistorianConnection::ReadBatchData(const runtime::Ref<access::ITagArray>& t
     }
 }
 
-void HistorianConnection::ReadDiscreteData(const runtime::Ref<access::ITagArray>& tags,
-                                           const runtime::Ref<access::ObjectArrayArray>& data,
+void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
+                                           const runtime::Ref<orvid::ObjectArrayArray>& data,
                                            const runtime::String& batch, runtime::DateTime hint) {
     Queries& rQueries = m_hStore->Use();
     const auto resolved = ResolveTags(tags);
-    access::ObjectArrayArray& rData = Required(data, u"The data array");
+    orvid::ObjectArrayArray& rData = Required(data, u"The data array");
     const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
     const std::int64_t last = selected.LastMillisecond(ToUnixMilliseconds(runtime::DateTime::UtcNow()));
     // Everything is read before the first element is set, so a failure leaves
@@ -140,7 +140,7 @@ void HistorianConnection::ReadDiscreteData(const runtime::Ref<access::ITagArray>
 }
 
 void HistorianConnection::LogMessage(const runtime::String& source, const runtime::String& message,
-                                     access::LogLevel level) {
+                                     orvid::LogLevel level) {
     m_hStore->ThrowIfClosed();
     m_hLog->Write(source, message, level);
 }

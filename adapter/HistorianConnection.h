@@ -20,7 +20,7 @@ namespace historian {
 
 class HistorianTag;
 
-class HistorianConnection final : public access::IConnection {
+class HistorianConnection final : public orvid::IConnection {
 public:
     // Parses the configuration, opens the file, checks its schema, opens the
     // log and reads the tree.  Whatever fails raises a runtime exception that
@@ -33,19 +33,19 @@ public:
                         std::shared_ptr<const NodeList> hNodes) noexcept;
     ~HistorianConnection() override;
 
-    runtime::Ref<access::NodeEnumerable> Nodes() override;
+    runtime::Ref<orvid::NodeEnumerable> Nodes() override;
     runtime::DateTime CurrentTime() override;
-    void ReadCurrentData(const runtime::Ref<access::ITagArray>& tags,
+    void ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                          const runtime::Ref<runtime::ObjectArray>& values) override;
-    void ReadHistoricalData(const runtime::Ref<access::ITagArray>& tags,
-                            const runtime::Ref<access::ObjectArrayArray>& rows, runtime::DateTime start,
+    void ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
+                            const runtime::Ref<orvid::ObjectArrayArray>& rows, runtime::DateTime start,
                             runtime::TimeSpan interval) override;
-    void ReadBatchData(const runtime::Ref<access::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values,
+    void ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values,
                        const runtime::String& batch, runtime::DateTime hint) override;
-    void ReadDiscreteData(const runtime::Ref<access::ITagArray>& tags,
-                          const runtime::Ref<access::ObjectArrayArray>& data, const runtime::String& batch,
+    void ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
+                          const runtime::Ref<orvid::ObjectArrayArray>& data, const runtime::String& batch,
                           runtime::DateTime hint) override;
-    void LogMessage(const runtime::String& source, const runtime::String& message, access::LogLevel level) override;
+    void LogMessage(const runtime::String& source, const runtime::String& message, orvid::LogLevel level) override;
     // Closes the file and the log; every later call raises
     // ObjectDisposedException.  A second Dispose does nothing.
     void Dispose() override;
@@ -54,7 +54,7 @@ public:
     const Database& UseDatabase() { return m_hStore->UseDatabase(); }
 
 private:
-    std::vector<const HistorianTag*> ResolveTags(const runtime::Ref<access::ITagArray>& tags) const;
+    std::vector<const HistorianTag*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
 
     std::shared_ptr<HistorianStore> m_hStore;
     std::unique_ptr<LogWriter> m_hLog;

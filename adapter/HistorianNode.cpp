@@ -38,27 +38,27 @@ std::int32_t HistorianNode::GetNumTags() {
     return static_cast<std::int32_t>(m_vecTags.size());
 }
 
-runtime::Ref<access::INode> HistorianNode::GetNode(std::int32_t index) {
+runtime::Ref<orvid::INode> HistorianNode::GetNode(std::int32_t index) {
     m_hStore->ThrowIfClosed();
     return At(m_vecNodes, index, "Node");
 }
 
-runtime::Ref<access::ITag> HistorianNode::GetTag(std::int32_t index) {
+runtime::Ref<orvid::ITag> HistorianNode::GetTag(std::int32_t index) {
     m_hStore->ThrowIfClosed();
     return At(m_vecTags, index, "Tag");
 }
 
-runtime::Ref<access::BatchInfoList> HistorianNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
+runtime::Ref<orvid::BatchInfoList> HistorianNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
     return ActiveBatches(m_hStore->Use(), m_id, start, end);
 }
 
-access::BatchInfo HistorianNode::GetBatchInfo(const runtime::String& name, runtime::DateTime hint) {
+orvid::BatchInfo HistorianNode::GetBatchInfo(const runtime::String& name, runtime::DateTime hint) {
     const SelectedBatch batch = SelectBatchOfNode(m_hStore->Use(), name, hint, m_id, m_path);
-    return access::BatchInfo{name, batch.Begin(), batch.End()};
+    return orvid::BatchInfo{name, batch.Begin(), batch.End()};
 }
 
-void HistorianNode::AddNode(runtime::Ref<access::INode> hNode) { m_vecNodes.push_back(std::move(hNode)); }
+void HistorianNode::AddNode(runtime::Ref<orvid::INode> hNode) { m_vecNodes.push_back(std::move(hNode)); }
 
-void HistorianNode::AddTag(runtime::Ref<access::ITag> hTag) { m_vecTags.push_back(std::move(hTag)); }
+void HistorianNode::AddTag(runtime::Ref<orvid::ITag> hTag) { m_vecTags.push_back(std::move(hTag)); }
 
 }  // namespace historian

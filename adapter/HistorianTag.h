@@ -17,7 +17,7 @@ struct TagInfo {
     bool step = false;
 };
 
-class HistorianTag final : public access::ITag {
+class HistorianTag final : public orvid::ITag {
 public:
     HistorianTag(std::shared_ptr<HistorianStore> hStore, runtime::String name, TagInfo info) noexcept;
 

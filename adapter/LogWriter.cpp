@@ -11,12 +11,12 @@ namespace historian {
 
 namespace {
 
-std::string LevelName(access::LogLevel level) {
+std::string LevelName(orvid::LogLevel level) {
     switch (level) {
-    case access::LogLevel::Error: return "Error";
-    case access::LogLevel::Warning: return "Warning";
-    case access::LogLevel::Information: return "Information";
-    case access::LogLevel::Verbose: return "Verbose";
+    case orvid::LogLevel::Error: return "Error";
+    case orvid::LogLevel::Warning: return "Warning";
+    case orvid::LogLevel::Information: return "Information";
+    case orvid::LogLevel::Verbose: return "Verbose";
     }
     return "Level" + std::to_string(static_cast<std::int32_t>(level));
 }
@@ -33,7 +33,7 @@ std::string OneLine(const runtime::String& text) {
 
 void LogWriter::FileCloser::operator()(std::FILE* pFile) const noexcept { std::fclose(pFile); }
 
-LogWriter::LogWriter(const std::string& path, access::LogLevel maximumLevel) : m_maximumLevel(maximumLevel) {
+LogWriter::LogWriter(const std::string& path, orvid::LogLevel maximumLevel) : m_maximumLevel(maximumLevel) {
     if (path.empty()) return;
     m_hFile.reset(std::fopen(path.c_str(), "ab"));
     if (!m_hFile) {
@@ -43,12 +43,12 @@ LogWriter::LogWriter(const std::string& path, access::LogLevel maximumLevel) : m
 }
 
 std::string LogWriter::FormatLine(std::int64_t unixMilliseconds, const runtime::String& source,
-                                  const runtime::String& message, access::LogLevel level) {
+                                  const runtime::String& message, orvid::LogLevel level) {
     return FormatIsoMilliseconds(unixMilliseconds) + " " + LevelName(level) + " " + OneLine(source) + ": " +
            OneLine(message);
 }
 
-void LogWriter::Write(const runtime::String& source, const runtime::String& message, access::LogLevel level) {
+void LogWriter::Write(const runtime::String& source, const runtime::String& message, orvid::LogLevel level) {
     if (static_cast<std::int32_t>(level) > static_cast<std::int32_t>(m_maximumLevel)) return;
     const std::string line =
         FormatLine(ToUnixMilliseconds(runtime::DateTime::UtcNow()), source, message, level) + "\n";

@@ -20,22 +20,22 @@ class LogWriter {
 public:
     // An empty path writes to standard error.  Throws IOException when the
     // file cannot be opened for appending.
-    LogWriter(const std::string& path, access::LogLevel maximumLevel);
+    LogWriter(const std::string& path, orvid::LogLevel maximumLevel);
 
     // Writes the message unless its level is above the maximum; every line is
     // flushed at once, so that nothing is lost when the host ends abruptly.
-    void Write(const runtime::String& source, const runtime::String& message, access::LogLevel level);
+    void Write(const runtime::String& source, const runtime::String& message, orvid::LogLevel level);
 
     // The line as it is written, without its line end.
     static std::string FormatLine(std::int64_t unixMilliseconds, const runtime::String& source,
-                                  const runtime::String& message, access::LogLevel level);
+                                  const runtime::String& message, orvid::LogLevel level);
 
 private:
     struct FileCloser {
         void operator()(std::FILE* pFile) const noexcept;
     };
     std::unique_ptr<std::FILE, FileCloser> m_hFile;  // null: standard error
-    access::LogLevel m_maximumLevel;
+    orvid::LogLevel m_maximumLevel;
 };
 
 }  // namespace historian

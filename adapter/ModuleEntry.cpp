@@ -11,14 +11,14 @@ constexpr bool SameText(const char* a, const char* b) {
 static_assert(SameText(ORVID_ACCESS_MODULE_ENTRY, "OrvidAccessModule"),
               "the exported function below must carry the entry point's name");
 
-runtime::Ref<access::IConnection> CreateConnection(const runtime::String& configuration) {
+runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
     return historian::HistorianConnection::Open(configuration);
 }
 
-const access::ModuleDescriptor kModule{access::kModuleInterfaceVersion,
+const orvid::ModuleDescriptor kModule{orvid::kModuleInterfaceVersion,
                                        "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null",
                                        &CreateConnection};
 
 }  // namespace
 
-ORVID_ACCESS_MODULE_EXPORT const access::ModuleDescriptor* OrvidAccessModule() { return &kModule; }
+ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() { return &kModule; }

@@ -7,7 +7,7 @@ namespace historian {
 NodeSequence::NodeSequence(std::shared_ptr<HistorianStore> hStore, std::shared_ptr<const NodeList> hNodes) noexcept
     : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)) {}
 
-runtime::Ref<runtime::IEnumerator<runtime::Ref<access::INode>>> NodeSequence::GetEnumerator() {
+runtime::Ref<runtime::IEnumerator<runtime::Ref<orvid::INode>>> NodeSequence::GetEnumerator() {
     m_hStore->ThrowIfClosed();
     return runtime::New<NodeEnumerator>(m_hStore, m_hNodes);
 }
@@ -25,7 +25,7 @@ bool NodeEnumerator::MoveNext() {
     return m_position <= m_hNodes->size();
 }
 
-runtime::Ref<access::INode> NodeEnumerator::Current() {
+runtime::Ref<orvid::INode> NodeEnumerator::Current() {
     if (m_position == 0 || m_position > m_hNodes->size()) {
         throw runtime::InvalidOperationException(
             runtime::String(u"Enumeration has either not started or has already finished."));

@@ -11,25 +11,25 @@
 
 namespace historian {
 
-using NodeList = std::vector<runtime::Ref<access::INode>>;
+using NodeList = std::vector<runtime::Ref<orvid::INode>>;
 
-class NodeSequence final : public access::NodeEnumerable {
+class NodeSequence final : public orvid::NodeEnumerable {
 public:
     NodeSequence(std::shared_ptr<HistorianStore> hStore, std::shared_ptr<const NodeList> hNodes) noexcept;
-    runtime::Ref<runtime::IEnumerator<runtime::Ref<access::INode>>> GetEnumerator() override;
+    runtime::Ref<runtime::IEnumerator<runtime::Ref<orvid::INode>>> GetEnumerator() override;
 
 private:
     std::shared_ptr<HistorianStore> m_hStore;
     std::shared_ptr<const NodeList> m_hNodes;
 };
 
-class NodeEnumerator final : public runtime::IEnumerator<runtime::Ref<access::INode>> {
+class NodeEnumerator final : public runtime::IEnumerator<runtime::Ref<orvid::INode>> {
 public:
     NodeEnumerator(std::shared_ptr<HistorianStore> hStore, std::shared_ptr<const NodeList> hNodes) noexcept;
     bool MoveNext() override;
     // Throws InvalidOperationException before the first MoveNext and after
     // the last.
-    runtime::Ref<access::INode> Current() override;
+    runtime::Ref<orvid::INode> Current() override;
     void Dispose() override;
 
 private:

@@ -17,7 +17,7 @@ bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 // Loads a module file from the plug-in's directory and checks that it is a
 // module of this boundary.  A file that fails the checks stays mapped: a
 // module is never unloaded, and it has run its initialisers already.
-const access::ModuleDescriptor* LoadModuleBesidePlugin(const std::string& fileName) {
+const orvid::ModuleDescriptor* LoadModuleBesidePlugin(const std::string& fileName) {
     const std::string ownPath = platform::OwnModulePath();
     // Without our own path the directory would fall back to a relative one,
     // which the loader would resolve against the current directory.
@@ -27,14 +27,14 @@ const access::ModuleDescriptor* LoadModuleBesidePlugin(const std::string& fileNa
         platform::LoadModuleFile(platform::JoinPath(platform::DirectoryOf(ownPath), fileName), &error);
     if (module.native == nullptr) return nullptr;
     const auto entry =
-        reinterpret_cast<access::ModuleEntryFunction>(platform::FindModuleSymbol(module, ORVID_ACCESS_MODULE_ENTRY));
+        reinterpret_cast<orvid::ModuleEntryFunction>(platform::FindModuleSymbol(module, ORVID_ACCESS_MODULE_ENTRY));
     if (entry == nullptr) return nullptr;
-    const access::ModuleDescriptor* pModule = entry();
-    if (pModule == nullptr || pModule->interfaceVersion != access::kModuleInterfaceVersion ||
+    const orvid::ModuleDescriptor* pModule = entry();
+    if (pModule == nullptr || pModule->interfaceVersion != orvid::kModuleInterfaceVersion ||
         pModule->fullName == nullptr) {
         return nullptr;
     }
-    access::AddLoadedModule(pModule);
+    orvid::AddLoadedModule(pModule);
     return pModule;
 }
 
@@ -64,8 +64,8 @@ std::string ModuleFileName(const std::string& requestedName) {
     return simpleName + ".dll";
 }
 
-const access::ModuleDescriptor* ResolveModule(const std::string& requestedName) {
-    if (const access::ModuleDescriptor* pLoaded = access::FindLoadedModule(requestedName)) return pLoaded;
+const orvid::ModuleDescriptor* ResolveModule(const std::string& requestedName) {
+    if (const orvid::ModuleDescriptor* pLoaded = orvid::FindLoadedModule(requestedName)) return pLoaded;
     if (!IsResolverRegistered()) return nullptr;
     const std::string fileName = ModuleFileName(requestedName);
     if (fileName.empty()) return nullptr;

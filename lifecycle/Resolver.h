@@ -33,6 +33,6 @@ std::string ModuleFileName(const std::string& requestedName);
 //      the full name it declares.
 // Null when there is no such module: no registration, no file, a file that is
 // no module or one built for another boundary version.
-const access::ModuleDescriptor* ResolveModule(const std::string& requestedName);
+const orvid::ModuleDescriptor* ResolveModule(const std::string& requestedName);
 
 }  // namespace kelbo

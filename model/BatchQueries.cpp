@@ -19,7 +19,7 @@ namespace {
 // Name, zero byte, begin, zero byte, end; the times as full 64-bit decimal
 // Unix seconds, -1 where the access library gives no time.  The host splits
 // the text at the two zero bytes.
-BasicString BatchText(const access::BatchInfo& rBatch) {
+BasicString BatchText(const orvid::BatchInfo& rBatch) {
     BasicString strText = ManagedStringToBasicString(rBatch.name);
     const std::string strBegin = std::to_string(ManagedTimeToUnixTime(rBatch.begin));
     const std::string strEnd = std::to_string(ManagedTimeToUnixTime(rBatch.end));
@@ -36,7 +36,7 @@ BasicString BatchText(const access::BatchInfo& rBatch) {
 std::unique_ptr<Vector> Node::GetActiveBatches(std::int64_t timeStart, std::int64_t timeEnd) const {
     const runtime::DateTime start = UnixTimeToManagedTime(timeStart);
     const runtime::DateTime end = UnixTimeToManagedTime(timeEnd);
-    const runtime::Ref<access::BatchInfoList> hBatches = m_hNode->GetActiveBatches(start, end);
+    const runtime::Ref<orvid::BatchInfoList> hBatches = m_hNode->GetActiveBatches(start, end);
     const std::int32_t count = hBatches ? hBatches->Count() : 0;
     auto pVector = std::make_unique<Vector>(count > 0 ? static_cast<std::uint64_t>(count) : 0u);
     for (std::int32_t i = 0; i < count; ++i) {
@@ -49,7 +49,7 @@ void Node::GetBatchInfo(const char* szBatch, std::int64_t timeHint, std::int64_t
                         std::int64_t& rtimeEnd) const {
     const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
     const runtime::String batch = BasicStringToManagedString(BasicString(szBatch, std::strlen(szBatch)));
-    const access::BatchInfo info = m_hNode->GetBatchInfo(batch, hint);
+    const orvid::BatchInfo info = m_hNode->GetBatchInfo(batch, hint);
     rtimeStart = ManagedTimeToUnixTime(info.begin);
     rtimeEnd = ManagedTimeToUnixTime(info.end);
 }

@@ -11,7 +11,7 @@ namespace {
 
 const char16_t* const kSource = u"Connection::Connection";
 
-using NodeEnumerator = runtime::IEnumerator<runtime::Ref<access::INode>>;
+using NodeEnumerator = runtime::IEnumerator<runtime::Ref<orvid::INode>>;
 
 void DestroyInOrder(std::vector<std::unique_ptr<Node>>& rvecNodes) noexcept {
     for (std::unique_ptr<Node>& pNode : rvecNodes) pNode.reset();
@@ -20,7 +20,7 @@ void DestroyInOrder(std::vector<std::unique_ptr<Node>>& rvecNodes) noexcept {
 
 // Disposal is the access library's last chance to fail; a close must finish
 // regardless, so the failure goes no further.
-void DisposeQuietly(access::IConnection* pConnection) noexcept {
+void DisposeQuietly(orvid::IConnection* pConnection) noexcept {
     if (pConnection == nullptr) return;
     try {
         pConnection->Dispose();
@@ -44,7 +44,7 @@ void WalkAndDispose(NodeEnumerator& enumerator, Visit&& visit) {
 }  // namespace
 
 Connection::Connection(const char* szConfiguration)
-    : m_hConnection(access::CreateAccessConnection(BasicStringToManagedString(BasicString(szConfiguration)))) {
+    : m_hConnection(orvid::CreateAccessConnection(BasicStringToManagedString(BasicString(szConfiguration)))) {
     try {
         BuildNodes();
     } catch (...) {
@@ -65,19 +65,19 @@ Connection::~Connection() {
 // enumeration itself ends the walk with the nodes built so far.  Only a
 // failure to log that leaves the constructor.
 void Connection::BuildNodes() {
-    access::IConnection& connection = *m_hConnection;
+    orvid::IConnection& connection = *m_hConnection;
     try {
-        runtime::Ref<access::NodeEnumerable> hNodes = connection.Nodes();
+        runtime::Ref<orvid::NodeEnumerable> hNodes = connection.Nodes();
         runtime::Ref<NodeEnumerator> hEnumerator = hNodes->GetEnumerator();
-        WalkAndDispose(*hEnumerator, [&](runtime::Ref<access::INode> hNode) {
+        WalkAndDispose(*hEnumerator, [&](runtime::Ref<orvid::INode> hNode) {
             try {
                 m_vecNodes.push_back(std::make_unique<Node>(this, connection, std::move(hNode)));
             } catch (...) {
-                connection.LogMessage(kSource, runtime::CurrentExceptionMessage(), access::LogLevel::Error);
+                connection.LogMessage(kSource, runtime::CurrentExceptionMessage(), orvid::LogLevel::Error);
             }
         });
     } catch (...) {
-        connection.LogMessage(kSource, u"Error: " + runtime::CurrentExceptionMessage(), access::LogLevel::Error);
+        connection.LogMessage(kSource, u"Error: " + runtime::CurrentExceptionMessage(), orvid::LogLevel::Error);
     }
 }
 

@@ -46,7 +46,7 @@ public:
 private:
     void BuildNodes();
 
-    runtime::Ref<access::IConnection> m_hConnection;
+    runtime::Ref<orvid::IConnection> m_hConnection;
     std::vector<std::unique_ptr<Node>> m_vecNodes;
 };
 

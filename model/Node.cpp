@@ -42,7 +42,7 @@ void DestroyInOrder(std::vector<std::unique_ptr<T>>& rvec) noexcept {
 // The name is read outside the guard: a node whose name fails is not built at
 // all, and its caller logs that.  Once named, the node keeps whatever it could
 // build; only a failure of its own logging leaves the constructor.
-Node::Node(Connection* pConnection, access::ILogger& logger, runtime::Ref<access::INode> hNode)
+Node::Node(Connection* pConnection, orvid::ILogger& logger, runtime::Ref<orvid::INode> hNode)
     : m_pConnection(pConnection),
       m_hNode(std::move(hNode)),
       m_strName(ManagedStringToBasicString(m_hNode->GetName())) {
@@ -50,7 +50,7 @@ Node::Node(Connection* pConnection, access::ILogger& logger, runtime::Ref<access
         BuildChildren(logger);
         BuildTags(logger);
     } catch (...) {
-        logger.LogMessage(kSource, u"Error: " + runtime::CurrentExceptionMessage(), access::LogLevel::Error);
+        logger.LogMessage(kSource, u"Error: " + runtime::CurrentExceptionMessage(), orvid::LogLevel::Error);
     }
 }
 
@@ -60,28 +60,28 @@ Node::~Node() {
 }
 
 // Each child is built whole, with its subtree, before the next is asked for.
-void Node::BuildChildren(access::ILogger& logger) {
+void Node::BuildChildren(orvid::ILogger& logger) {
     const std::int32_t numNodes = m_hNode->GetNumNodes();
     Reserve(m_vecNodes, numNodes);
     for (std::int32_t i = 0; i < numNodes; ++i) {
         try {
-            runtime::Ref<access::INode> hChild = m_hNode->GetNode(i);
+            runtime::Ref<orvid::INode> hChild = m_hNode->GetNode(i);
             m_vecNodes.push_back(std::make_unique<Node>(m_pConnection, logger, std::move(hChild)));
         } catch (...) {
-            logger.LogMessage(kSource, IndexedMessage(u"NodeIndex", i), access::LogLevel::Error);
+            logger.LogMessage(kSource, IndexedMessage(u"NodeIndex", i), orvid::LogLevel::Error);
         }
     }
 }
 
-void Node::BuildTags(access::ILogger& logger) {
+void Node::BuildTags(orvid::ILogger& logger) {
     const std::int32_t numTags = m_hNode->GetNumTags();
     Reserve(m_vecTags, numTags);
     for (std::int32_t j = 0; j < numTags; ++j) {
         try {
-            runtime::Ref<access::ITag> hTag = m_hNode->GetTag(j);
+            runtime::Ref<orvid::ITag> hTag = m_hNode->GetTag(j);
             m_vecTags.push_back(std::make_unique<Tag>(this, std::move(hTag)));
         } catch (...) {
-            logger.LogMessage(kSource, IndexedMessage(u"TagIndex", j), access::LogLevel::Error);
+            logger.LogMessage(kSource, IndexedMessage(u"TagIndex", j), orvid::LogLevel::Error);
         }
     }
 }

@@ -20,7 +20,7 @@ class Vector;
 
 class Node {
 public:
-    Node(Connection* pConnection, access::ILogger& logger, runtime::Ref<access::INode> hNode);
+    Node(Connection* pConnection, orvid::ILogger& logger, runtime::Ref<orvid::INode> hNode);
     Node(const Node&) = delete;
     Node& operator=(const Node&) = delete;
     ~Node();
@@ -38,11 +38,11 @@ public:
                       std::int64_t& rtimeEnd) const;
 
 private:
-    void BuildChildren(access::ILogger& logger);
-    void BuildTags(access::ILogger& logger);
+    void BuildChildren(orvid::ILogger& logger);
+    void BuildTags(orvid::ILogger& logger);
 
     [[maybe_unused]] Connection* m_pConnection;  // the owner; kept for debugging, never read
-    runtime::Ref<access::INode> m_hNode;
+    runtime::Ref<orvid::INode> m_hNode;
     BasicString m_strName;
     std::vector<std::unique_ptr<Tag>> m_vecTags;
     std::vector<std::unique_ptr<Node>> m_vecNodes;

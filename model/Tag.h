@@ -16,19 +16,19 @@ class Tag {
 public:
     // Stores the node and the reference and reads the name; an exception from
     // the name releases the reference and leaves the constructor.
-    Tag(Node* pNode, runtime::Ref<access::ITag> hTag);
+    Tag(Node* pNode, runtime::Ref<orvid::ITag> hTag);
     Tag(const Tag&) = delete;
     Tag& operator=(const Tag&) = delete;
     ~Tag();
 
-    const runtime::Ref<access::ITag>& GetHandle() const noexcept { return m_hTag; }
+    const runtime::Ref<orvid::ITag>& GetHandle() const noexcept { return m_hTag; }
     const BasicString& GetName() const noexcept { return m_strName; }
     // Asks the access library anew; Unix seconds, -1 for no time.
     std::int64_t GetUpdateTime() const;
 
 private:
     [[maybe_unused]] Node* m_pNode;  // the owning node, kept though nothing reads it
-    runtime::Ref<access::ITag> m_hTag;
+    runtime::Ref<orvid::ITag> m_hTag;
     BasicString m_strName;
 };
 

@@ -38,8 +38,8 @@ std::int32_t RuntimeArrayLength(std::uint64_t uLength) {
     return static_cast<std::int32_t>(uLength);
 }
 
-runtime::Ref<access::ITagArray> GetTagArray(const TagList& rvecTags) {
-    const auto hTags = runtime::NewArray<runtime::Ref<access::ITag>>(RuntimeArrayLength(rvecTags.size()));
+runtime::Ref<orvid::ITagArray> GetTagArray(const TagList& rvecTags) {
+    const auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(RuntimeArrayLength(rvecTags.size()));
     std::transform(rvecTags.begin(), rvecTags.end(), hTags->begin(),
                    [](const Tag* pTag) { return pTag->GetHandle(); });
     return hTags;

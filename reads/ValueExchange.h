@@ -29,7 +29,7 @@ std::int32_t RuntimeArrayLength(std::uint64_t uLength);
 
 // The access library's tag array for a tag list: element i is tag i's
 // reference, so a tag listed twice stands in both places.
-runtime::Ref<access::ITagArray> GetTagArray(const TagList& rvecTags);
+runtime::Ref<orvid::ITagArray> GetTagArray(const TagList& rvecTags);
 
 // Converts the slots of a filled value array into the cells of rVector:
 // a runtime string becomes a string cell, a boxed single a float cell, a boxed

@@ -29,7 +29,7 @@ protected:
     ScratchDirectory dir;
     std::string path = dir.File("plant.db");
     runtime::Ref<historian::HistorianConnection> hConnection;
-    runtime::Ref<access::INode> hReactor;
+    runtime::Ref<orvid::INode> hReactor;
 };
 
 // B-1 ran twice, [0 s, 100 s] and [300 s, 400 s].  The hint picks the one
@@ -43,7 +43,7 @@ TEST_F(HistorianBatches, TheHintSelectsAmongBatchesOfOneName) {
                  {200, 0, 100}, {300, 300, 400}, {400, 300, 400}, {5000, 300, 400}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.hint);
-        const access::BatchInfo batch = hReactor->GetBatchInfo(u"B-1", At(c.hint));
+        const orvid::BatchInfo batch = hReactor->GetBatchInfo(u"B-1", At(c.hint));
         EXPECT_EQ(batch.name, runtime::String(u"B-1"));
         EXPECT_EQ(batch.begin, At(c.begin));
         EXPECT_EQ(batch.end, At(c.end));
@@ -54,7 +54,7 @@ TEST_F(HistorianBatches, TheHintSelectsAmongBatchesOfOneName) {
 
 TEST_F(HistorianBatches, ARunningBatchEndsAtTheMaximumDateTime) {
     for (double hint : {0.0, 600.0, 1e6}) {
-        const access::BatchInfo batch = hReactor->GetBatchInfo(u"Lauf", At(hint));
+        const orvid::BatchInfo batch = hReactor->GetBatchInfo(u"Lauf", At(hint));
         EXPECT_EQ(batch.begin, At(500));
         EXPECT_EQ(batch.end.Ticks(), runtime::DateTime::MaxTicks);
     }

@@ -16,19 +16,19 @@ struct GoodCase {
     const char* text;
     const char* database;
     const char* log;
-    access::LogLevel level;
+    orvid::LogLevel level;
 };
 
 TEST(HistorianConfiguration, ReadsKeysInAnyCaseWithBlanksAndEmptyEntries) {
     const GoodCase cases[] = {
-        {"Database=plant.db", "plant.db", "", access::LogLevel::Verbose},
-        {"  database = plant.db ; ", "plant.db", "", access::LogLevel::Verbose},
-        {";;DATABASE=/data/Zürich plant.db;;", "/data/Zürich plant.db", "", access::LogLevel::Verbose},
-        {"Log=a.log;LogLevel=warning;Database=p.db", "p.db", "a.log", access::LogLevel::Warning},
-        {"Database=p.db;loglevel=1", "p.db", "", access::LogLevel::Error},
-        {"Database=p.db;LOGLEVEL=Information", "p.db", "", access::LogLevel::Information},
-        {"Database=a=b.db", "a=b.db", "", access::LogLevel::Verbose},
-        {"\tDatabase\t=\tp.db\t", "p.db", "", access::LogLevel::Verbose},
+        {"Database=plant.db", "plant.db", "", orvid::LogLevel::Verbose},
+        {"  database = plant.db ; ", "plant.db", "", orvid::LogLevel::Verbose},
+        {";;DATABASE=/data/Zürich plant.db;;", "/data/Zürich plant.db", "", orvid::LogLevel::Verbose},
+        {"Log=a.log;LogLevel=warning;Database=p.db", "p.db", "a.log", orvid::LogLevel::Warning},
+        {"Database=p.db;loglevel=1", "p.db", "", orvid::LogLevel::Error},
+        {"Database=p.db;LOGLEVEL=Information", "p.db", "", orvid::LogLevel::Information},
+        {"Database=a=b.db", "a=b.db", "", orvid::LogLevel::Verbose},
+        {"\tDatabase\t=\tp.db\t", "p.db", "", orvid::LogLevel::Verbose},
     };
     for (const GoodCase& c : cases) {
         SCOPED_TRACE(c.text);

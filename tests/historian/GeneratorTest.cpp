@@ -21,7 +21,7 @@ std::string Bytes(const std::string& path) {
 }
 
 // Walks the tree, collecting each tag's type and step flag.
-void CollectTags(access::INode& rNode, std::set<std::pair<historian::TagValueType, bool>>& rKinds, int& rCount) {
+void CollectTags(orvid::INode& rNode, std::set<std::pair<historian::TagValueType, bool>>& rKinds, int& rCount) {
     for (std::int32_t i = 0; i < rNode.GetNumTags(); ++i) {
         const auto& info = dynamic_cast<historian::HistorianTag&>(*rNode.GetTag(i)).Info();
         rKinds.insert({info.type, info.step});
@@ -68,12 +68,12 @@ TEST(HistorianGenerator, TheSmallPlantHasEveryKindOfTagBatchesAndARunningOne) {
     ASSERT_TRUE(hBatches);
     EXPECT_EQ(hBatches->Count(), counts.batches);
     EXPECT_EQ(counts.runningBatches, 1);
-    const access::BatchInfo& running = (*hBatches)[hBatches->Count() - 1];
+    const orvid::BatchInfo& running = (*hBatches)[hBatches->Count() - 1];
     EXPECT_EQ(running.end, historian::MaxUtc());
     EXPECT_LT(running.begin, historian::FromUnixMilliseconds(options.end));
 
     // The cleaning batch's name repeats, and the hint tells the runs apart.
-    std::vector<access::BatchInfo> cleanings;
+    std::vector<orvid::BatchInfo> cleanings;
     for (std::int32_t i = 0; i < hBatches->Count(); ++i) {
         if ((*hBatches)[i].name == runtime::String(u"Reinigung R101")) cleanings.push_back((*hBatches)[i]);
     }

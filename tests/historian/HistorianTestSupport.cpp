@@ -100,7 +100,7 @@ std::vector<std::string> Split(const std::string& path) {
     return parts;
 }
 
-runtime::Ref<access::INode> ChildNamed(access::INode& rNode, const std::string& name) {
+runtime::Ref<orvid::INode> ChildNamed(orvid::INode& rNode, const std::string& name) {
     for (std::int32_t i = 0; i < rNode.GetNumNodes(); ++i) {
         auto hChild = rNode.GetNode(i);
         if (hChild->GetName().ToUtf8() == name) return hChild;
@@ -110,9 +110,9 @@ runtime::Ref<access::INode> ChildNamed(access::INode& rNode, const std::string& 
 
 }  // namespace
 
-runtime::Ref<access::INode> FindNode(access::IConnection& rConnection, const std::string& path) {
+runtime::Ref<orvid::INode> FindNode(orvid::IConnection& rConnection, const std::string& path) {
     const auto parts = Split(path);
-    runtime::Ref<access::INode> hNode;
+    runtime::Ref<orvid::INode> hNode;
     const auto hEnumerator = rConnection.Nodes()->GetEnumerator();
     while (!hNode && hEnumerator->MoveNext()) {
         if (hEnumerator->Current()->GetName().ToUtf8() == parts.at(0)) hNode = hEnumerator->Current();
@@ -123,7 +123,7 @@ runtime::Ref<access::INode> FindNode(access::IConnection& rConnection, const std
     return hNode;
 }
 
-runtime::Ref<access::ITag> FindTag(access::IConnection& rConnection, const std::string& path) {
+runtime::Ref<orvid::ITag> FindTag(orvid::IConnection& rConnection, const std::string& path) {
     const auto slash = path.rfind('/');
     const auto hNode = FindNode(rConnection, path.substr(0, slash));
     for (std::int32_t i = 0; i < hNode->GetNumTags(); ++i) {
@@ -133,8 +133,8 @@ runtime::Ref<access::ITag> FindTag(access::IConnection& rConnection, const std::
     throw std::runtime_error("no tag " + path);
 }
 
-runtime::Ref<access::ITagArray> Tags(access::IConnection& rConnection, std::initializer_list<std::string> paths) {
-    auto hTags = runtime::NewArray<runtime::Ref<access::ITag>>(static_cast<std::int64_t>(paths.size()));
+runtime::Ref<orvid::ITagArray> Tags(orvid::IConnection& rConnection, std::initializer_list<std::string> paths) {
+    auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(static_cast<std::int64_t>(paths.size()));
     std::int64_t i = 0;
     for (const std::string& path : paths) (*hTags)[i++] = FindTag(rConnection, path);
     return hTags;

@@ -68,9 +68,9 @@ void WriteFixture(const std::string& path);
 runtime::Ref<historian::HistorianConnection> OpenFixture(const std::string& path, const std::string& extra = "");
 
 // A node or tag by its path of names, e.g. "Zürich/Reaktor R1/Temperatur".
-runtime::Ref<access::INode> FindNode(access::IConnection& rConnection, const std::string& path);
-runtime::Ref<access::ITag> FindTag(access::IConnection& rConnection, const std::string& path);
-runtime::Ref<access::ITagArray> Tags(access::IConnection& rConnection, std::initializer_list<std::string> paths);
+runtime::Ref<orvid::INode> FindNode(orvid::IConnection& rConnection, const std::string& path);
+runtime::Ref<orvid::ITag> FindTag(orvid::IConnection& rConnection, const std::string& path);
+runtime::Ref<orvid::ITagArray> Tags(orvid::IConnection& rConnection, std::initializer_list<std::string> paths);
 
 // For comparisons in tests: a box described as "Double 15", "String Aus",
 // "null", and so on.

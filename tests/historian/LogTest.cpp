@@ -20,11 +20,11 @@ std::vector<std::string> Lines(const std::string& path) {
 
 TEST(HistorianLogWriter, OneLineOfTimeLevelSourceAndMessage) {
     EXPECT_EQ(historian::LogWriter::FormatLine(1'796'083'200'250, u"Connection::Connection", u"Error: a\nb\r\nc",
-                                               access::LogLevel::Error),
+                                               orvid::LogLevel::Error),
               "2026-12-01T00:00:00.250Z Error Connection::Connection: Error: a b  c");
-    EXPECT_EQ(historian::LogWriter::FormatLine(-1, u"Node::Node", u"", access::LogLevel::Verbose),
+    EXPECT_EQ(historian::LogWriter::FormatLine(-1, u"Node::Node", u"", orvid::LogLevel::Verbose),
               "1969-12-31T23:59:59.999Z Verbose Node::Node: ");
-    EXPECT_EQ(historian::LogWriter::FormatLine(0, u"S", u"m", static_cast<access::LogLevel>(7)),
+    EXPECT_EQ(historian::LogWriter::FormatLine(0, u"S", u"m", static_cast<orvid::LogLevel>(7)),
               "1970-01-01T00:00:00.000Z Level7 S: m");
 }
 
@@ -39,8 +39,8 @@ protected:
 TEST_F(HistorianLogging, AppendsToTheLogFileLineByLine) {
     std::ofstream(log) << "earlier line\n";
     const auto hConnection = OpenFixture(database, ";Log=" + log);
-    hConnection->LogMessage(u"Connection::Connection", u"Error: Zürich fehlt", access::LogLevel::Error);
-    hConnection->LogMessage(u"Node::Node", u"Error: x, TagIndex: 3", access::LogLevel::Information);
+    hConnection->LogMessage(u"Connection::Connection", u"Error: Zürich fehlt", orvid::LogLevel::Error);
+    hConnection->LogMessage(u"Node::Node", u"Error: x, TagIndex: 3", orvid::LogLevel::Information);
     const auto lines = Lines(log);
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "earlier line");
@@ -52,10 +52,10 @@ TEST_F(HistorianLogging, AppendsToTheLogFileLineByLine) {
 
 TEST_F(HistorianLogging, LeavesOutMessagesAboveTheLevel) {
     const auto hConnection = OpenFixture(database, ";Log=" + log + ";LogLevel=Warning");
-    hConnection->LogMessage(u"S", u"kept", access::LogLevel::Error);
-    hConnection->LogMessage(u"S", u"also kept", access::LogLevel::Warning);
-    hConnection->LogMessage(u"S", u"dropped", access::LogLevel::Information);
-    hConnection->LogMessage(u"S", u"dropped", access::LogLevel::Verbose);
+    hConnection->LogMessage(u"S", u"kept", orvid::LogLevel::Error);
+    hConnection->LogMessage(u"S", u"also kept", orvid::LogLevel::Warning);
+    hConnection->LogMessage(u"S", u"dropped", orvid::LogLevel::Information);
+    hConnection->LogMessage(u"S", u"dropped", orvid::LogLevel::Verbose);
     const auto lines = Lines(log);
     ASSERT_EQ(lines.size(), 2u);
     EXPECT_EQ(lines[1].substr(25), "Warning S: also kept");
@@ -64,7 +64,7 @@ TEST_F(HistorianLogging, LeavesOutMessagesAboveTheLevel) {
 TEST_F(HistorianLogging, WritesToStandardErrorWithoutALogFile) {
     const auto hConnection = OpenFixture(database);
     ::testing::internal::CaptureStderr();
-    hConnection->LogMessage(u"Node::Node", u"Error: boom", access::LogLevel::Error);
+    hConnection->LogMessage(u"Node::Node", u"Error: boom", orvid::LogLevel::Error);
     const std::string written = ::testing::internal::GetCapturedStderr();
     ASSERT_EQ(written.size(), 25u + 30u);
     EXPECT_EQ(written.substr(25), "Error Node::Node: Error: boom\n");

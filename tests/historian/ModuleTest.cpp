@@ -16,20 +16,20 @@
 namespace historian_test {
 namespace {
 
-const access::ModuleDescriptor* LoadAdapterModule() {
+const orvid::ModuleDescriptor* LoadAdapterModule() {
     const char* dir = std::getenv("KELBO_PLUGIN_DIR");
     if (dir == nullptr) return nullptr;
     // Loaded once and never unloaded, as the plug-in does.
     void* handle = dlopen((std::string(dir) + "/OrvidAccess.Adapter.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle == nullptr) return nullptr;
-    const auto entry = reinterpret_cast<access::ModuleEntryFunction>(dlsym(handle, ORVID_ACCESS_MODULE_ENTRY));
+    const auto entry = reinterpret_cast<orvid::ModuleEntryFunction>(dlsym(handle, ORVID_ACCESS_MODULE_ENTRY));
     return entry != nullptr ? entry() : nullptr;
 }
 
 TEST(HistorianModule, DescribesItselfAndMakesConnections) {
-    const access::ModuleDescriptor* pModule = LoadAdapterModule();
+    const orvid::ModuleDescriptor* pModule = LoadAdapterModule();
     ASSERT_NE(pModule, nullptr) << dlerror();
-    EXPECT_EQ(pModule->interfaceVersion, access::kModuleInterfaceVersion);
+    EXPECT_EQ(pModule->interfaceVersion, orvid::kModuleInterfaceVersion);
     EXPECT_STREQ(pModule->fullName, "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null");
     ASSERT_NE(pModule->CreateConnection, nullptr);
 

@@ -21,15 +21,15 @@ protected:
     }
 
     // The values of the reactor's tags at times start + r * interval.
-    runtime::Ref<access::ObjectArrayArray> History(runtime::DateTime start, std::int64_t intervalSeconds, int count) {
+    runtime::Ref<orvid::ObjectArrayArray> History(runtime::DateTime start, std::int64_t intervalSeconds, int count) {
         auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(count);
         for (auto& hRow : *hRows) hRow = runtime::NewArray<Object>(kReactorTags.size());
         hConnection->ReadHistoricalData(ReactorTags(), hRows, start, runtime::TimeSpan::FromSeconds(intervalSeconds));
         return hRows;
     }
 
-    runtime::Ref<access::ITagArray> ReactorTags() {
-        auto hTags = runtime::NewArray<runtime::Ref<access::ITag>>(kReactorTags.size());
+    runtime::Ref<orvid::ITagArray> ReactorTags() {
+        auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(kReactorTags.size());
         for (std::size_t i = 0; i < kReactorTags.size(); ++i) {
             (*hTags)[static_cast<std::int64_t>(i)] = FindTag(*hConnection, "Zürich/Reaktor R1/" + kReactorTags[i]);
         }

@@ -1,7 +1,6 @@
 // The resolver as linked into this test program, which is then the "plug-in"
 // whose directory is searched: module files are put beside the program.  Each
 // test uses names of its own, since loaded modules stay loaded.
-#include "tests/support/PosixNames.h"  // first: keeps the access namespace usable beside <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -76,7 +75,7 @@ protected:
     }
 
     static std::string Resolved(const std::string& request) {
-        const access::ModuleDescriptor* pModule = kelbo::ResolveModule(request);
+        const orvid::ModuleDescriptor* pModule = kelbo::ResolveModule(request);
         return pModule == nullptr ? "<none>" : pModule->fullName;
     }
 
@@ -136,12 +135,12 @@ TEST_F(ResolverTest, RefusesFilesThatAreNoModuleOfThisBoundary) {
 }
 
 // A module linked into the program, as the scripted access library is.
-const access::ModuleDescriptor kLinkedModule{access::kModuleInterfaceVersion,
+const orvid::ModuleDescriptor kLinkedModule{orvid::kModuleInterfaceVersion,
                                              "Probe.Linked, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null",
                                              nullptr};
 
 TEST_F(ResolverTest, ReusesALoadedModuleOnlyForItsExactFullName) {
-    access::AddLoadedModule(&kLinkedModule);
+    orvid::AddLoadedModule(&kLinkedModule);
     EXPECT_EQ(kelbo::ResolveModule(kLinkedModule.fullName), &kLinkedModule) << "reused without registration";
 
     // No file lies beside the program for these, so only the loaded list
@@ -155,7 +154,7 @@ TEST_F(ResolverTest, ReusesALoadedModuleOnlyForItsExactFullName) {
         "Probe.Linked",
     };
     for (const char* request : differing) EXPECT_EQ(kelbo::ResolveModule(request), nullptr) << request;
-    access::RemoveLoadedModule(&kLinkedModule);
+    orvid::RemoveLoadedModule(&kLinkedModule);
 }
 
 TEST_F(ResolverTest, AddsALoadedFileUnderTheFullNameItDeclares) {
@@ -163,10 +162,10 @@ TEST_F(ResolverTest, AddsALoadedFileUnderTheFullNameItDeclares) {
     const char* const adapterFullName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
     Register();
     PlaceModule("adapter", "Probe.Declared.dll");
-    const access::ModuleDescriptor* pLoaded = kelbo::ResolveModule("Probe.Declared, Version=9.9.9.9");
+    const orvid::ModuleDescriptor* pLoaded = kelbo::ResolveModule("Probe.Declared, Version=9.9.9.9");
     ASSERT_NE(pLoaded, nullptr);
-    EXPECT_EQ(access::FindLoadedModule(adapterFullName), pLoaded);
-    EXPECT_EQ(access::FindLoadedModule("Probe.Declared, Version=9.9.9.9"), nullptr);
+    EXPECT_EQ(orvid::FindLoadedModule(adapterFullName), pLoaded);
+    EXPECT_EQ(orvid::FindLoadedModule("Probe.Declared, Version=9.9.9.9"), nullptr);
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ const DateTime k2038 = DateTime(2038, 1, 19, 3, 14, 8, DateTimeKind::Utc);
 std::string Bytes(const char* text, std::size_t length) { return std::string(text, length); }
 
 TEST_F(ReadsTest, BatchListPacksNameBeginAndEndOfEveryRecordInOrder) {
-    const std::vector<access::BatchInfo> records = {
+    const std::vector<orvid::BatchInfo> records = {
         {runtime::String(u"B-17"), kSep1, kSep2},
         {runtime::String(), UtcAt(-86400), UtcAt(0)},
         {runtime::String(u""), DateTime(), kSep1},
@@ -30,7 +30,7 @@ TEST_F(ReadsTest, BatchListPacksNameBeginAndEndOfEveryRecordInOrder) {
         {runtime::String(u"B-17"), kSep1, kSep2},
     };
     UnitScript().OnActiveBatches([&records](DateTime, DateTime) {
-        return std::make_shared<access::BatchInfoList>(records);
+        return std::make_shared<orvid::BatchInfoList>(records);
     });
     kelbo2_vector_struct* hVector = kMarker;
     ASSERT_EQ(kelbo2_nodeGetActiveBatches(m_hUnit, 1661990400, 1662076800, &hVector), KELBO2_STATUS_OK);
@@ -77,7 +77,7 @@ TEST_F(ReadsTest, BatchListPassesTheRangeOnUnchanged) {
 
 TEST_F(ReadsTest, BatchListFailureWritesNothing) {
     for (scripted::Fault fault : {scripted::Fault::Raise("server gone"), scripted::Fault::BadAlloc()}) {
-        UnitScript().OnActiveBatches([fault](DateTime, DateTime) -> runtime::Ref<access::BatchInfoList> {
+        UnitScript().OnActiveBatches([fault](DateTime, DateTime) -> runtime::Ref<orvid::BatchInfoList> {
             fault.Apply();
             return nullptr;
         });
@@ -121,7 +121,7 @@ TEST_F(ReadsTest, BatchTimesAreNarrowedUnixSeconds) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         UnitScript().OnBatchInfo([&c](const runtime::String& name, DateTime) {
-            return access::BatchInfo{name, c.begin, c.end};
+            return orvid::BatchInfo{name, c.begin, c.end};
         });
         kelbo2_long timeStart = kTimeMarker;
         kelbo2_long timeEnd = kTimeMarker;
@@ -135,7 +135,7 @@ TEST_F(ReadsTest, BatchTimesPassNameAndHintDecoded) {
     std::vector<std::pair<runtime::String, DateTime>> asked;
     UnitScript().OnBatchInfo([&asked](const runtime::String& name, DateTime hint) {
         asked.emplace_back(name, hint);
-        return access::BatchInfo{name, kSep1, kSep2};
+        return orvid::BatchInfo{name, kSep1, kSep2};
     });
     kelbo2_long timeStart = kTimeMarker;
     kelbo2_long timeEnd = kTimeMarker;

@@ -14,7 +14,7 @@ using scripted::LabelOf;
 
 // Fills each slot with a text naming the slot's tag, except the tag "t2",
 // whose slot stays empty.
-void FillWithLabels(const runtime::Ref<access::ITagArray>& hTags, const runtime::Ref<runtime::ObjectArray>& hValues) {
+void FillWithLabels(const runtime::Ref<orvid::ITagArray>& hTags, const runtime::Ref<runtime::ObjectArray>& hValues) {
     for (std::int32_t i = 0; i < hTags->Length(); ++i) {
         const std::string label = LabelOf((*hTags)[i]);
         if (label != "t2") (*hValues)[i] = runtime::Object::BoxString(runtime::String::FromUtf8("value of " + label));

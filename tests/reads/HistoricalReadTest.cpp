@@ -15,7 +15,7 @@ using scripted::LabelOf;
 
 // Slot t of row r: 100 * r plus the tag's number, so a cell shows both the
 // observation and the tag it came from.
-void FillByRowAndTag(const runtime::Ref<access::ITagArray>& hTags, const runtime::Ref<access::ObjectArrayArray>& hRows) {
+void FillByRowAndTag(const runtime::Ref<orvid::ITagArray>& hTags, const runtime::Ref<orvid::ObjectArrayArray>& hRows) {
     for (std::int32_t r = 0; r < hRows->Length(); ++r) {
         for (std::int32_t t = 0; t < hTags->Length(); ++t) {
             const double tagNumber = LabelOf((*hTags)[t]).back() - '0';

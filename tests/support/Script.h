@@ -35,8 +35,8 @@ struct TagScript {
 
 struct NodeScript {
     using ActiveBatchesHook =
-        std::function<runtime::Ref<access::BatchInfoList>(runtime::DateTime start, runtime::DateTime end)>;
-    using BatchInfoHook = std::function<access::BatchInfo(const runtime::String& name, runtime::DateTime hint)>;
+        std::function<runtime::Ref<orvid::BatchInfoList>(runtime::DateTime start, runtime::DateTime end)>;
+    using BatchInfoHook = std::function<orvid::BatchInfo(const runtime::String& name, runtime::DateTime hint)>;
 
     std::string label;               // how the call log names the node
     runtime::String name;            // what GetName returns; may be null
@@ -75,15 +75,15 @@ NodeScript Node(const std::string& label);
 TagScript Tag(const std::string& label);
 
 using ReadCurrentHook =
-    std::function<void(const runtime::Ref<access::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values)>;
+    std::function<void(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values)>;
 using ReadHistoricalHook =
-    std::function<void(const runtime::Ref<access::ITagArray>& tags, const runtime::Ref<access::ObjectArrayArray>& rows,
+    std::function<void(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<orvid::ObjectArrayArray>& rows,
                        runtime::DateTime start, runtime::TimeSpan interval)>;
 using ReadBatchHook =
-    std::function<void(const runtime::Ref<access::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values,
+    std::function<void(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values,
                        const runtime::String& batch, runtime::DateTime hint)>;
 using ReadDiscreteHook =
-    std::function<void(const runtime::Ref<access::ITagArray>& tags, const runtime::Ref<access::ObjectArrayArray>& data,
+    std::function<void(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<orvid::ObjectArrayArray>& data,
                        const runtime::String& batch, runtime::DateTime hint)>;
 
 struct ConnectionScript {

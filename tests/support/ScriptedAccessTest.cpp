@@ -16,7 +16,7 @@ using ::testing::ElementsAre;
 
 namespace {
 
-runtime::Ref<access::INode> FirstNode(access::IConnection& connection) {
+runtime::Ref<orvid::INode> FirstNode(orvid::IConnection& connection) {
     auto hEnumerator = connection.Nodes()->GetEnumerator();
     EXPECT_TRUE(hEnumerator->MoveNext());
     auto hNode = hEnumerator->Current();
@@ -29,10 +29,10 @@ runtime::Ref<access::INode> FirstNode(access::IConnection& connection) {
 TEST(ScriptedAccess, RegistersForItsLifetimeOnly) {
     {
         ScriptedModule module;
-        EXPECT_NE(access::FindLoadedModule(access::kAdapterModuleName), nullptr);
+        EXPECT_NE(orvid::FindLoadedModule(orvid::kAdapterModuleName), nullptr);
         EXPECT_THROW(ScriptedModule second, std::logic_error);
     }
-    EXPECT_EQ(access::FindLoadedModule(access::kAdapterModuleName), nullptr);
+    EXPECT_EQ(orvid::FindLoadedModule(orvid::kAdapterModuleName), nullptr);
 }
 
 TEST(ScriptedAccess, RecordsTreeCallsAndReleases) {
@@ -40,14 +40,14 @@ TEST(ScriptedAccess, RecordsTreeCallsAndReleases) {
     script.nodes = {Node("A").Nodes({Node("B")}).Tags({Tag("t1")})};
     ScriptedModule module(std::move(script));
     {
-        auto hConnection = access::CreateAccessConnection(runtime::String(u""));
+        auto hConnection = orvid::CreateAccessConnection(runtime::String(u""));
         auto hNode = FirstNode(*hConnection);
         EXPECT_EQ(hNode->GetName(), runtime::String(u"A"));
         EXPECT_EQ(hNode->GetNumNodes(), 1);
         EXPECT_EQ(LabelOf(hNode->GetNode(0)), "B");  // released at once
         auto hTag = hNode->GetTag(0);
         EXPECT_EQ(hTag->GetName(), runtime::String(u"t1"));
-        hConnection->LogMessage(u"src", u"msg", access::LogLevel::Error);
+        hConnection->LogMessage(u"src", u"msg", orvid::LogLevel::Error);
         hTag.reset();
         hNode.reset();
         hConnection->Dispose();
@@ -71,7 +71,7 @@ TEST(ScriptedAccess, RaisesWhatWasScripted) {
                         .FailNode(0, Fault::Raise("lookup"))};
     script.failLog[1] = Fault::Raise("log");
     ScriptedModule module(std::move(script));
-    auto hConnection = access::CreateAccessConnection(runtime::String(u"x"));
+    auto hConnection = orvid::CreateAccessConnection(runtime::String(u"x"));
     auto hNode = FirstNode(*hConnection);
     try {
         hNode->GetName();
@@ -84,8 +84,8 @@ TEST(ScriptedAccess, RaisesWhatWasScripted) {
     EXPECT_THROW(hNode->GetNode(0), runtime::InvalidOperationException);
     // A count that lies: index 0 is beyond the real (empty) tag list.
     EXPECT_THROW(hNode->GetTag(0), runtime::ArgumentOutOfRangeException);
-    EXPECT_NO_THROW(hConnection->LogMessage(u"s", u"first", access::LogLevel::Error));
-    EXPECT_THROW(hConnection->LogMessage(u"s", u"second", access::LogLevel::Error), runtime::Exception);
+    EXPECT_NO_THROW(hConnection->LogMessage(u"s", u"first", orvid::LogLevel::Error));
+    EXPECT_THROW(hConnection->LogMessage(u"s", u"second", orvid::LogLevel::Error), runtime::Exception);
     EXPECT_EQ(module.Count("Log s | second | 1"), 1u);  // recorded before it raised
     hNode.reset();
     hConnection->Dispose();
@@ -95,7 +95,7 @@ TEST(ScriptedAccess, FactoryFailureRecordsTheConfiguration) {
     ConnectionScript script;
     script.failCreate = Fault::Raise<runtime::ArgumentException>("bad key");
     ScriptedModule module(std::move(script));
-    EXPECT_THROW(access::CreateAccessConnection(runtime::String::FromUtf8("abc\xC3(")), runtime::ArgumentException);
+    EXPECT_THROW(orvid::CreateAccessConnection(runtime::String::FromUtf8("abc\xC3(")), runtime::ArgumentException);
     ASSERT_EQ(module.Configurations().size(), 1u);
     EXPECT_EQ(module.Configurations()[0].Units(), std::u16string(u"abc\uFFFD("));
 }
@@ -108,9 +108,9 @@ TEST(ScriptedAccess, ReadsRecordArgumentsAndRunTheHook) {
         EXPECT_EQ(tags->Length(), 2);
     };
     ScriptedModule module(std::move(script));
-    auto hConnection = access::CreateAccessConnection(runtime::String(u""));
+    auto hConnection = orvid::CreateAccessConnection(runtime::String(u""));
     auto hNode = FirstNode(*hConnection);
-    auto hTags = runtime::NewArray<runtime::Ref<access::ITag>>(2);
+    auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(2);
     (*hTags)[0] = hNode->GetTag(0);
     (*hTags)[1] = hNode->GetTag(1);
     auto hValues = runtime::NewArray<runtime::Object>(2);

@@ -18,7 +18,7 @@ std::shared_ptr<Session>& CurrentSession() {
     return pSession;
 }
 
-runtime::Ref<access::IConnection> CreateScriptedConnection(const runtime::String& configuration) {
+runtime::Ref<orvid::IConnection> CreateScriptedConnection(const runtime::String& configuration) {
     const std::shared_ptr<Session> pSession = CurrentSession();
     if (!pSession) throw runtime::InvalidOperationException(runtime::String(u"No scripted module is registered."));
     pSession->Record("Configuration " + configuration.ToUtf8());
@@ -27,8 +27,8 @@ runtime::Ref<access::IConnection> CreateScriptedConnection(const runtime::String
     return MakeConnection(pSession);
 }
 
-const access::ModuleDescriptor& Descriptor() {
-    static const access::ModuleDescriptor descriptor{access::kModuleInterfaceVersion, access::kAdapterModuleName,
+const orvid::ModuleDescriptor& Descriptor() {
+    static const orvid::ModuleDescriptor descriptor{orvid::kModuleInterfaceVersion, orvid::kAdapterModuleName,
                                                      &CreateScriptedConnection};
     return descriptor;
 }
@@ -39,11 +39,11 @@ ScriptedModule::ScriptedModule(ConnectionScript script) : m_pSession(std::make_s
     if (CurrentSession()) throw std::logic_error("a ScriptedModule is already registered");
     m_pSession->script = std::move(script);
     CurrentSession() = m_pSession;
-    access::AddLoadedModule(&Descriptor());
+    orvid::AddLoadedModule(&Descriptor());
 }
 
 ScriptedModule::~ScriptedModule() {
-    access::RemoveLoadedModule(&Descriptor());
+    orvid::RemoveLoadedModule(&Descriptor());
     CurrentSession().reset();
 }
 

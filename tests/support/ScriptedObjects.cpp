@@ -20,7 +20,7 @@ void ApplyAt(const std::map<Key, Fault>& faults, Key key) {
         runtime::String(u"Index was out of range. Must be non-negative and less than the size of the collection."));
 }
 
-class ScriptedTag final : public access::ITag {
+class ScriptedTag final : public orvid::ITag {
 public:
     ScriptedTag(std::shared_ptr<Session> pSession, const TagScript* pScript)
         : m_pSession(std::move(pSession)), m_pScript(pScript) {
@@ -48,7 +48,7 @@ private:
     const TagScript* m_pScript;
 };
 
-class ScriptedNode final : public access::INode {
+class ScriptedNode final : public orvid::INode {
 public:
     ScriptedNode(std::shared_ptr<Session> pSession, const NodeScript* pScript)
         : m_pSession(std::move(pSession)), m_pScript(pScript) {
@@ -74,24 +74,24 @@ public:
         m_pScript->failNumTags.Apply();
         return m_pScript->reportedTags.value_or(static_cast<std::int32_t>(m_pScript->tags.size()));
     }
-    runtime::Ref<access::INode> GetNode(std::int32_t index) override {
+    runtime::Ref<orvid::INode> GetNode(std::int32_t index) override {
         Record("GetNode(" + std::to_string(index) + ")");
         ApplyAt(m_pScript->failNode, index);
         if (index < 0 || static_cast<std::size_t>(index) >= m_pScript->children.size()) ThrowCollectionIndex();
         return std::make_shared<ScriptedNode>(m_pSession, &m_pScript->children[static_cast<std::size_t>(index)]);
     }
-    runtime::Ref<access::ITag> GetTag(std::int32_t index) override {
+    runtime::Ref<orvid::ITag> GetTag(std::int32_t index) override {
         Record("GetTag(" + std::to_string(index) + ")");
         ApplyAt(m_pScript->failTag, index);
         if (index < 0 || static_cast<std::size_t>(index) >= m_pScript->tags.size()) ThrowCollectionIndex();
         return std::make_shared<ScriptedTag>(m_pSession, &m_pScript->tags[static_cast<std::size_t>(index)]);
     }
-    runtime::Ref<access::BatchInfoList> GetActiveBatches(runtime::DateTime start, runtime::DateTime end) override {
+    runtime::Ref<orvid::BatchInfoList> GetActiveBatches(runtime::DateTime start, runtime::DateTime end) override {
         Record("GetActiveBatches(" + Describe(start) + ", " + Describe(end) + ")");
         if (!m_pScript->activeBatches) return nullptr;
         return m_pScript->activeBatches(start, end);
     }
-    access::BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) override {
+    orvid::BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) override {
         Record("GetBatchInfo(" + name.ToUtf8() + ", " + Describe(hint) + ")");
         if (!m_pScript->batchInfo) {
             throw runtime::ArgumentException(runtime::String::FromUtf8("No batch '" + name.ToUtf8() + "'."));
@@ -107,7 +107,7 @@ private:
     const NodeScript* m_pScript;
 };
 
-class ScriptedEnumerator final : public runtime::IEnumerator<runtime::Ref<access::INode>> {
+class ScriptedEnumerator final : public runtime::IEnumerator<runtime::Ref<orvid::INode>> {
 public:
     explicit ScriptedEnumerator(std::shared_ptr<Session> pSession) : m_pSession(std::move(pSession)) {}
 
@@ -122,7 +122,7 @@ public:
         m_position = size;
         return false;
     }
-    runtime::Ref<access::INode> Current() override {
+    runtime::Ref<orvid::INode> Current() override {
         m_pSession->Record("Current");
         ApplyAt(m_pSession->script.failCurrent, m_currentCalls++);
         if (m_position < 0 || m_position >= static_cast<std::int64_t>(m_pSession->script.nodes.size())) {
@@ -144,11 +144,11 @@ private:
     int m_currentCalls = 0;
 };
 
-class ScriptedNodes final : public access::NodeEnumerable {
+class ScriptedNodes final : public orvid::NodeEnumerable {
 public:
     explicit ScriptedNodes(std::shared_ptr<Session> pSession) : m_pSession(std::move(pSession)) {}
 
-    runtime::Ref<runtime::IEnumerator<runtime::Ref<access::INode>>> GetEnumerator() override {
+    runtime::Ref<runtime::IEnumerator<runtime::Ref<orvid::INode>>> GetEnumerator() override {
         m_pSession->Record("GetEnumerator");
         m_pSession->script.failGetEnumerator.Apply();
         return std::make_shared<ScriptedEnumerator>(m_pSession);
@@ -164,7 +164,7 @@ std::string DescribeTags(const std::vector<std::string>& labels) {
     return text + "]";
 }
 
-ReadCall MakeReadCall(std::string operation, const runtime::Ref<access::ITagArray>& tags, std::int32_t length) {
+ReadCall MakeReadCall(std::string operation, const runtime::Ref<orvid::ITagArray>& tags, std::int32_t length) {
     ReadCall call;
     call.operation = std::move(operation);
     if (tags) {
@@ -174,12 +174,12 @@ ReadCall MakeReadCall(std::string operation, const runtime::Ref<access::ITagArra
     return call;
 }
 
-class ScriptedConnection final : public access::IConnection {
+class ScriptedConnection final : public orvid::IConnection {
 public:
     explicit ScriptedConnection(std::shared_ptr<Session> pSession) : m_pSession(std::move(pSession)) {}
     ~ScriptedConnection() override { m_pSession->Record("Release Connection"); }
 
-    runtime::Ref<access::NodeEnumerable> Nodes() override {
+    runtime::Ref<orvid::NodeEnumerable> Nodes() override {
         m_pSession->Record("Nodes");
         m_pSession->script.failNodes.Apply();
         return std::make_shared<ScriptedNodes>(m_pSession);
@@ -189,7 +189,7 @@ public:
         m_pSession->script.failCurrentTime.Apply();
         return m_pSession->script.currentTime;
     }
-    void LogMessage(const runtime::String& source, const runtime::String& message, access::LogLevel level) override {
+    void LogMessage(const runtime::String& source, const runtime::String& message, orvid::LogLevel level) override {
         m_pSession->Record("Log " + source.ToUtf8() + " | " + message.ToUtf8() + " | " +
                            std::to_string(static_cast<std::int32_t>(level)));
         ApplyAt(m_pSession->script.failLog, m_logCalls++);
@@ -199,14 +199,14 @@ public:
         m_pSession->script.failDispose.Apply();
     }
 
-    void ReadCurrentData(const runtime::Ref<access::ITagArray>& tags,
+    void ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                          const runtime::Ref<runtime::ObjectArray>& values) override {
         ReadCall call = MakeReadCall("ReadCurrentData", tags, values ? values->Length() : -1);
         Record(call, std::to_string(call.length));
         if (m_pSession->script.readCurrent) m_pSession->script.readCurrent(tags, values);
     }
-    void ReadHistoricalData(const runtime::Ref<access::ITagArray>& tags,
-                            const runtime::Ref<access::ObjectArrayArray>& rows, runtime::DateTime start,
+    void ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
+                            const runtime::Ref<orvid::ObjectArrayArray>& rows, runtime::DateTime start,
                             runtime::TimeSpan interval) override {
         ReadCall call = MakeReadCall("ReadHistoricalData", tags, rows ? rows->Length() : -1);
         std::string shape;
@@ -222,7 +222,7 @@ public:
                          std::to_string(interval.Ticks()));
         if (m_pSession->script.readHistorical) m_pSession->script.readHistorical(tags, rows, start, interval);
     }
-    void ReadBatchData(const runtime::Ref<access::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values,
+    void ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values,
                        const runtime::String& batch, runtime::DateTime hint) override {
         ReadCall call = MakeReadCall("ReadBatchData", tags, values ? values->Length() : -1);
         call.batch = batch;
@@ -230,8 +230,8 @@ public:
         Record(call, std::to_string(call.length) + " " + batch.ToUtf8() + " " + Describe(hint));
         if (m_pSession->script.readBatch) m_pSession->script.readBatch(tags, values, batch, hint);
     }
-    void ReadDiscreteData(const runtime::Ref<access::ITagArray>& tags,
-                          const runtime::Ref<access::ObjectArrayArray>& data, const runtime::String& batch,
+    void ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
+                          const runtime::Ref<orvid::ObjectArrayArray>& data, const runtime::String& batch,
                           runtime::DateTime hint) override {
         ReadCall call = MakeReadCall("ReadDiscreteData", tags, data ? data->Length() : -1);
         call.batch = batch;
@@ -261,19 +261,19 @@ std::string Describe(runtime::DateTime time) {
     return std::to_string(time.Ticks()) + " " + kind;
 }
 
-std::string LabelOf(const runtime::Ref<access::ITag>& hTag) {
+std::string LabelOf(const runtime::Ref<orvid::ITag>& hTag) {
     if (!hTag) return "<null>";
     auto* pTag = dynamic_cast<const ScriptedTag*>(hTag.get());
     return pTag ? pTag->Label() : "<foreign>";
 }
 
-std::string LabelOf(const runtime::Ref<access::INode>& hNode) {
+std::string LabelOf(const runtime::Ref<orvid::INode>& hNode) {
     if (!hNode) return "<null>";
     auto* pNode = dynamic_cast<const ScriptedNode*>(hNode.get());
     return pNode ? pNode->Label() : "<foreign>";
 }
 
-runtime::Ref<access::IConnection> MakeConnection(const std::shared_ptr<Session>& pSession) {
+runtime::Ref<orvid::IConnection> MakeConnection(const std::shared_ptr<Session>& pSession) {
     return std::make_shared<ScriptedConnection>(pSession);
 }
 

@@ -33,10 +33,10 @@ std::string Describe(runtime::DateTime time);
 
 // The label of a scripted tag or node; "<null>" for a null reference and
 // "<foreign>" for an object of another library.
-std::string LabelOf(const runtime::Ref<access::ITag>& hTag);
-std::string LabelOf(const runtime::Ref<access::INode>& hNode);
+std::string LabelOf(const runtime::Ref<orvid::ITag>& hTag);
+std::string LabelOf(const runtime::Ref<orvid::INode>& hNode);
 
 // The connection the module's factory makes.
-runtime::Ref<access::IConnection> MakeConnection(const std::shared_ptr<Session>& pSession);
+runtime::Ref<orvid::IConnection> MakeConnection(const std::shared_ptr<Session>& pSession);
 
 }  // namespace scripted

@@ -30,19 +30,19 @@ std::string Padded(const std::string& utf8, std::size_t width) {
 
 std::string Time(runtime::DateTime time) { return historian::FormatIsoMilliseconds(historian::ToUnixMilliseconds(time)); }
 
-void PrintBatches(access::INode& rNode, const std::string& indent, std::FILE* pOut) {
+void PrintBatches(orvid::INode& rNode, const std::string& indent, std::FILE* pOut) {
     const auto hBatches = rNode.GetActiveBatches(historian::MinUtc(), historian::MaxUtc());
     if (!hBatches) return;
     std::int32_t running = 0;
     for (std::int32_t i = 0; i < hBatches->Count(); ++i) {
         if ((*hBatches)[i].end == historian::MaxUtc()) ++running;
     }
-    const access::BatchInfo& last = (*hBatches)[hBatches->Count() - 1];
+    const orvid::BatchInfo& last = (*hBatches)[hBatches->Count() - 1];
     std::fprintf(pOut, "%s  [%d batches, %d running; last %s from %s]\n", indent.c_str(), hBatches->Count(), running,
                  last.name.ToUtf8().c_str(), Time(last.begin).c_str());
 }
 
-void PrintTag(access::ITag& rTag, const SampleCounts& counts, const std::string& indent, std::FILE* pOut) {
+void PrintTag(orvid::ITag& rTag, const SampleCounts& counts, const std::string& indent, std::FILE* pOut) {
     const auto& tag = dynamic_cast<historian::HistorianTag&>(rTag);
     const auto found = counts.find(tag.Info().id);
     const std::int64_t samples = found == counts.end() ? 0 : found->second;
@@ -52,7 +52,7 @@ void PrintTag(access::ITag& rTag, const SampleCounts& counts, const std::string&
                  static_cast<long long>(samples), samples > 0 ? ("last " + Time(updated)).c_str() : "");
 }
 
-void PrintNode(access::INode& rNode, const SampleCounts& counts, const std::string& indent, std::FILE* pOut) {
+void PrintNode(orvid::INode& rNode, const SampleCounts& counts, const std::string& indent, std::FILE* pOut) {
     std::fprintf(pOut, "%s%s/\n", indent.c_str(), rNode.GetName().ToUtf8().c_str());
     PrintBatches(rNode, indent, pOut);
     for (std::int32_t i = 0; i < rNode.GetNumTags(); ++i) PrintTag(*rNode.GetTag(i), counts, indent, pOut);
