@@ -61,8 +61,8 @@ TEST(HistorianConfigTool, PrintsWhatItFoundOrWhatIsWrong) {
     WriteFixture(dir.File("plant.db"));
     const std::string tool = std::string(plugin) + "/OrvidAccess.Config.exe";
     const auto run = [&](const std::string& argument, const std::string& output) {
-        // The plug-in passes the configuration in double quotes; so does this.
-        const std::string command = "'" + tool + "' '\"" + argument + "\"' >'" + output + "' 2>&1";
+        // The plug-in passes the configuration text as the one argument; so does this.
+        const std::string command = "'" + tool + "' '" + argument + "' >'" + output + "' 2>&1";
         const int status = std::system(command.c_str());
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     };

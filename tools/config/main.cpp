@@ -2,8 +2,8 @@
 //
 // Opens the configuration as the access library does and prints what the
 // historian holds, or what is wrong with the configuration (exit code 1).
-// The plug-in starts the tool with the configuration in double quotes as its
-// argument; one such enclosing pair is taken off.
+// The plug-in starts the tool with the configuration text as its one argument,
+// exactly as the host passed it.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -11,21 +11,12 @@
 #include "ConfigReport.h"
 #include "runtime/Exception.h"
 
-namespace {
-
-std::string Unquoted(std::string text) {
-    if (text.size() >= 2 && text.front() == '"' && text.back() == '"') return text.substr(1, text.size() - 2);
-    return text;
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
     if (argc != 2) {
         std::fputs("usage: OrvidAccess.Config.exe \"Database=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n", stderr);
         return 2;
     }
-    const std::string configuration = Unquoted(argv[1]);
+    const std::string configuration = argv[1];
     try {
         const auto hConnection = historian::HistorianConnection::Open(runtime::String::FromUtf8(configuration));
         config::PrintReport(*hConnection, stdout);
