@@ -23,23 +23,7 @@ end_step() {
 }
 
 begin_step "checking the tools the build needs"
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev libsqlite3-dev)
-missing=()
-for p in "${packages[@]}"; do
-  dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "missing packages: ${missing[*]}; run this as root or install them" >&2
-    exit 1
-  fi
-  echo "installing: ${missing[*]}"
-  export DEBIAN_FRONTEND=noninteractive
-  apt-get update -qq
-  apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-else
-  echo "all present"
-fi
+bash "$root/scripts/install-deps.sh" --build
 end_step
 
 begin_step "configuring (Release) into $build"

@@ -1,8 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
+#   install-deps.sh              everything the tests need
+#   install-deps.sh --build      only what a plain build needs
+#   install-deps.sh ... PKG...   those and further packages
 set -euo pipefail
 
-packages=(cmake ninja-build g++ clang libclang-rt-14-dev binutils libgtest-dev libgmock-dev libsqlite3-dev)
+packages=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libsqlite3-dev)
+if [ "${1:-}" = "--build" ]; then
+  shift
+else
+  packages+=(clang libclang-rt-14-dev)
+fi
 packages+=("$@")
 
 missing=()
@@ -10,6 +18,7 @@ for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
 if [ ${#missing[@]} -eq 0 ]; then
+  echo "all packages present"
   exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
