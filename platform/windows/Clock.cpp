@@ -40,20 +40,23 @@ ZoneOffset LocalOffsetAt(std::int64_t unixSeconds) {
     if (unixSeconds < -11'644'473'600LL) fileTicks = 0;
     const FILETIME utcFile = TicksToFileTime(fileTicks);
     SYSTEMTIME utc;
-    SYSTEMTIME local;
-    if (!FileTimeToSystemTime(&utcFile, &utc) || !SystemTimeToTzSpecificLocalTimeEx(nullptr, &utc, &local)) {
-        return ZoneOffset{};
-    }
-    FILETIME localFile;
-    if (!SystemTimeToFileTime(&local, &localFile)) return ZoneOffset{};
-    ZoneOffset offset;
-    offset.seconds = (FileTimeToTicks(localFile) - fileTicks) / kTicksPerSecond;
+    if (!FileTimeToSystemTime(&utcFile, &utc)) return ZoneOffset{};
+    // The rules of the instant's own year, where the system keeps rules that
+    // changed over the years; otherwise the zone's current rules.
     DYNAMIC_TIME_ZONE_INFORMATION dynamic;
     TIME_ZONE_INFORMATION zone;
-    if (GetDynamicTimeZoneInformation(&dynamic) != TIME_ZONE_ID_INVALID &&
-        GetTimeZoneInformationForYear(utc.wYear, &dynamic, &zone)) {
-        offset.daylight = zone.DaylightBias != 0 && offset.seconds == -(zone.Bias + zone.DaylightBias) * 60LL;
+    const bool haveYear = GetDynamicTimeZoneInformation(&dynamic) != TIME_ZONE_ID_INVALID &&
+                          GetTimeZoneInformationForYear(utc.wYear, &dynamic, &zone);
+    if (!haveYear && GetTimeZoneInformation(&zone) == TIME_ZONE_ID_INVALID) return ZoneOffset{};
+    SYSTEMTIME local;
+    FILETIME localFile;
+    if (!SystemTimeToTzSpecificLocalTime(&zone, &utc, &local) || !SystemTimeToFileTime(&local, &localFile)) {
+        return ZoneOffset{};
     }
+    ZoneOffset offset;
+    offset.seconds = (FileTimeToTicks(localFile) - fileTicks) / kTicksPerSecond;
+    offset.daylight = zone.DaylightDate.wMonth != 0 && zone.DaylightBias != 0 &&
+                      offset.seconds == -(zone.Bias + zone.DaylightBias) * 60LL;
     return offset;
 }
 
