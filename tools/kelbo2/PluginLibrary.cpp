@@ -1,12 +1,86 @@
 #include "PluginLibrary.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #include <unistd.h>
+#endif
 
 #include <climits>
 #include <stdexcept>
 
 namespace kelbo2cli {
+
+#if defined(_WIN32)
+
+namespace {
+
+std::wstring Widen(const std::string& utf8) {
+    if (utf8.empty()) return std::wstring();
+    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(n), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
+    return wide;
+}
+
+std::string Narrow(const std::wstring& wide) {
+    if (wide.empty()) return std::string();
+    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
+                                      nullptr);
+    std::string utf8(static_cast<std::size_t>(n), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
+    return utf8;
+}
+
+}  // namespace
+
+PluginLibrary::PluginLibrary(const std::string& path) : m_strPath(path) {
+    // A bare file name would make the loader search the system's directories;
+    // the full path names exactly the file the user means, and lets the
+    // plug-in's own dependencies be found beside it.
+    const std::wstring wide = Widen(path);
+    const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+    std::wstring full(needed, L'\0');
+    const DWORD written = needed ? GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr) : 0;
+    full.resize(written);
+    HMODULE module = written ? LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr;
+    if (module == nullptr) {
+        throw std::runtime_error("cannot load plug-in " + path + ": error " + std::to_string(GetLastError()));
+    }
+    m_hLibrary = reinterpret_cast<void*>(module);
+#define KELBO2CLI_RESOLVE(name) \
+    m_api.name = reinterpret_cast<decltype(m_api.name)>(Resolve("kelbo2_" #name));
+    KELBO2CLI_FUNCTIONS(KELBO2CLI_RESOLVE)
+#undef KELBO2CLI_RESOLVE
+}
+
+void* PluginLibrary::Resolve(const char* name) const {
+    void* address = reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_hLibrary), name));
+    if (address == nullptr) throw std::runtime_error("plug-in " + m_strPath + " does not export " + name);
+    return address;
+}
+
+std::string DefaultPluginPath() {
+    std::wstring self(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(nullptr, self.data(), static_cast<DWORD>(self.size()));
+        if (n == 0) {
+            self.clear();
+            break;
+        }
+        if (n < self.size()) {
+            self.resize(n);
+            break;
+        }
+        self.resize(self.size() * 2);
+    }
+    const auto slash = self.find_last_of(L"\\/");
+    const std::string directory = slash == std::wstring::npos ? "." : Narrow(self.substr(0, slash));
+    return directory + "\\..\\plugin\\OrvidAccess.Kelbo.dll";
+}
+
+#else
 
 PluginLibrary::PluginLibrary(const std::string& path) : m_strPath(path) {
     // A bare file name would make dlopen search the library path; a host names
@@ -41,5 +115,7 @@ std::string DefaultPluginPath() {
     }
     return directory + "/../plugin/OrvidAccess.Kelbo.so";
 }
+
+#endif
 
 }  // namespace kelbo2cli
