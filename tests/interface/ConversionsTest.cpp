@@ -6,6 +6,7 @@
 
 #include "interface/Conversions.h"
 #include "runtime/Exception.h"
+#include "TestPlatform.h"
 
 namespace {
 
@@ -85,8 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 TEST(TimeHandedOut, LocalAndUnspecifiedFollowTheZone) {
-    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
-    tzset();
+    const testplatform::ZonePin zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    if (!zone.Pinned()) GTEST_SKIP() << zone.Reason();
     // Winter: one hour ahead of UTC; summer: two.
     EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 1, 15, 12, 0, 0, DateTimeKind::Local)),
               Seconds(2022, 1, 15, 11, 0, 0));
@@ -96,8 +97,6 @@ TEST(TimeHandedOut, LocalAndUnspecifiedFollowTheZone) {
               Seconds(2022, 7, 15, 10, 0, 0));
     EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Utc)),
               Seconds(2022, 7, 15, 12, 0, 0));
-    unsetenv("TZ");
-    tzset();
 }
 
 TEST(Narrowing, KeepsTheLow32Bits) {

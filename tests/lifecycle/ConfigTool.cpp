@@ -4,44 +4,91 @@
 // reader never sees half of it.  When KELBO_TEST_TOOL_RELEASE names a file, it
 // then keeps running until that file appears (at most 20 s) and records how it
 // ended in the output file name plus ".finished".
+//
+// On Windows a program receives one command line and splits it itself: the
+// tool takes the C runtime's wide argv, as UTF-8, and checks that
+// CommandLineToArgvW splits the line the same way; if not, it records both.
+#if defined(_WIN32)
+#include <windows.h>
+#include <shellapi.h>
+#else
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include "TestPlatform.h"
 
 namespace {
 
 bool WriteWhole(const std::string& path, const std::string& content) {
     const std::string partial = path + ".partial";
-    std::FILE* file = std::fopen(partial.c_str(), "wb");
-    if (file == nullptr) return false;
-    const bool written = std::fwrite(content.data(), 1, content.size(), file) == content.size();
-    return std::fclose(file) == 0 && written && std::rename(partial.c_str(), path.c_str()) == 0;
+    try {
+        testplatform::WriteWholeFile(partial, content, 0644);
+    } catch (...) {
+        return false;
+    }
+#if defined(_WIN32)
+    return MoveFileExW(testplatform::Widen(partial).c_str(), testplatform::Widen(path).c_str(),
+                       MOVEFILE_REPLACE_EXISTING) != 0;
+#else
+    return std::rename(partial.c_str(), path.c_str()) == 0;
+#endif
 }
 
-bool Exists(const char* path) {
-    struct stat st {};
-    return stat(path, &st) == 0;
+std::string Record(const std::vector<std::string>& arguments) {
+    std::string record = "argc " + std::to_string(arguments.size()) + "\n";
+    for (const std::string& argument : arguments) record += std::to_string(argument.size()) + ":" + argument + "\n";
+    return record;
+}
+
+std::string Variable(const char* name) {
+#if defined(_WIN32)
+    const wchar_t* value = _wgetenv(testplatform::Widen(name).c_str());
+    return value == nullptr ? std::string() : testplatform::Narrow(value);
+#else
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::string() : value;
+#endif
+}
+
+int Run(const std::vector<std::string>& arguments, const std::string& disagreement) {
+    const std::string out = Variable("KELBO_TEST_TOOL_OUT");
+    if (out.empty()) return 2;
+    if (!WriteWhole(out, Record(arguments) + disagreement)) return 1;
+
+    const std::string release = Variable("KELBO_TEST_TOOL_RELEASE");
+    if (release.empty()) return 0;
+    bool released = false;
+    for (int waited = 0; waited < 2000 && !released; ++waited) {
+        released = testplatform::PathExists(release);
+        if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return WriteWhole(out + ".finished", released ? "released" : "timed out") ? 0 : 1;
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
-    const char* out = std::getenv("KELBO_TEST_TOOL_OUT");
-    if (out == nullptr) return 2;
-    std::string record = "argc " + std::to_string(argc - 1) + "\n";
-    for (int i = 1; i < argc; ++i) record += std::to_string(std::strlen(argv[i])) + ":" + argv[i] + "\n";
-    if (!WriteWhole(out, record)) return 1;
-
-    const char* release = std::getenv("KELBO_TEST_TOOL_RELEASE");
-    if (release == nullptr) return 0;
-    bool released = false;
-    for (int waited = 0; waited < 2000 && !released; ++waited) {
-        released = Exists(release);
-        if (!released) usleep(10000);
-    }
-    return WriteWhole(std::string(out) + ".finished", released ? "released" : "timed out") ? 0 : 1;
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 1; i < argc; ++i) arguments.push_back(testplatform::Narrow(argv[i]));
+    int count = 0;
+    wchar_t** split = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> shell;
+    for (int i = 1; split != nullptr && i < count; ++i) shell.push_back(testplatform::Narrow(split[i]));
+    LocalFree(split);
+    const std::string disagreement =
+        shell == arguments ? std::string() : "CommandLineToArgvW differs:\n" + Record(shell);
+    return Run(arguments, disagreement);
 }
+#else
+int main(int argc, char** argv) { return Run(std::vector<std::string>(argv + 1, argv + argc), std::string()); }
+#endif

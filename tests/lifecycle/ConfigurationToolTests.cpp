@@ -25,6 +25,18 @@ std::string Hex(const std::string& bytes) {
     return hex;
 }
 
+// The commands for the host, followed on POSIX by the check that no child is
+// left behind, with the lines they print.  A Windows process leaves no child
+// behind for its parent to collect, so there is nothing to check there.
+std::vector<std::string> AndNoChildLeft(std::vector<std::string> lines, const std::string& checkLine) {
+#if !defined(_WIN32)
+    lines.push_back(checkLine);
+#else
+    (void)checkLine;
+#endif
+    return lines;
+}
+
 // What the tool writes when it receives exactly these arguments.
 std::string Record(const std::vector<std::string>& arguments) {
     std::string record = "argc " + std::to_string(arguments.size()) + "\n";
@@ -101,7 +113,8 @@ TEST_F(ConfigurationToolTest, ToolSeesIllFormedBytesAsReplacementCharacters) {
     for (const Case& c : cases) {
         SCOPED_TRACE(Hex(c.text));
         RemoveFile(OutFile());
-        const HostRun run = Run({"config:" + c.text});
+        // Spelt in hex, since a Windows command line cannot carry these bytes.
+        const HostRun run = Run({"confighex:" + Hex(c.text)});
         EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + Hex(c.text)}) << run.errors;
         ASSERT_TRUE(WaitForFile(OutFile()));
         EXPECT_EQ(ReadFile(OutFile()), Record({c.argument}));
@@ -112,12 +125,12 @@ TEST_F(ConfigurationToolTest, ReturnsWhileTheToolRunsAndLeavesNoChildBehind) {
     const std::string release = m_work / "release";
     const std::string finished = OutFile() + ".finished";
     const auto before = std::chrono::steady_clock::now();
-    const HostRun run = Run({"config:Database=plant.db", "children"}, {{"KELBO_TEST_TOOL_RELEASE", release}});
+    const HostRun run =
+        Run(AndNoChildLeft({"config:Database=plant.db"}, "children"), {{"KELBO_TEST_TOOL_RELEASE", release}});
     const auto took = std::chrono::steady_clock::now() - before;
 
     // The tool waits for the release file, so it is still running now.
-    EXPECT_EQ(run.lines, (std::vector<std::string>{"config OK " + Hex("Database=plant.db"), "children none"}))
-        << run.errors;
+    EXPECT_EQ(run.lines, AndNoChildLeft({"config OK " + Hex("Database=plant.db")}, "children none")) << run.errors;
     EXPECT_LT(took, std::chrono::seconds(10));
     ASSERT_TRUE(WaitForFile(OutFile()));
     EXPECT_FALSE(FileExists(finished));
@@ -137,15 +150,18 @@ TEST_F(ConfigurationToolTest, FailsWithoutWritingWhenTheToolCannotStart) {
     };
     const Case cases[] = {
         {"no tool beside the plug-in", [](const std::string& path) { RemoveFile(path); }},
+#if !defined(_WIN32)
+        // Windows has no permission to execute apart from reading.
         {"not executable", [](const std::string& path) { CopyFile(LIFECYCLE_TOOL_FILE, path, 0644); }},
+#endif
         {"no program", [](const std::string& path) { WriteFile(path, "echo this is no program\n", 0755); }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         c.prepare(m_strTool);
         RemoveFile(OutFile());
-        const HostRun run = Run({"config:Database=plant.db", "children"}, {{"PATH", m_work / "cwd"}});
-        EXPECT_EQ(run.lines, (std::vector<std::string>{"config ERROR", "children none"})) << run.errors;
+        const HostRun run = Run(AndNoChildLeft({"config:Database=plant.db"}, "children"), {{"PATH", m_work / "cwd"}});
+        EXPECT_EQ(run.lines, AndNoChildLeft({"config ERROR"}, "children none")) << run.errors;
         EXPECT_FALSE(WaitForFile(OutFile(), std::chrono::milliseconds(200))) << "some tool ran";
     }
 }

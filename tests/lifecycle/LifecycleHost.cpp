@@ -7,17 +7,25 @@
 //   remove:PATH         deletes a file
 //   config:TEXT         kelbo2_updateConfiguration with TEXT; prints the
 //                       bytes handed back in hex
-//   children            whether this process has any child process
+//   confighex:HEX       the same with the bytes that HEX spells, for texts
+//                       that are not UTF-8 (a Windows command line is UTF-16
+//                       and cannot carry them)
+//   children            whether this process has any child process (POSIX:
+//                       a child that ended and was not waited for counts)
 // A failing call whose out-parameter was written anyway is marked "written".
-#include <dlfcn.h>
+// On Windows the arguments are taken as UTF-16 and handed on as UTF-8.
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <sys/wait.h>
-#include <unistd.h>
+#endif
 
 #include <cerrno>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "TestPlatform.h"
 #include "kelbo2.h"
 
 namespace {
@@ -37,7 +45,7 @@ struct Api {
 
 template <class F>
 bool Bind(void* plugin, const char* name, F* pFunction) {
-    *pFunction = reinterpret_cast<F>(dlsym(plugin, name));
+    *pFunction = reinterpret_cast<F>(testplatform::FindLibrarySymbol(plugin, name));
     if (*pFunction == nullptr) std::fprintf(stderr, "the plug-in does not export %s\n", name);
     return *pFunction != nullptr;
 }
@@ -124,10 +132,23 @@ std::string UpdateConfiguration(const Api& api, const std::string& text) {
     return "config OK " + Hex(TakeString(api, hNew));
 }
 
+std::string Unhex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
 std::string Children() {
+#if defined(_WIN32)
+    // A Windows process leaves nothing behind for its parent to collect.
+    return "children unsupported";
+#else
     const pid_t pid = waitpid(-1, nullptr, WNOHANG);
     if (pid < 0 && errno == ECHILD) return "children none";
     return pid == 0 ? "children running" : "children exited";
+#endif
 }
 
 std::string Run(const Api& api, const std::string& command) {
@@ -135,28 +156,42 @@ std::string Run(const Api& api, const std::string& command) {
     if (command == "uninit") return std::string("uninit ") + StatusName(api.uninitialize());
     if (command == "open") return Open(api);
     if (command == "children") return Children();
-    if (command.rfind("remove:", 0) == 0) return unlink(command.c_str() + 7) == 0 ? "remove OK" : "remove FAILED";
+    if (command.rfind("remove:", 0) == 0) {
+        return testplatform::RemovePath(command.substr(7)) ? "remove OK" : "remove FAILED";
+    }
     if (command.rfind("config:", 0) == 0) return UpdateConfiguration(api, command.substr(7));
+    if (command.rfind("confighex:", 0) == 0) return UpdateConfiguration(api, Unhex(command.substr(10)));
     return "unknown command " + command;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fprintf(stderr, "usage: %s PLUGIN-FILE COMMAND...\n", argv[0]);
+int Main(const std::vector<std::string>& arguments) {
+    if (arguments.size() < 2) {
+        std::fprintf(stderr, "usage: lifecycle_host PLUGIN-FILE COMMAND...\n");
         return 2;
     }
-    void* plugin = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    std::string error;
+    void* plugin = testplatform::LoadLibraryFile(arguments[1], &error);
     if (plugin == nullptr) {
-        std::fprintf(stderr, "cannot load %s: %s\n", argv[1], dlerror());
+        std::fprintf(stderr, "cannot load %s: %s\n", arguments[1].c_str(), error.c_str());
         return 2;
     }
     Api api{};
     if (!BindAll(plugin, &api)) return 2;
-    for (int i = 2; i < argc; ++i) {
-        std::printf("%s\n", Run(api, argv[i]).c_str());
+    for (std::size_t i = 2; i < arguments.size(); ++i) {
+        std::printf("%s\n", Run(api, arguments[i]).c_str());
         std::fflush(stdout);
     }
     return 0;
 }
+
+}  // namespace
+
+#if defined(_WIN32)
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> arguments;
+    for (int i = 0; i < argc; ++i) arguments.push_back(testplatform::Narrow(argv[i]));
+    return Main(arguments);
+}
+#else
+int main(int argc, char** argv) { return Main(std::vector<std::string>(argv, argv + argc)); }
+#endif

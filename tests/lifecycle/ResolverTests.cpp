@@ -60,7 +60,11 @@ protected:
     // Copies a test module to a path relative to the program's directory.
     void PlaceModule(const std::string& variant, const std::string& relativePath) {
         const std::string path = ProgramDirectory() + "/" + relativePath;
+#if defined(_WIN32)
+        const std::string::size_type slash = relativePath.find_first_of("/\\");
+#else
         const std::string::size_type slash = relativePath.find('/');
+#endif
         if (slash != std::string::npos) {
             const std::string directory = ProgramDirectory() + "/" + relativePath.substr(0, slash);
             if (MakeDirectory(directory)) m_vecFiles.push_back(directory);

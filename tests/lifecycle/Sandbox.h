@@ -18,7 +18,7 @@ public:
     TempDir& operator=(const TempDir&) = delete;
 
     const std::string& Path() const { return m_strPath; }
-    std::string operator/(const std::string& name) const { return m_strPath + "/" + name; }
+    std::string operator/(const std::string& name) const;
 
 private:
     std::string m_strPath;
@@ -35,7 +35,7 @@ void RemoveFile(const std::string& path);
 // Polls until the file exists; false when it did not appear in time.
 bool WaitForFile(const std::string& path, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 
-// A built test module (test_module_<variant>.so).
+// A built test module (test_module_<variant>.so, or .dll on Windows).
 std::string ModuleFile(const std::string& variant);
 // The directory of the running test program.
 std::string ProgramDirectory();

@@ -76,21 +76,4 @@ std::string DescribeTree(kelbo2_connection_struct* hConnection) {
     return text;
 }
 
-ZoneGuard::ZoneGuard(const char* szZone) {
-    const char* szOld = std::getenv("TZ");
-    m_hadZone = szOld != nullptr;
-    if (m_hadZone) m_oldZone = szOld;
-    setenv("TZ", szZone, 1);
-    tzset();
-}
-
-ZoneGuard::~ZoneGuard() {
-    if (m_hadZone) {
-        setenv("TZ", m_oldZone.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
-}
-
 }  // namespace modeltest

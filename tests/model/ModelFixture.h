@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <string>
 
+#include "TestPlatform.h"
 #include "kelbo2.h"
 
 namespace modeltest {
@@ -28,17 +29,20 @@ Handle* HandleMarker() {
     return reinterpret_cast<Handle*>(static_cast<std::uintptr_t>(0x5A5A5A50u));
 }
 
-// Pins the process's time zone for the life of the object.
+// Pins the process's time zone for the life of the object.  A Windows
+// program cannot pin it: there the guard holds only where the system's zone
+// follows the rule, and a test skips otherwise.
 class ZoneGuard {
 public:
-    explicit ZoneGuard(const char* szZone);
+    explicit ZoneGuard(const char* szZone) : m_pin(szZone) {}
     ZoneGuard(const ZoneGuard&) = delete;
     ZoneGuard& operator=(const ZoneGuard&) = delete;
-    ~ZoneGuard();
+
+    bool Pinned() const { return m_pin.Pinned(); }
+    const std::string& Reason() const { return m_pin.Reason(); }
 
 private:
-    bool m_hadZone;
-    std::string m_oldZone;
+    testplatform::ZonePin m_pin;
 };
 
 }  // namespace modeltest

@@ -198,6 +198,7 @@ std::vector<TimeCase> TimeCases() {
 
 TEST_F(Queries, UpdateTimeAndCurrentTimeConvertAlike) {
     modeltest::ZoneGuard zone(kZone);
+    if (!zone.Pinned()) GTEST_SKIP() << zone.Reason();
     for (const TimeCase& c : TimeCases()) {
         TagT1().updateTime = c.time;
         m_pModule->Script().currentTime = c.time;

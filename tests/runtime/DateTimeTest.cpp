@@ -6,6 +6,7 @@
 
 #include "runtime/DateTime.h"
 #include "runtime/Exception.h"
+#include "TestPlatform.h"
 
 namespace {
 
@@ -13,28 +14,9 @@ using runtime::DateTime;
 using runtime::DateTimeKind;
 
 // Pins the machine's zone for one test; a POSIX rule needs no zone database.
-class ZonePin {
-public:
-    explicit ZonePin(const char* tz) {
-        const char* old = std::getenv("TZ");
-        m_hadOld = old != nullptr;
-        if (m_hadOld) m_old = old;
-        setenv("TZ", tz, 1);
-        tzset();
-    }
-    ~ZonePin() {
-        if (m_hadOld) {
-            setenv("TZ", m_old.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-private:
-    bool m_hadOld = false;
-    std::string m_old;
-};
+// A Windows program cannot pin it, so there a test runs only where the
+// system's zone follows the rule.
+using testplatform::ZonePin;
 
 constexpr const char* kCentralEurope = "CET-1CEST,M3.5.0,M10.5.0/3";
 
@@ -67,6 +49,7 @@ class LocalToUtc : public ::testing::TestWithParam<LocalCase> {};
 
 TEST_P(LocalToUtc, ConvertsByTheZoneRules) {
     ZonePin pin(kCentralEurope);
+    if (!pin.Pinned()) GTEST_SKIP() << pin.Reason();
     const LocalCase& c = GetParam();
     const std::int64_t expected = UtcTicks(c.uy, c.umo, c.ud, c.uh, c.umi, c.us);
     for (DateTimeKind kind : {DateTimeKind::Local, DateTimeKind::Unspecified}) {
@@ -99,6 +82,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(DateTime, UtcStaysAndLocalRoundTrips) {
     ZonePin pin(kCentralEurope);
+    if (!pin.Pinned()) GTEST_SKIP() << pin.Reason();
     const DateTime utc(2022, 7, 15, 10, 0, 0, DateTimeKind::Utc);
     EXPECT_EQ(utc.ToUniversalTime().Ticks(), utc.Ticks());
     const DateTime local = utc.ToLocalTime();
@@ -109,8 +93,10 @@ TEST(DateTime, UtcStaysAndLocalRoundTrips) {
 
 TEST(DateTime, ConversionStaysWithinRange) {
     ZonePin pin("XYZ-5");  // five hours east of UTC, all year
+    if (!pin.Pinned()) GTEST_SKIP() << pin.Reason();
     EXPECT_EQ(DateTime(0, DateTimeKind::Local).ToUniversalTime().Ticks(), 0);
     ZonePin west("XYZ+5");
+    if (!west.Pinned()) GTEST_SKIP() << west.Reason();
     EXPECT_EQ(DateTime(DateTime::MaxTicks, DateTimeKind::Local).ToUniversalTime().Ticks(), DateTime::MaxTicks);
 }
 
