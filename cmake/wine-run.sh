@@ -42,15 +42,21 @@ start() {
   (
     # Parallel test runs boot the prefix once between them.
     flock 9
-    # Started when none runs for this prefix; answers at once otherwise.
-    # Neither it nor what booting starts may keep the lock's descriptor.
-    wineserver -p </dev/null >>"$log" 2>&1 9>&- || true
+    # Started when none runs for this prefix (status 0); answers at once
+    # otherwise.  Neither it nor what booting starts may keep the lock's
+    # descriptor.
+    fresh=0
+    wineserver -p </dev/null >>"$log" 2>&1 9>&- && fresh=1
     if [ ! -e "$prefix/.kelbo-booted" ]; then
       if ! wineboot -i </dev/null >>"$log" 2>&1 9>&-; then
         echo "wine-run.sh: wineboot failed for $prefix; see $log" >&2
         exit 1
       fi
       touch "$prefix/.kelbo-booted"
+    elif [ "$fresh" = 1 ]; then
+      # A new server starts the prefix's services with the first program;
+      # that is done here, so that they do not inherit a program's output.
+      wineboot </dev/null >>"$log" 2>&1 9>&- || true
     fi
   ) 9>"$prefix.lock"
 }
