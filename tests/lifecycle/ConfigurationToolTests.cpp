@@ -83,6 +83,17 @@ TEST_F(ConfigurationToolTest, PassesTheTextAsExactlyOneArgument) {
         "  leading and trailing blanks\t ",
         "'single' & | > <",
         "",
+        // A Windows program splits its one command line itself: backslashes
+        // count only before a quote, and a quote may end or open a quoted part.
+        "\\\\server\\share\\dir\\",
+        "two trailing backslashes \\\\",
+        "backslashes before a quote \\\\\"",
+        "\"",
+        "\\",
+        "\"\"\"",
+        "%PATH% ^& \"^|\" !x!",
+        "tab\tnewline\ncarriage\rreturn",
+        "Z\xC3\xBCrich \xCE\xA9 \xE2\x9C\x93",
     };
     for (const std::string& text : texts) {
         SCOPED_TRACE(text);
@@ -119,6 +130,19 @@ TEST_F(ConfigurationToolTest, ToolSeesIllFormedBytesAsReplacementCharacters) {
         ASSERT_TRUE(WaitForFile(OutFile()));
         EXPECT_EQ(ReadFile(OutFile()), Record({c.argument}));
     }
+}
+
+TEST_F(ConfigurationToolTest, StartsTheToolInADirectoryWithANonAsciiName) {
+    const std::string directory = m_work / "Z\xC3\xBCrich-\xCE\xA9";
+    ASSERT_TRUE(MakeDirectory(directory));
+    const std::string plugin = InstallPlugin(directory);
+    CopyFile(LIFECYCLE_TOOL_FILE, directory + "/" + kToolFile);
+    const std::string text = "Database=" + directory + "/plant.db";
+    const HostRun run = RunHost(LIFECYCLE_HOST_FILE, plugin, {"config:" + text}, m_work / "cwd",
+                                {{"KELBO_TEST_TOOL_OUT", OutFile()}});
+    EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + Hex(text)}) << run.errors;
+    ASSERT_TRUE(WaitForFile(OutFile()));
+    EXPECT_EQ(ReadFile(OutFile()), Record({text}));
 }
 
 TEST_F(ConfigurationToolTest, ReturnsWhileTheToolRunsAndLeavesNoChildBehind) {

@@ -79,6 +79,19 @@ TEST(PluginLoading, FindsTheAccessLibraryBesideThePluginWhileInitialized) {
     }
 }
 
+TEST(PluginLoading, FindsTheAccessLibraryInADirectoryWithANonAsciiName) {
+    // Outside ASCII, and on Windows outside any one code page: only the
+    // wide-character path functions reach it.
+    const TempDir sandbox;
+    const std::string directory = sandbox / "Z\xC3\xBCrich-\xCE\xA9 \xE6\x9D\xB1\xE4\xBA\xAC";
+    ASSERT_TRUE(MakeDirectory(directory));
+    const std::string plugin = InstallPlugin(directory);
+    PlaceAdapter(Beside::Adapter, directory + "/" + kAdapterFile);
+    const HostRun run = RunHost(LIFECYCLE_HOST_FILE, plugin, {"init", "open"}, sandbox.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"init OK", kOpened})) << run.errors;
+}
+
 TEST(PluginLoading, LooksNowhereButBesideThePlugin) {
     // The adapter lies in the current directory, beside the host program and
     // on both search paths, but not beside the plug-in.
