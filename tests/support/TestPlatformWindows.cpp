@@ -7,7 +7,6 @@
 #include <cwctype>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <stdexcept>
 
 #include "TestPlatform.h"
@@ -238,11 +237,23 @@ bool MakeDirectory(const std::string& path) {
 }
 
 std::string ReadWholeFile(const std::string& path) {
-    std::ifstream in(FsPath(path), std::ios::binary);
-    if (!in) Fail("read " + path);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
+    // A file that another program has just renamed into place may still be
+    // open there for the rename, so it is shared for deletion too, and a
+    // sharing violation is waited out briefly.
+    HANDLE file = INVALID_HANDLE_VALUE;
+    for (int attempt = 0; attempt < 200; ++attempt) {
+        file = CreateFileW(Widen(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                           nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE || GetLastError() != ERROR_SHARING_VIOLATION) break;
+        Sleep(10);
+    }
+    if (file == INVALID_HANDLE_VALUE) Fail("read " + path);
+    std::string content;
+    char buffer[65536];
+    DWORD got = 0;
+    while (ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0) content.append(buffer, got);
+    CloseHandle(file);
+    return content;
 }
 
 void WriteWholeFile(const std::string& path, const std::string& content, unsigned) {
