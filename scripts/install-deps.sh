@@ -2,15 +2,25 @@
 # Installs the Debian packages that building and testing need, when missing.
 #   install-deps.sh              everything the tests need
 #   install-deps.sh --build      only what a plain build needs
+#   install-deps.sh --windows    the cross compiler for Windows, Wine to run
+#                                its programs, GoogleTest's sources to build
+#                                for it, and the zone data Wine's clock uses
 #   install-deps.sh ... PKG...   those and further packages
 set -euo pipefail
 
 packages=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libsqlite3-dev)
-if [ "${1:-}" = "--build" ]; then
-  shift
-else
-  packages+=(clang libclang-rt-14-dev)
-fi
+case "${1:-}" in
+  --build)
+    shift
+    ;;
+  --windows)
+    shift
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest tzdata util-linux)
+    ;;
+  *)
+    packages+=(clang libclang-rt-14-dev)
+    ;;
+esac
 packages+=("$@")
 
 missing=()

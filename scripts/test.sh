@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its tools twice and runs the whole suite in each:
+# Builds the plug-in and its tools three times and runs the whole suite in each:
 #   build/       gcc, warnings as errors
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
+#   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
+#                run as Windows programs under Wine
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -23,4 +25,18 @@ ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
-echo "all tests passed in both builds"
+echo "== Windows cross build, tests under Wine =="
+windows_start=$(date +%s)
+bash scripts/install-deps.sh --windows
+for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot; do
+  if ! command -v "$tool" >/dev/null 2>&1; then
+    echo "$tool is missing after installing the Windows packages: the Windows stage cannot run" >&2
+    exit 1
+  fi
+done
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKELBO_WERROR=ON >/dev/null
+cmake --build build-win -j "$jobs"
+ctest --test-dir build-win --output-on-failure --no-tests=error -j "$jobs" --timeout 300
+echo "Windows stage took $(( $(date +%s) - windows_start )) s"
+
+echo "all tests passed in all three builds"
