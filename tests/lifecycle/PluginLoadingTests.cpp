@@ -92,6 +92,18 @@ TEST(PluginLoading, FindsTheAccessLibraryInADirectoryWithANonAsciiName) {
     EXPECT_EQ(run.lines, (std::vector<std::string>{"init OK", kOpened})) << run.errors;
 }
 
+TEST(PluginLoading, AnExceptionFromTheModuleReachesThePluginWithItsText) {
+    // The module's first node raises a runtime exception; the plug-in, a
+    // module of its own, catches it, logs its text through the module's
+    // logger, and the module names its second node after that text.
+    const TempDir sandbox;
+    const std::string plugin = InstallPlugin(sandbox.Path());
+    CopyFile(ModuleFile("raising"), sandbox / kAdapterFile);
+    const HostRun run = RunHost(LIFECYCLE_HOST_FILE, plugin, {"init", "open"}, sandbox.Path());
+    EXPECT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_EQ(run.lines, (std::vector<std::string>{"init OK", "open OK raised in the module"})) << run.errors;
+}
+
 TEST(PluginLoading, LooksNowhereButBesideThePlugin) {
     // The adapter lies in the current directory, beside the host program and
     // on both search paths, but not beside the plug-in.

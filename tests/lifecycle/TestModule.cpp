@@ -1,6 +1,6 @@
 // A module of the access library for the lifecycle tests.  The variant is
 // chosen at build time; its connection has a single top-level node whose name
-// is the module's full name.
+// is the module's full name (the raising variant: see below).
 #include <cstdint>
 
 #include "access/ModuleBoundary.h"
@@ -20,6 +20,9 @@ constexpr std::uint32_t kBoundaryVersion = orvid::kModuleInterfaceVersion;
 #elif defined(TEST_MODULE_OTHER_BOUNDARY)
 constexpr const char* kFullName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
 constexpr std::uint32_t kBoundaryVersion = orvid::kModuleInterfaceVersion + 1;
+#elif defined(TEST_MODULE_RAISING)
+constexpr const char* kFullName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
+constexpr std::uint32_t kBoundaryVersion = orvid::kModuleInterfaceVersion;
 #elif defined(TEST_MODULE_NO_ENTRY)
 constexpr const char* kFullName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
 constexpr std::uint32_t kBoundaryVersion = orvid::kModuleInterfaceVersion;
@@ -44,6 +47,38 @@ public:
     orvid::BatchInfo GetBatchInfo(const runtime::String&, runtime::DateTime) override { ThrowUnsupported(); }
 };
 
+#if defined(TEST_MODULE_RAISING)
+// What the plug-in last logged through this module's connection.
+runtime::String g_lastLogged;
+
+// A node whose name cannot be read: the plug-in leaves it out and logs the
+// exception's text, which crossed from this module into the plug-in.
+class RaisingNode : public NamedNode {
+public:
+    runtime::String GetName() override {
+        throw runtime::ArgumentException(runtime::String(u"raised in the module"));
+    }
+};
+
+// A node named after what the plug-in logged before it was built.
+class LogEchoNode : public NamedNode {
+public:
+    runtime::String GetName() override { return g_lastLogged; }
+};
+
+class SingleNodeEnumerator : public runtime::IEnumerator<runtime::Ref<orvid::INode>> {
+public:
+    bool MoveNext() override { return ++m_iPosition <= 2; }
+    runtime::Ref<orvid::INode> Current() override {
+        if (m_iPosition == 1) return runtime::New<RaisingNode>();
+        return runtime::New<LogEchoNode>();
+    }
+    void Dispose() override {}
+
+private:
+    int m_iPosition = 0;
+};
+#else
 class SingleNodeEnumerator : public runtime::IEnumerator<runtime::Ref<orvid::INode>> {
 public:
     bool MoveNext() override {
@@ -57,6 +92,7 @@ public:
 private:
     bool m_bDone = false;
 };
+#endif
 
 class SingleNode : public orvid::NodeEnumerable {
 public:
@@ -67,7 +103,13 @@ public:
 
 class NamedConnection : public orvid::IConnection {
 public:
+#if defined(TEST_MODULE_RAISING)
+    void LogMessage(const runtime::String&, const runtime::String& message, orvid::LogLevel) override {
+        g_lastLogged = message;
+    }
+#else
     void LogMessage(const runtime::String&, const runtime::String&, orvid::LogLevel) override {}
+#endif
     void Dispose() override {}
     runtime::Ref<orvid::NodeEnumerable> Nodes() override { return runtime::New<SingleNode>(); }
     runtime::DateTime CurrentTime() override {
