@@ -57,7 +57,7 @@ std::string ModuleFileName(const std::string& requestedName) {
     while (begin < end && IsBlank(requestedName[begin])) ++begin;
     while (end > begin && IsBlank(requestedName[end - 1])) --end;
     const std::string simpleName = requestedName.substr(begin, end - begin);
-    if (simpleName.empty() || simpleName.find_first_of(std::string("/\\\0", 3)) != std::string::npos ||
+    if (simpleName.empty() || simpleName.find_first_of(std::string("/\\:\0", 4)) != std::string::npos ||
         simpleName.find("..") != std::string::npos) {
         return {};
     }

@@ -19,8 +19,8 @@ bool IsResolverRegistered() noexcept;
 // The file that a request names: its simple name (the text before the first
 // comma, without surrounding blanks) followed by ".dll".  Empty when the
 // request names no file: an empty simple name, or one holding a path
-// separator, ".." or a zero byte, since the file must lie in the plug-in's
-// directory itself.
+// separator, a drive or stream colon, ".." or a zero byte, since the file must
+// lie in the plug-in's directory itself.
 std::string ModuleFileName(const std::string& requestedName);
 
 // The module for a request, given as a full display name

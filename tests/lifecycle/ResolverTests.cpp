@@ -42,6 +42,9 @@ TEST(ModuleFileName, IsTheSimpleNamePlusDll) {
         {"sub/OrvidAccess.Base", ""},
         {"/tmp/OrvidAccess.Base", ""},
         {"sub\\OrvidAccess.Base", ""},
+        // A drive or stream separator would leave the directory on Windows.
+        {"C:OrvidAccess.Base", ""},
+        {"OrvidAccess.Base:stream", ""},
         {std::string("OrvidAccess.Base\0.so", 20), ""},
     };
     for (const Case& c : cases) EXPECT_EQ(kelbo::ModuleFileName(c.request), c.file) << '"' << c.request << '"';
