@@ -65,20 +65,20 @@ TEST(TimeText, DurationsTakeOneUnitAndStayWithin32Bits) {
 }
 
 TEST(Arguments, OptionsValuesAndPositionals) {
-    const std::vector<OptionSpec> specs = {{"--start", true}, {"--csv", false}};
-    const ParsedArgs parsed = ParseArgs({"A/B", "--start", "2026-11-30", "--csv", "-", "--", "--csv", "C"}, specs);
+    const std::vector<OptionRule> rules = {{"--start", true}, {"--csv", false}};
+    const ParsedArgs parsed = ParseArgs({"A/B", "--start", "2026-11-30", "--csv", "-", "--", "--csv", "C"}, rules);
     EXPECT_EQ(parsed.Get("--start"), "2026-11-30");
     EXPECT_TRUE(parsed.Has("--csv"));
     EXPECT_EQ(parsed.positionals, (std::vector<std::string>{"A/B", "-", "--csv", "C"}));
-    EXPECT_EQ(ParseArgs({"--start=x=y"}, specs).Get("--start"), "x=y");
+    EXPECT_EQ(ParseArgs({"--start=x=y"}, rules).Get("--start"), "x=y");
 
-    const ParsedArgs leading = ParseArgs({"--csv", "tree", "--start", "x"}, specs, true);
+    const ParsedArgs leading = ParseArgs({"--csv", "tree", "--start", "x"}, rules, true);
     EXPECT_EQ(leading.consumed, 1u);
     EXPECT_TRUE(leading.positionals.empty());
 
     for (const std::vector<std::string>& words : std::vector<std::vector<std::string>>{
              {"--bogus"}, {"--start"}, {"--csv=1"}, {"--start", "a", "--start", "b"}}) {
-        EXPECT_THROW(ParseArgs(words, specs), UsageError) << words.front();
+        EXPECT_THROW(ParseArgs(words, rules), UsageError) << words.front();
     }
     EXPECT_EQ(ParseCount("1000000", "--count", 1000000), 1000000u);
     for (const char* text : {"0", "1000001", "", "-1", "1e3", "99999999999"})

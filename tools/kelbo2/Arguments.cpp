@@ -8,9 +8,9 @@ namespace kelbo2cli {
 
 namespace {
 
-const OptionSpec* FindSpec(const std::vector<OptionSpec>& specs, const std::string& name) {
-    const auto it = std::find_if(specs.begin(), specs.end(), [&](const OptionSpec& s) { return s.name == name; });
-    return it == specs.end() ? nullptr : &*it;
+const OptionRule* FindRule(const std::vector<OptionRule>& rules, const std::string& name) {
+    const auto it = std::find_if(rules.begin(), rules.end(), [&](const OptionRule& s) { return s.name == name; });
+    return it == rules.end() ? nullptr : &*it;
 }
 
 bool IsOptionWord(const std::string& word) {
@@ -26,7 +26,7 @@ std::optional<std::string> ParsedArgs::Get(const std::string& name) const {
     return it->second;
 }
 
-ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs,
+ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionRule>& rules,
                      bool stopAtPositional) {
     ParsedArgs parsed;
     std::size_t i = 0;
@@ -49,10 +49,10 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
         }
         const auto equals = word.find('=');
         const std::string name = word.substr(0, equals);
-        const OptionSpec* spec = FindSpec(specs, name);
-        if (spec == nullptr) throw UsageError("unknown option " + name);
+        const OptionRule* rule = FindRule(rules, name);
+        if (rule == nullptr) throw UsageError("unknown option " + name);
         std::string value;
-        if (spec->takesValue) {
+        if (rule->takesValue) {
             if (equals != std::string::npos) {
                 value = word.substr(equals + 1);
             } else if (i + 1 < words.size()) {

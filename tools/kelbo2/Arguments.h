@@ -10,7 +10,7 @@
 
 namespace kelbo2cli {
 
-struct OptionSpec {
+struct OptionRule {
     std::string name;  // with its dashes: "--start", "-h"
     bool takesValue;
 };
@@ -24,11 +24,11 @@ struct ParsedArgs {
     std::optional<std::string> Get(const std::string& name) const;
 };
 
-// Parses `words` against `specs`.  An option not in `specs`, a value option
+// Parses `words` against `rules`.  An option not in `rules`, a value option
 // without its value, a value given to a flag or a value option given twice
 // throws UsageError.  With `stopAtPositional` the parse ends before the first
 // positional word, leaving it and the rest unread.
-ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionSpec>& specs,
+ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionRule>& rules,
                      bool stopAtPositional = false);
 
 // A positive whole number no larger than `maximum`, for options like --count.

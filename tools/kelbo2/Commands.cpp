@@ -31,8 +31,8 @@ const Command* FindCommand(const std::string& name) {
     return it == commands.end() ? nullptr : &*it;
 }
 
-const std::vector<OptionSpec>& GlobalOptions() {
-    static const std::vector<OptionSpec> options = {
+const std::vector<OptionRule>& GlobalOptions() {
+    static const std::vector<OptionRule> options = {
         {"--plugin", true}, {"--config", true}, {"--database", true},
         {"--csv", false},   {"--help", false},  {"-h", false},
     };

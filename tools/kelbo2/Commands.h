@@ -15,7 +15,7 @@ struct Command {
     std::string usage;    // the synopsis after "kelbo2 "
     std::string summary;  // one line for the global help
     std::string details;  // the rest of the command's help
-    std::vector<OptionSpec> options;
+    std::vector<OptionRule> options;
     int (*run)(CommandContext& context, const ParsedArgs& args);
 };
 
@@ -30,7 +30,7 @@ const std::vector<Command>& AllCommands();
 const Command* FindCommand(const std::string& name);
 
 // The options every command accepts, and the help texts.
-const std::vector<OptionSpec>& GlobalOptions();
+const std::vector<OptionRule>& GlobalOptions();
 std::string GlobalHelp();
 std::string CommandHelp(const Command& command);
 

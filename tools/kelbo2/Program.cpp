@@ -40,9 +40,9 @@ void ParseInvocation(const std::vector<std::string>& words, Invocation& invocati
     }
     invocation.command = FindCommand(name);
     if (invocation.command == nullptr) throw UsageError("unknown command '" + name + "'");
-    std::vector<OptionSpec> specs = GlobalOptions();
-    specs.insert(specs.end(), invocation.command->options.begin(), invocation.command->options.end());
-    invocation.args = ParseArgs(rest, specs);
+    std::vector<OptionRule> rules = GlobalOptions();
+    rules.insert(rules.end(), invocation.command->options.begin(), invocation.command->options.end());
+    invocation.args = ParseArgs(rest, rules);
     for (const auto& [option, value] : leading.options) {
         if (!invocation.args.options.emplace(option, value).second && !value.empty())
             throw UsageError(option + " is given twice");
