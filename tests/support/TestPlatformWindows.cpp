@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "TestPlatform.h"
+#include "platform/windows/WideText.h"
 
 namespace testplatform {
 
@@ -178,22 +179,9 @@ void DeleteRemovedAside(const std::wstring& directory) {
 
 }  // namespace
 
-std::wstring Widen(const std::string& utf8) {
-    if (utf8.empty()) return std::wstring();
-    const int n = MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(n), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), n);
-    return wide;
-}
+std::wstring Widen(const std::string& utf8) { return platform::Widen(utf8); }
 
-std::string Narrow(const std::wstring& wide) {
-    if (wide.empty()) return std::string();
-    const int n = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr,
-                                      nullptr);
-    std::string utf8(static_cast<std::size_t>(n), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), n, nullptr, nullptr);
-    return utf8;
-}
+std::string Narrow(const std::wstring& wide) { return platform::Narrow(wide); }
 
 std::wstring CommandLine(const std::vector<std::string>& arguments) {
     std::wstring line;
