@@ -1,37 +1,10 @@
 #include <windows.h>
 
+#include "CommandLine.h"
 #include "WideText.h"
 #include "platform/Platform.h"
 
 namespace platform {
-
-namespace {
-
-// Quotes one argument so that the C runtime's and CommandLineToArgvW's parsing
-// give it back unchanged: backslashes are literal except before a quote, where
-// each must be doubled, and a quote inside is escaped by a backslash.
-void AppendQuotedArgument(std::wstring& line, const std::wstring& argument) {
-    line.push_back(L'"');
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"') {
-            line.append(backslashes * 2 + 1, L'\\');
-        } else {
-            line.append(backslashes, L'\\');
-        }
-        backslashes = 0;
-        line.push_back(c);
-    }
-    // Backslashes before the closing quote are doubled too.
-    line.append(backslashes * 2, L'\\');
-    line.push_back(L'"');
-}
-
-}  // namespace
 
 bool StartProcess(const std::string& programPath, const std::string& argument, std::string* pError) {
     const std::wstring program = Widen(programPath);

@@ -10,6 +10,7 @@
 #include <stdexcept>
 
 #include "TestPlatform.h"
+#include "platform/windows/CommandLine.h"
 #include "platform/windows/WideText.h"
 
 namespace testplatform {
@@ -76,22 +77,6 @@ std::wstring ChangedEnvironmentBlock(const Environment& changes) {
     std::wstring result;
     for (const std::wstring& entry : entries) result += entry + L'\0';
     return result + L'\0';
-}
-
-void AppendQuoted(std::wstring& line, const std::wstring& argument) {
-    line.push_back(L'"');
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
-        backslashes = 0;
-        line.push_back(c);
-    }
-    line.append(backslashes * 2, L'\\');
-    line.push_back(L'"');
 }
 
 // One change of a POSIX zone rule, "Mm.w.d[/h]".
@@ -187,7 +172,7 @@ std::wstring CommandLine(const std::vector<std::string>& arguments) {
     std::wstring line;
     for (const std::string& argument : arguments) {
         if (!line.empty()) line.push_back(L' ');
-        AppendQuoted(line, Widen(argument));
+        platform::AppendQuotedArgument(line, Widen(argument));
     }
     return line;
 }
