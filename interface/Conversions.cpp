@@ -7,6 +7,8 @@ namespace kelbo {
 
 runtime::String BasicStringToManagedString(const BasicString& rstr) { return runtime::String::FromUtf8(rstr); }
 
+runtime::String TextToManagedString(const char* szText) { return BasicStringToManagedString(BasicString(szText)); }
+
 BasicString ManagedStringToBasicString(const runtime::String& hManagedString) {
     if (hManagedString.IsEmpty()) return BasicString();
     return runtime::EncodeUtf8(hManagedString.Units());

@@ -24,6 +24,10 @@ runtime::String BasicStringToManagedString(const BasicString& rstr);
 // an unpaired surrogate gives EF BF BD.
 BasicString ManagedStringToBasicString(const runtime::String& hManagedString);
 
+// A zero-terminated text from the host: its bytes before the first zero byte,
+// decoded as BasicStringToManagedString does.
+runtime::String TextToManagedString(const char* szText);
+
 // Unix seconds to a UTC date-time; a negative time gives the minimum value.
 runtime::DateTime UnixTimeToManagedTime(std::int64_t timeUnix);
 

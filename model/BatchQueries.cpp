@@ -1,7 +1,6 @@
 // The batches of a node: which were active in a time range, and when a named
 // one began and ended.  The access library is asked at every call; the tree
 // stores nothing about batches.
-#include <cstring>
 #include <memory>
 #include <string>
 
@@ -48,7 +47,7 @@ std::unique_ptr<Vector> Node::GetActiveBatches(std::int64_t timeStart, std::int6
 void Node::GetBatchInfo(const char* szBatch, std::int64_t timeHint, std::int64_t& rtimeStart,
                         std::int64_t& rtimeEnd) const {
     const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
-    const runtime::String batch = BasicStringToManagedString(BasicString(szBatch, std::strlen(szBatch)));
+    const runtime::String batch = TextToManagedString(szBatch);
     const orvid::BatchInfo info = m_hNode->GetBatchInfo(batch, hint);
     rtimeStart = ManagedTimeToUnixTime(info.begin);
     rtimeEnd = ManagedTimeToUnixTime(info.end);

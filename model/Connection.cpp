@@ -44,7 +44,7 @@ void WalkAndDispose(NodeEnumerator& enumerator, Visit&& visit) {
 }  // namespace
 
 Connection::Connection(const char* szConfiguration)
-    : m_hConnection(orvid::CreateAccessConnection(BasicStringToManagedString(BasicString(szConfiguration)))) {
+    : m_hConnection(orvid::CreateAccessConnection(TextToManagedString(szConfiguration))) {
     try {
         BuildNodes();
     } catch (...) {

@@ -1,10 +1,8 @@
 // One value per tag for a named batch.
-#include <cstring>
 #include <memory>
 
 #include "../interface/Conversions.h"
 #include "../interface/Handles.h"
-#include "../interface/StatusFrame.h"
 #include "../model/Connection.h"
 #include "../platform/Platform.h"
 #include "../values/Vector.h"
@@ -16,7 +14,7 @@ std::unique_ptr<Vector> Connection::ReadBatchData(const TagList& rvecTags, const
                                                   std::int64_t timeHint) const {
     const auto hValues = CreateKelboObjectArray(RuntimeArrayLength(rvecTags.size()));
     const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
-    const runtime::String batch = BasicStringToManagedString(BasicString(szBatch, std::strlen(szBatch)));
+    const runtime::String batch = TextToManagedString(szBatch);
     m_hConnection->ReadBatchData(GetTagArray(rvecTags), hValues, batch, hint);
     auto pVector = std::make_unique<Vector>(rvecTags.size());
     ManagedArrayToVector(hValues, *pVector);
@@ -36,13 +34,10 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo
     if (!hConnection || !phTags || uNumTags == 0 || !szBatch || timeHint < 0 || !phVector) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
-    return kelbo::StatusFrame([&] {
-        kelbo::TagList vecTags;
-        if (!kelbo::MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+    return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
         std::unique_ptr<kelbo::Vector> pVector =
             kelbo::GetConnection(hConnection)->ReadBatchData(vecTags, szBatch, std::int64_t{timeHint});
         *phVector = kelbo::ToHandle(pVector.release());
-        return KELBO2_STATUS_OK;
     });
 }
 

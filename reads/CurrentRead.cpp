@@ -2,7 +2,6 @@
 #include <memory>
 
 #include "../interface/Handles.h"
-#include "../interface/StatusFrame.h"
 #include "../model/Connection.h"
 #include "../values/Vector.h"
 #include "ValueExchange.h"
@@ -26,12 +25,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadCurrentData(kelbo
                                                                            unsigned int uNumTags,
                                                                            kelbo2_vector_struct** phVector) {
     if (!hConnection || !phTags || uNumTags == 0 || !phVector) return KELBO2_STATUS_INVALID_ARGUMENT;
-    return kelbo::StatusFrame([&] {
-        kelbo::TagList vecTags;
-        if (!kelbo::MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+    return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
         std::unique_ptr<kelbo::Vector> pVector = kelbo::GetConnection(hConnection)->ReadCurrentData(vecTags);
         *phVector = kelbo::ToHandle(pVector.release());
-        return KELBO2_STATUS_OK;
     });
 }
 

@@ -1,12 +1,10 @@
 // The discrete data of each tag of a set for a named batch: one vector per
 // tag, as long as that tag's data.
-#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "../interface/Conversions.h"
 #include "../interface/Handles.h"
-#include "../interface/StatusFrame.h"
 #include "../model/Connection.h"
 #include "../values/Matrix.h"
 #include "ValueExchange.h"
@@ -19,7 +17,7 @@ std::unique_ptr<Matrix> Connection::ReadDiscreteData(const TagList& rvecTags, co
     // array itself, as long as that tag's data.
     const auto hData = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(RuntimeArrayLength(rvecTags.size()));
     const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
-    const runtime::String batch = BasicStringToManagedString(BasicString(szBatch, std::strlen(szBatch)));
+    const runtime::String batch = TextToManagedString(szBatch);
     m_hConnection->ReadDiscreteData(GetTagArray(rvecTags), hData, batch, hint);
 
     // Rows differ in length, so each is made to fit and put into an empty slot
@@ -49,16 +47,13 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(kelb
     if (!hConnection || !phTags || uNumTags == 0 || !szBatch || timeHint < 0 || !phTagVector) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
-    return kelbo::StatusFrame([&] {
-        kelbo::TagList vecTags;
-        if (!kelbo::MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+    return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
         std::unique_ptr<kelbo::Matrix> pMatrix =
             kelbo::GetConnection(hConnection)->ReadDiscreteData(vecTags, szBatch, std::int64_t{timeHint});
         // Nothing below can fail, so either every element is written or none.
         for (unsigned int t = 0; t < uNumTags; ++t) {
             phTagVector[t] = kelbo::ToHandle(pMatrix->ReleaseRow(t).release());
         }
-        return KELBO2_STATUS_OK;
     });
 }
 

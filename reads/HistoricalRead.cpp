@@ -4,7 +4,6 @@
 
 #include "../interface/Conversions.h"
 #include "../interface/Handles.h"
-#include "../interface/StatusFrame.h"
 #include "../model/Connection.h"
 #include "../values/Matrix.h"
 #include "ValueExchange.h"
@@ -44,16 +43,13 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(
         !phVector) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
-    return kelbo::StatusFrame([&] {
-        kelbo::TagList vecTags;
-        if (!kelbo::MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+    return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
         std::unique_ptr<kelbo::Matrix> pMatrix = kelbo::GetConnection(hConnection)->ReadHistoricalDataEx(
             vecTags, std::int64_t{timeStart}, std::int64_t{timeInterval}, std::uint64_t{uNumObservations});
         // Nothing below can fail, so either every element is written or none.
         for (unsigned int r = 0; r < uNumObservations; ++r) {
             phVector[r] = kelbo::ToHandle(pMatrix->ReleaseRow(r).release());
         }
-        return KELBO2_STATUS_OK;
     });
 }
 

@@ -10,6 +10,7 @@
 #include "../runtime/Array.h"
 #include "../runtime/Object.h"
 #include "../runtime/Ref.h"
+#include "../interface/StatusFrame.h"
 #include "kelbo2.h"
 
 namespace kelbo {
@@ -21,6 +22,20 @@ class Vector;
 // answers KELBO2_STATUS_INVALID_ARGUMENT without having asked the access
 // library for anything.  The same handle may appear more than once.
 bool MakeTagList(kelbo2_tag_struct* const* phTags, unsigned int uNumTags, TagList& rvecTags);
+
+// The frame every read runs in: inside the status frame, the tag list is made
+// first (a null handle answers KELBO2_STATUS_INVALID_ARGUMENT before anything
+// is asked of the access library), then `read` gets it and writes the
+// results; any exception gives KELBO2_STATUS_ERROR.
+template <class Read>
+kelbo2_status_enum ReadFrame(kelbo2_tag_struct* const* phTags, unsigned int uNumTags, Read&& read) noexcept {
+    return StatusFrame([&] {
+        TagList vecTags;
+        if (!MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+        read(static_cast<const TagList&>(vecTags));
+        return KELBO2_STATUS_OK;
+    });
+}
 
 // The length of a runtime array of uLength elements.  Runtime arrays hold at
 // most 2,147,483,647 elements; a larger request raises the runtime's
