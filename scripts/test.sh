@@ -13,9 +13,18 @@ bash scripts/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
 
 echo "== gcc build =="
+# Built as a reproducible build would be, so the identity carries a known
+# instant, checked through the host at the end of the stage.
+export SOURCE_DATE_EPOCH=1662117094
 cmake -S . -B build -G Ninja -DKELBO_WERROR=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+identity=$(build/bin/kelbo2 identity)
+if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
+  echo "identity of a build at SOURCE_DATE_EPOCH=1662117094 is '$identity'" >&2
+  exit 1
+fi
+unset SOURCE_DATE_EPOCH
 
 echo "== clang build with sanitizers =="
 cmake -S . -B build-asan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
