@@ -101,12 +101,14 @@ TEST(DateTime, ConversionStaysWithinRange) {
 }
 
 TEST(DateTime, UtcNowFollowsTheClock) {
+    // time() may read a coarser clock that lags the precise one by a tick, so
+    // a second of slack on either side; an offset or a unit error is far more.
     const std::int64_t before = static_cast<std::int64_t>(std::time(nullptr));
     const DateTime now = DateTime::UtcNow();
     const std::int64_t after = static_cast<std::int64_t>(std::time(nullptr));
     const std::int64_t seconds = (now.Ticks() - DateTime::UnixEpochTicks) / runtime::TimeSpan::TicksPerSecond;
-    EXPECT_GE(seconds, before);
-    EXPECT_LE(seconds, after);
+    EXPECT_GE(seconds, before - 1);
+    EXPECT_LE(seconds, after + 1);
     EXPECT_EQ(now.Kind(), DateTimeKind::Utc);
 }
 
