@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Sandbox.h"
+#include "TestPlatform.h"
 #include "kelbo2.h"
 
 namespace {
@@ -14,16 +15,6 @@ namespace {
 using namespace lifecycle_test;
 
 const std::string kToolFile = "OrvidAccess.Config.exe";
-
-std::string Hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 15];
-    }
-    return hex;
-}
 
 // The commands for the host, followed on POSIX by the check that no child is
 // left behind, with the lines they print.  A Windows process leaves no child
@@ -99,7 +90,7 @@ TEST_F(ConfigurationToolTest, PassesTheTextAsExactlyOneArgument) {
         SCOPED_TRACE(text);
         RemoveFile(OutFile());
         const HostRun run = Run({"config:" + text});
-        EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + Hex(text)}) << run.errors;
+        EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + testplatform::Hex(text)}) << run.errors;
         if (!WaitForFile(OutFile())) {
             ADD_FAILURE() << "the tool did not run";
             continue;
@@ -122,11 +113,11 @@ TEST_F(ConfigurationToolTest, ToolSeesIllFormedBytesAsReplacementCharacters) {
         {"Gr\xC3\xBC\xC3\x9F" "e", "Gr\xC3\xBC\xC3\x9F" "e"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(Hex(c.text));
+        SCOPED_TRACE(testplatform::Hex(c.text));
         RemoveFile(OutFile());
         // Spelt in hex, since a Windows command line cannot carry these bytes.
-        const HostRun run = Run({"confighex:" + Hex(c.text)});
-        EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + Hex(c.text)}) << run.errors;
+        const HostRun run = Run({"confighex:" + testplatform::Hex(c.text)});
+        EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + testplatform::Hex(c.text)}) << run.errors;
         ASSERT_TRUE(WaitForFile(OutFile()));
         EXPECT_EQ(ReadFile(OutFile()), Record({c.argument}));
     }
@@ -140,7 +131,7 @@ TEST_F(ConfigurationToolTest, StartsTheToolInADirectoryWithANonAsciiName) {
     const std::string text = "Database=" + directory + "/plant.db";
     const HostRun run = RunHost(LIFECYCLE_HOST_FILE, plugin, {"config:" + text}, m_work / "cwd",
                                 {{"KELBO_TEST_TOOL_OUT", OutFile()}});
-    EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + Hex(text)}) << run.errors;
+    EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + testplatform::Hex(text)}) << run.errors;
     ASSERT_TRUE(WaitForFile(OutFile()));
     EXPECT_EQ(ReadFile(OutFile()), Record({text}));
 }
@@ -154,7 +145,7 @@ TEST_F(ConfigurationToolTest, ReturnsWhileTheToolRunsAndLeavesNoChildBehind) {
     const auto took = std::chrono::steady_clock::now() - before;
 
     // The tool waits for the release file, so it is still running now.
-    EXPECT_EQ(run.lines, AndNoChildLeft({"config OK " + Hex("Database=plant.db")}, "children none")) << run.errors;
+    EXPECT_EQ(run.lines, AndNoChildLeft({"config OK " + testplatform::Hex("Database=plant.db")}, "children none")) << run.errors;
     EXPECT_LT(took, std::chrono::seconds(10));
     ASSERT_TRUE(WaitForFile(OutFile()));
     EXPECT_FALSE(FileExists(finished));

@@ -85,16 +85,6 @@ std::string TakeString(const Api& api, kelbo2_string_struct* hString) {
     return bytes;
 }
 
-std::string Hex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex += kDigits[c >> 4];
-        hex += kDigits[c & 15];
-    }
-    return hex;
-}
-
 // Distinct addresses that no call would write, to see whether a failing call
 // wrote its out-parameter.
 char g_connectionMarker;
@@ -129,7 +119,7 @@ std::string UpdateConfiguration(const Api& api, const std::string& text) {
         const bool written = hNew != reinterpret_cast<kelbo2_string_struct*>(&g_stringMarker);
         return std::string("config ") + StatusName(status) + (written ? " written" : "");
     }
-    return "config OK " + Hex(TakeString(api, hNew));
+    return "config OK " + testplatform::Hex(TakeString(api, hNew));
 }
 
 std::string Unhex(const std::string& hex) {

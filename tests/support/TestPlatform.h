@@ -25,6 +25,18 @@ std::string JoinPath(const std::string& directory, const std::string& name);
 // A new, empty directory under the system's temporary directory, its name
 // starting with `prefix`, as a full path.
 std::string MakeTempDirectory(const std::string& prefix);
+// Bytes as lower-case hexadecimal digits, two per byte: a form in which any
+// text passes through command lines and output lines unchanged.
+inline std::string Hex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex += kDigits[c >> 4];
+        hex += kDigits[c & 15];
+    }
+    return hex;
+}
+
 // Removes a directory with all it holds; what cannot be removed is left.
 void RemoveTree(const std::string& path);
 
