@@ -1,9 +1,9 @@
-#include "AccessConnection.h"
+#include "access/AccessConnection.h"
 
 #include <string>
 
-#include "../lifecycle/Resolver.h"
-#include "../runtime/Exception.h"
+#include "lifecycle/Resolver.h"
+#include "runtime/Exception.h"
 
 namespace orvid {
 

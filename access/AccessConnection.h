@@ -1,9 +1,9 @@
 // The one place where the bridge obtains the access library's connection.
 #pragma once
 
-#include "../runtime/Ref.h"
-#include "../runtime/String.h"
-#include "IConnection.h"
+#include "runtime/Ref.h"
+#include "runtime/String.h"
+#include "access/IConnection.h"
 
 namespace orvid {
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "../runtime/DateTime.h"
-#include "../runtime/List.h"
-#include "../runtime/String.h"
+#include "runtime/DateTime.h"
+#include "runtime/List.h"
+#include "runtime/String.h"
 
 namespace orvid {
 

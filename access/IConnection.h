@@ -1,14 +1,14 @@
 #pragma once
 
-#include "../runtime/Array.h"
-#include "../runtime/DateTime.h"
-#include "../runtime/Enumerable.h"
-#include "../runtime/Object.h"
-#include "../runtime/Ref.h"
-#include "../runtime/String.h"
-#include "ILogger.h"
-#include "INode.h"
-#include "ITag.h"
+#include "runtime/Array.h"
+#include "runtime/DateTime.h"
+#include "runtime/Enumerable.h"
+#include "runtime/Object.h"
+#include "runtime/Ref.h"
+#include "runtime/String.h"
+#include "access/ILogger.h"
+#include "access/INode.h"
+#include "access/ITag.h"
 
 namespace orvid {
 

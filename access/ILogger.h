@@ -1,7 +1,7 @@
 #pragma once
 
-#include "../runtime/String.h"
-#include "LogLevel.h"
+#include "runtime/String.h"
+#include "access/LogLevel.h"
 
 namespace orvid {
 

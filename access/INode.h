@@ -2,11 +2,11 @@
 
 #include <cstdint>
 
-#include "../runtime/DateTime.h"
-#include "../runtime/Ref.h"
-#include "../runtime/String.h"
-#include "BatchInfo.h"
-#include "ITag.h"
+#include "runtime/DateTime.h"
+#include "runtime/Ref.h"
+#include "runtime/String.h"
+#include "access/BatchInfo.h"
+#include "access/ITag.h"
 
 namespace orvid {
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "../runtime/Array.h"
-#include "../runtime/DateTime.h"
-#include "../runtime/Ref.h"
-#include "../runtime/String.h"
+#include "runtime/Array.h"
+#include "runtime/DateTime.h"
+#include "runtime/Ref.h"
+#include "runtime/String.h"
 
 namespace orvid {
 

@@ -1,4 +1,4 @@
-#include "LoadedModules.h"
+#include "access/LoadedModules.h"
 
 #include <algorithm>
 #include <mutex>

@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "ModuleBoundary.h"
+#include "access/ModuleBoundary.h"
 
 namespace orvid {
 

@@ -19,9 +19,9 @@
 
 #include <cstdint>
 
-#include "../runtime/Ref.h"
-#include "../runtime/String.h"
-#include "IConnection.h"
+#include "runtime/Ref.h"
+#include "runtime/String.h"
+#include "access/IConnection.h"
 
 namespace orvid {
 

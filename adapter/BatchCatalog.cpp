@@ -1,9 +1,9 @@
-#include "BatchCatalog.h"
+#include "adapter/BatchCatalog.h"
 
 #include <vector>
 
-#include "../runtime/Exception.h"
-#include "HistorianTime.h"
+#include "runtime/Exception.h"
+#include "adapter/HistorianTime.h"
 
 namespace historian {
 

@@ -10,11 +10,11 @@
 #include <cstdint>
 #include <string>
 
-#include "../access/BatchInfo.h"
-#include "../runtime/Object.h"
-#include "../runtime/Ref.h"
-#include "HistorianTag.h"
-#include "Queries.h"
+#include "access/BatchInfo.h"
+#include "runtime/Object.h"
+#include "runtime/Ref.h"
+#include "adapter/HistorianTag.h"
+#include "adapter/Queries.h"
 
 namespace historian {
 

@@ -1,9 +1,9 @@
-#include "Configuration.h"
+#include "adapter/Configuration.h"
 
 #include <cstddef>
 #include <string_view>
 
-#include "../runtime/Exception.h"
+#include "runtime/Exception.h"
 
 namespace historian {
 

@@ -13,8 +13,8 @@
 
 #include <string>
 
-#include "../access/LogLevel.h"
-#include "../runtime/String.h"
+#include "access/LogLevel.h"
+#include "runtime/String.h"
 
 namespace historian {
 

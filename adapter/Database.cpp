@@ -1,9 +1,9 @@
-#include "Database.h"
+#include "adapter/Database.h"
 
 #include <sqlite3.h>
 
-#include "../platform/Platform.h"
-#include "../runtime/Exception.h"
+#include "platform/Platform.h"
+#include "runtime/Exception.h"
 
 namespace historian {
 

@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "Statement.h"
+#include "adapter/Statement.h"
 
 struct sqlite3;
 

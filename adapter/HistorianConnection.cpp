@@ -1,12 +1,12 @@
-#include "HistorianConnection.h"
+#include "adapter/HistorianConnection.h"
 
-#include "../runtime/Exception.h"
-#include "BatchCatalog.h"
-#include "Configuration.h"
-#include "HistorianTag.h"
-#include "HistorianTime.h"
-#include "SampleReader.h"
-#include "TreeLoader.h"
+#include "runtime/Exception.h"
+#include "adapter/BatchCatalog.h"
+#include "adapter/Configuration.h"
+#include "adapter/HistorianTag.h"
+#include "adapter/HistorianTime.h"
+#include "adapter/SampleReader.h"
+#include "adapter/TreeLoader.h"
 
 namespace historian {
 

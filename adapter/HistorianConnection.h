@@ -11,10 +11,10 @@
 #include <memory>
 #include <vector>
 
-#include "../access/IConnection.h"
-#include "HistorianStore.h"
-#include "LogWriter.h"
-#include "NodeSequence.h"
+#include "access/IConnection.h"
+#include "adapter/HistorianStore.h"
+#include "adapter/LogWriter.h"
+#include "adapter/NodeSequence.h"
 
 namespace historian {
 

@@ -1,7 +1,7 @@
-#include "HistorianNode.h"
+#include "adapter/HistorianNode.h"
 
-#include "../runtime/Exception.h"
-#include "BatchCatalog.h"
+#include "runtime/Exception.h"
+#include "adapter/BatchCatalog.h"
 
 namespace historian {
 

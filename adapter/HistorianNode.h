@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "../access/INode.h"
-#include "HistorianStore.h"
+#include "access/INode.h"
+#include "adapter/HistorianStore.h"
 
 namespace historian {
 

@@ -1,6 +1,6 @@
-#include "HistorianStore.h"
+#include "adapter/HistorianStore.h"
 
-#include "../runtime/Exception.h"
+#include "runtime/Exception.h"
 #include "adapter/SchemaSql.h"
 
 namespace historian {

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "Database.h"
-#include "Queries.h"
+#include "adapter/Database.h"
+#include "adapter/Queries.h"
 
 namespace historian {
 

@@ -1,4 +1,4 @@
-#include "HistorianSummary.h"
+#include "adapter/HistorianSummary.h"
 
 namespace historian {
 

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "Database.h"
+#include "adapter/Database.h"
 
 namespace historian {
 

@@ -1,7 +1,7 @@
-#include "HistorianTag.h"
+#include "adapter/HistorianTag.h"
 
-#include "HistorianTime.h"
-#include "SampleReader.h"
+#include "adapter/HistorianTime.h"
+#include "adapter/SampleReader.h"
 
 namespace historian {
 

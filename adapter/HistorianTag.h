@@ -4,9 +4,9 @@
 #include <cstdint>
 #include <memory>
 
-#include "../access/ITag.h"
-#include "HistorianStore.h"
-#include "TagValue.h"
+#include "access/ITag.h"
+#include "adapter/HistorianStore.h"
+#include "adapter/TagValue.h"
 
 namespace historian {
 

@@ -1,4 +1,4 @@
-#include "HistorianTime.h"
+#include "adapter/HistorianTime.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "../runtime/DateTime.h"
+#include "runtime/DateTime.h"
 
 namespace historian {
 

@@ -1,11 +1,11 @@
-#include "LogWriter.h"
+#include "adapter/LogWriter.h"
 
 #include <cerrno>
 #include <cstring>
 
-#include "../runtime/DateTime.h"
-#include "../runtime/Exception.h"
-#include "HistorianTime.h"
+#include "runtime/DateTime.h"
+#include "runtime/Exception.h"
+#include "adapter/HistorianTime.h"
 
 namespace historian {
 

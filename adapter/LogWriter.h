@@ -11,8 +11,8 @@
 #include <memory>
 #include <string>
 
-#include "../access/LogLevel.h"
-#include "../runtime/String.h"
+#include "access/LogLevel.h"
+#include "runtime/String.h"
 
 namespace historian {
 

@@ -1,7 +1,7 @@
 // The module's one export: its description, which names the module and gives
 // the factory of its connection.
-#include "../access/ModuleBoundary.h"
-#include "HistorianConnection.h"
+#include "access/ModuleBoundary.h"
+#include "adapter/HistorianConnection.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
-#include "NodeSequence.h"
+#include "adapter/NodeSequence.h"
 
-#include "../runtime/Exception.h"
+#include "runtime/Exception.h"
 
 namespace historian {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <vector>
 
-#include "../access/IConnection.h"
-#include "HistorianStore.h"
+#include "access/IConnection.h"
+#include "adapter/HistorianStore.h"
 
 namespace historian {
 

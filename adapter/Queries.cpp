@@ -1,4 +1,4 @@
-#include "Queries.h"
+#include "adapter/Queries.h"
 
 #include <string>
 

@@ -2,8 +2,8 @@
 // SQL of the reads is here, and every value reaches it as a bound parameter.
 #pragma once
 
-#include "Database.h"
-#include "Statement.h"
+#include "adapter/Database.h"
+#include "adapter/Statement.h"
 
 namespace historian {
 

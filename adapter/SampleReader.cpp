@@ -1,8 +1,8 @@
-#include "SampleReader.h"
+#include "adapter/SampleReader.h"
 
 #include <optional>
 
-#include "HistorianTime.h"
+#include "adapter/HistorianTime.h"
 
 namespace historian {
 

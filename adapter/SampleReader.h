@@ -10,10 +10,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "../runtime/Array.h"
-#include "../runtime/Object.h"
-#include "HistorianTag.h"
-#include "Queries.h"
+#include "runtime/Array.h"
+#include "runtime/Object.h"
+#include "adapter/HistorianTag.h"
+#include "adapter/Queries.h"
 
 namespace historian {
 

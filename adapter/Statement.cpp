@@ -1,10 +1,10 @@
-#include "Statement.h"
+#include "adapter/Statement.h"
 
 #include <sqlite3.h>
 
 #include <limits>
 
-#include "Database.h"
+#include "adapter/Database.h"
 
 namespace historian {
 

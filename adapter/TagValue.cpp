@@ -1,9 +1,9 @@
-#include "TagValue.h"
+#include "adapter/TagValue.h"
 
 #include <limits>
 #include <string>
 
-#include "../runtime/Exception.h"
+#include "runtime/Exception.h"
 
 namespace historian {
 

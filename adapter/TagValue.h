@@ -4,8 +4,8 @@
 
 #include <string_view>
 
-#include "../runtime/Object.h"
-#include "Statement.h"
+#include "runtime/Object.h"
+#include "adapter/Statement.h"
 
 namespace historian {
 

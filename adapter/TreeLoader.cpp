@@ -1,13 +1,13 @@
-#include "TreeLoader.h"
+#include "adapter/TreeLoader.h"
 
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
-#include "../runtime/Exception.h"
-#include "HistorianNode.h"
-#include "HistorianTag.h"
+#include "runtime/Exception.h"
+#include "adapter/HistorianNode.h"
+#include "adapter/HistorianTag.h"
 
 namespace historian {
 

@@ -3,8 +3,8 @@
 
 #include <memory>
 
-#include "HistorianStore.h"
-#include "NodeSequence.h"
+#include "adapter/HistorianStore.h"
+#include "adapter/NodeSequence.h"
 
 namespace historian {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ScriptedAccess.h"
+#include "tests/support/ScriptedAccess.h"
 #include "kelbo2.h"
 
 namespace {

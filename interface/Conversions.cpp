@@ -1,7 +1,7 @@
-#include "Conversions.h"
+#include "interface/Conversions.h"
 
-#include "../runtime/Encoding.h"
-#include "../runtime/Exception.h"
+#include "runtime/Encoding.h"
+#include "runtime/Exception.h"
 
 namespace kelbo {
 

@@ -6,9 +6,9 @@
 #include <cstdint>
 #include <string>
 
-#include "../runtime/DateTime.h"
-#include "../runtime/String.h"
-#include "kelbo2.h"
+#include "runtime/DateTime.h"
+#include "runtime/String.h"
+#include "interface/kelbo2.h"
 
 namespace kelbo {
 

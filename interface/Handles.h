@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "kelbo2.h"
+#include "interface/kelbo2.h"
 
 namespace kelbo {
 

@@ -5,7 +5,7 @@
 // nothing written and nothing allocated.
 #pragma once
 
-#include "kelbo2.h"
+#include "interface/kelbo2.h"
 
 namespace kelbo {
 

@@ -1,6 +1,6 @@
 // Writing is not supported.  The five write functions answer so at once and
 // touch none of their arguments.
-#include "kelbo2.h"
+#include "interface/kelbo2.h"
 
 extern "C" {
 

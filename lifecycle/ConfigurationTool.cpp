@@ -3,11 +3,11 @@
 #include <memory>
 #include <string>
 
-#include "../interface/Conversions.h"
-#include "../interface/StatusFrame.h"
-#include "../runtime/Exception.h"
-#include "../values/StringHandle.h"
-#include "kelbo2.h"
+#include "interface/Conversions.h"
+#include "interface/StatusFrame.h"
+#include "runtime/Exception.h"
+#include "values/StringHandle.h"
+#include "interface/kelbo2.h"
 #include "platform/Platform.h"
 
 namespace {

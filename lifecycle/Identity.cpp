@@ -1,9 +1,9 @@
 // kelbo2_getIdentity hands out the identity text of this build.
-#include "Identity.h"
+#include "lifecycle/Identity.h"
 
-#include "../interface/StatusFrame.h"
-#include "../values/StringHandle.h"
-#include "kelbo2.h"
+#include "interface/StatusFrame.h"
+#include "values/StringHandle.h"
+#include "interface/kelbo2.h"
 
 // The build instant comes from the build system (SOURCE_DATE_EPOCH when set,
 // for reproducible builds).

@@ -1,7 +1,7 @@
 // kelbo2_initialize and kelbo2_uninitialize switch the loading of the access
 // library's modules on and off; neither can fail.
-#include "Resolver.h"
-#include "kelbo2.h"
+#include "lifecycle/Resolver.h"
+#include "interface/kelbo2.h"
 
 extern "C" {
 

@@ -1,8 +1,8 @@
-#include "Resolver.h"
+#include "lifecycle/Resolver.h"
 
 #include <atomic>
 
-#include "../access/LoadedModules.h"
+#include "access/LoadedModules.h"
 #include "platform/Platform.h"
 
 namespace kelbo {

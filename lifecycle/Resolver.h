@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "../access/ModuleBoundary.h"
+#include "access/ModuleBoundary.h"
 
 namespace kelbo {
 

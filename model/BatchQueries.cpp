@@ -4,12 +4,12 @@
 #include <memory>
 #include <string>
 
-#include "../access/BatchInfo.h"
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
-#include "../interface/StatusFrame.h"
-#include "../values/Vector.h"
-#include "Node.h"
+#include "access/BatchInfo.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
+#include "interface/StatusFrame.h"
+#include "values/Vector.h"
+#include "model/Node.h"
 
 namespace kelbo {
 

@@ -1,9 +1,9 @@
-#include "Connection.h"
+#include "model/Connection.h"
 
 #include <utility>
 
-#include "../access/AccessConnection.h"
-#include "../runtime/Exception.h"
+#include "access/AccessConnection.h"
+#include "runtime/Exception.h"
 
 namespace kelbo {
 

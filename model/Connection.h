@@ -6,9 +6,9 @@
 #include <memory>
 #include <vector>
 
-#include "../access/IConnection.h"
-#include "../runtime/Ref.h"
-#include "Node.h"
+#include "access/IConnection.h"
+#include "runtime/Ref.h"
+#include "model/Node.h"
 
 namespace kelbo {
 

@@ -1,11 +1,11 @@
 // Opening, closing and asking a connection.
 #include <memory>
 
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
-#include "../interface/StatusFrame.h"
-#include "Connection.h"
-#include "kelbo2.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
+#include "interface/StatusFrame.h"
+#include "model/Connection.h"
+#include "interface/kelbo2.h"
 
 extern "C" {
 

@@ -1,9 +1,9 @@
-#include "Node.h"
+#include "model/Node.h"
 
 #include <string>
 #include <utility>
 
-#include "../runtime/Exception.h"
+#include "runtime/Exception.h"
 
 namespace kelbo {
 

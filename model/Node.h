@@ -7,11 +7,11 @@
 #include <memory>
 #include <vector>
 
-#include "../access/ILogger.h"
-#include "../access/INode.h"
-#include "../interface/Conversions.h"
-#include "../runtime/Ref.h"
-#include "Tag.h"
+#include "access/ILogger.h"
+#include "access/INode.h"
+#include "interface/Conversions.h"
+#include "runtime/Ref.h"
+#include "model/Tag.h"
 
 namespace kelbo {
 

@@ -1,9 +1,9 @@
 // Node queries: answered from what the tree stored at the open.
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
-#include "../values/StringHandle.h"
-#include "Node.h"
-#include "kelbo2.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
+#include "values/StringHandle.h"
+#include "model/Node.h"
+#include "interface/kelbo2.h"
 
 extern "C" {
 

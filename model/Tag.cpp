@@ -1,4 +1,4 @@
-#include "Tag.h"
+#include "model/Tag.h"
 
 #include <utility>
 

@@ -4,9 +4,9 @@
 
 #include <cstdint>
 
-#include "../access/ITag.h"
-#include "../interface/Conversions.h"
-#include "../runtime/Ref.h"
+#include "access/ITag.h"
+#include "interface/Conversions.h"
+#include "runtime/Ref.h"
 
 namespace kelbo {
 

@@ -1,10 +1,10 @@
 // Tag queries: the stored name, and the update time asked anew each call.
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
-#include "../interface/StatusFrame.h"
-#include "../values/StringHandle.h"
-#include "Tag.h"
-#include "kelbo2.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
+#include "interface/StatusFrame.h"
+#include "values/StringHandle.h"
+#include "model/Tag.h"
+#include "interface/kelbo2.h"
 
 extern "C" {
 

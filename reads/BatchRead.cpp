@@ -1,12 +1,12 @@
 // One value per tag for a named batch.
 #include <memory>
 
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
-#include "../model/Connection.h"
-#include "../platform/Platform.h"
-#include "../values/Vector.h"
-#include "ValueExchange.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
+#include "model/Connection.h"
+#include "platform/Platform.h"
+#include "values/Vector.h"
+#include "reads/ValueExchange.h"
 
 namespace kelbo {
 

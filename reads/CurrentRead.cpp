@@ -1,10 +1,10 @@
 // The current value of each tag of a set, one cell per tag.
 #include <memory>
 
-#include "../interface/Handles.h"
-#include "../model/Connection.h"
-#include "../values/Vector.h"
-#include "ValueExchange.h"
+#include "interface/Handles.h"
+#include "model/Connection.h"
+#include "values/Vector.h"
+#include "reads/ValueExchange.h"
 
 namespace kelbo {
 

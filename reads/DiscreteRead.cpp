@@ -3,11 +3,11 @@
 #include <memory>
 #include <utility>
 
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
-#include "../model/Connection.h"
-#include "../values/Matrix.h"
-#include "ValueExchange.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
+#include "model/Connection.h"
+#include "values/Matrix.h"
+#include "reads/ValueExchange.h"
 
 namespace kelbo {
 

@@ -2,11 +2,11 @@
 // observation, one cell per tag.
 #include <memory>
 
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
-#include "../model/Connection.h"
-#include "../values/Matrix.h"
-#include "ValueExchange.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
+#include "model/Connection.h"
+#include "values/Matrix.h"
+#include "reads/ValueExchange.h"
 
 namespace kelbo {
 

@@ -1,14 +1,14 @@
-#include "ValueExchange.h"
+#include "reads/ValueExchange.h"
 
 #include <algorithm>
 #include <limits>
 #include <utility>
 
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
-#include "../model/Tag.h"
-#include "../runtime/Exception.h"
-#include "../values/Vector.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
+#include "model/Tag.h"
+#include "runtime/Exception.h"
+#include "values/Vector.h"
 
 namespace kelbo {
 

@@ -5,13 +5,13 @@
 
 #include <cstdint>
 
-#include "../access/ITag.h"
-#include "../model/Connection.h"
-#include "../runtime/Array.h"
-#include "../runtime/Object.h"
-#include "../runtime/Ref.h"
-#include "../interface/StatusFrame.h"
-#include "kelbo2.h"
+#include "access/ITag.h"
+#include "model/Connection.h"
+#include "runtime/Array.h"
+#include "runtime/Object.h"
+#include "runtime/Ref.h"
+#include "interface/StatusFrame.h"
+#include "interface/kelbo2.h"
 
 namespace kelbo {
 

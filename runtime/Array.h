@@ -9,8 +9,8 @@
 #include <limits>
 #include <memory>
 
-#include "Exception.h"
-#include "Ref.h"
+#include "runtime/Exception.h"
+#include "runtime/Ref.h"
 
 namespace runtime {
 

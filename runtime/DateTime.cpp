@@ -1,9 +1,9 @@
-#include "DateTime.h"
+#include "runtime/DateTime.h"
 
 #include <limits>
 
-#include "../platform/Platform.h"
-#include "Exception.h"
+#include "platform/Platform.h"
+#include "runtime/Exception.h"
 
 namespace runtime {
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "RuntimeApi.h"
+#include "runtime/RuntimeApi.h"
 
 namespace runtime {
 

@@ -1,4 +1,4 @@
-#include "Encoding.h"
+#include "runtime/Encoding.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "RuntimeApi.h"
+#include "runtime/RuntimeApi.h"
 
 namespace runtime {
 

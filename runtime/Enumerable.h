@@ -2,7 +2,7 @@
 // which is advanced with MoveNext, read with Current and disposed at the end.
 #pragma once
 
-#include "Ref.h"
+#include "runtime/Ref.h"
 
 namespace runtime {
 

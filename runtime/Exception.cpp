@@ -1,4 +1,4 @@
-#include "Exception.h"
+#include "runtime/Exception.h"
 
 namespace runtime {
 

@@ -8,8 +8,8 @@
 #include <new>
 #include <string>
 
-#include "RuntimeApi.h"
-#include "String.h"
+#include "runtime/RuntimeApi.h"
+#include "runtime/String.h"
 
 namespace runtime {
 

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Exception.h"
+#include "runtime/Exception.h"
 
 namespace runtime {
 

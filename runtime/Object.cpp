@@ -1,7 +1,7 @@
-#include "Object.h"
+#include "runtime/Object.h"
 
-#include "Array.h"
-#include "Exception.h"
+#include "runtime/Array.h"
+#include "runtime/Exception.h"
 
 namespace runtime {
 

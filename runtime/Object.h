@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <memory>
 
-#include "DateTime.h"
-#include "Ref.h"
-#include "RuntimeApi.h"
-#include "String.h"
+#include "runtime/DateTime.h"
+#include "runtime/Ref.h"
+#include "runtime/RuntimeApi.h"
+#include "runtime/String.h"
 
 namespace runtime {
 

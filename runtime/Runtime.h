@@ -1,12 +1,12 @@
 // The runtime stand-in in one include.
 #pragma once
 
-#include "Array.h"
-#include "DateTime.h"
-#include "Encoding.h"
-#include "Enumerable.h"
-#include "Exception.h"
-#include "List.h"
-#include "Object.h"
-#include "Ref.h"
-#include "String.h"
+#include "runtime/Array.h"
+#include "runtime/DateTime.h"
+#include "runtime/Encoding.h"
+#include "runtime/Enumerable.h"
+#include "runtime/Exception.h"
+#include "runtime/List.h"
+#include "runtime/Object.h"
+#include "runtime/Ref.h"
+#include "runtime/String.h"

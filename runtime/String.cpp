@@ -1,6 +1,6 @@
-#include "String.h"
+#include "runtime/String.h"
 
-#include "Encoding.h"
+#include "runtime/Encoding.h"
 
 namespace runtime {
 

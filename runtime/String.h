@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "RuntimeApi.h"
+#include "runtime/RuntimeApi.h"
 
 namespace runtime {
 

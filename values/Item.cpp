@@ -1,4 +1,4 @@
-#include "Item.h"
+#include "values/Item.h"
 
 #include <utility>
 

@@ -4,8 +4,8 @@
 
 #include <string>
 
-#include "../interface/Conversions.h"
-#include "kelbo2.h"
+#include "interface/Conversions.h"
+#include "interface/kelbo2.h"
 
 namespace kelbo {
 

@@ -1,4 +1,4 @@
-#include "Matrix.h"
+#include "values/Matrix.h"
 
 #include <cstddef>
 #include <utility>

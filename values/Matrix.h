@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "Vector.h"
+#include "values/Vector.h"
 
 namespace kelbo {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <limits>
 
-#include "../interface/Handles.h"
-#include "StringHandle.h"
-#include "kelbo2.h"
+#include "interface/Handles.h"
+#include "values/StringHandle.h"
+#include "interface/kelbo2.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "StringHandle.h"
+#include "values/StringHandle.h"
 
 #include <cstring>
 
-#include "../interface/StatusFrame.h"
+#include "interface/StatusFrame.h"
 
 namespace kelbo {
 

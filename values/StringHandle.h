@@ -5,8 +5,8 @@
 #include <memory>
 #include <string>
 
-#include "../interface/Conversions.h"
-#include "../interface/Handles.h"
+#include "interface/Conversions.h"
+#include "interface/Handles.h"
 
 namespace kelbo {
 

@@ -1,4 +1,4 @@
-#include "Vector.h"
+#include "values/Vector.h"
 
 #include <cstddef>
 #include <utility>

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "Item.h"
+#include "values/Item.h"
 
 namespace kelbo {
 

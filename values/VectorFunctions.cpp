@@ -5,11 +5,11 @@
 #include <memory>
 #include <utility>
 
-#include "../interface/Handles.h"
-#include "../interface/StatusFrame.h"
-#include "StringHandle.h"
-#include "Vector.h"
-#include "kelbo2.h"
+#include "interface/Handles.h"
+#include "interface/StatusFrame.h"
+#include "values/StringHandle.h"
+#include "values/Vector.h"
+#include "interface/kelbo2.h"
 
 namespace {
 

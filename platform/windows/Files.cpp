@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "WideText.h"
+#include "platform/windows/WideText.h"
 #include "platform/Platform.h"
 
 namespace platform {

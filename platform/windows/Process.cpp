@@ -1,7 +1,7 @@
 #include <windows.h>
 
-#include "CommandLine.h"
-#include "WideText.h"
+#include "platform/windows/CommandLine.h"
+#include "platform/windows/WideText.h"
 #include "platform/Platform.h"
 
 namespace platform {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "HistorianFixture.h"
-#include "ProgramRun.h"
+#include "tests/integration/HistorianFixture.h"
+#include "tests/cli/ProgramRun.h"
 
 namespace clitest {
 namespace {

@@ -6,13 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "Arguments.h"
-#include "CellText.h"
-#include "Errors.h"
-#include "NodeTree.h"
-#include "Table.h"
-#include "TextWidth.h"
-#include "TimeText.h"
+#include "tools/kelbo2/Arguments.h"
+#include "tools/kelbo2/CellText.h"
+#include "tools/kelbo2/Errors.h"
+#include "tools/kelbo2/NodeTree.h"
+#include "tools/kelbo2/Table.h"
+#include "tools/kelbo2/TextWidth.h"
+#include "tools/kelbo2/TimeText.h"
 
 namespace kelbo2cli {
 namespace {

@@ -1,5 +1,5 @@
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "HistorianTestSupport.h"
+#include "tests/historian/HistorianTestSupport.h"
 
 #include "runtime/Array.h"
 #include "runtime/Exception.h"

@@ -1,6 +1,6 @@
 
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "HistorianTestSupport.h"
+#include "tests/historian/HistorianTestSupport.h"
 
 #include "adapter/Configuration.h"
 #include "runtime/Exception.h"

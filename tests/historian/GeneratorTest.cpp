@@ -1,12 +1,12 @@
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "HistorianTestSupport.h"
+#include "tests/historian/HistorianTestSupport.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 
-#include "PlantGenerator.h"
+#include "tools/generate-plant/PlantGenerator.h"
 #include "adapter/HistorianSummary.h"
 #include "adapter/HistorianTag.h"
 #include "adapter/HistorianTime.h"

@@ -1,10 +1,10 @@
-#include "HistorianTestSupport.h"
+#include "tests/historian/HistorianTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <sstream>
 
-#include "HistorianWriter.h"
+#include "tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 

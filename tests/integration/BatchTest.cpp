@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "EndToEnd.h"
+#include "tests/integration/EndToEnd.h"
 
 namespace endtoend {
 namespace {

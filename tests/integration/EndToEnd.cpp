@@ -1,4 +1,4 @@
-#include "EndToEnd.h"
+#include "tests/integration/EndToEnd.h"
 
 #include <cmath>
 #include <sstream>

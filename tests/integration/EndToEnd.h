@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "HistorianFixture.h"
-#include "PluginFunctions.h"
+#include "tests/integration/HistorianFixture.h"
+#include "tests/integration/PluginFunctions.h"
 
 namespace endtoend {
 

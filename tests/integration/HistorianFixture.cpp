@@ -1,4 +1,4 @@
-#include "HistorianFixture.h"
+#include "tests/integration/HistorianFixture.h"
 
 #include <sqlite3.h>
 

@@ -1,4 +1,4 @@
-#include "PluginFunctions.h"
+#include "tests/integration/PluginFunctions.h"
 
 #include <dlfcn.h>
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "ScriptedAccess.h"
+#include "tests/support/ScriptedAccess.h"
 #include "kelbo2.h"
 
 namespace {

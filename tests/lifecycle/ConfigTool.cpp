@@ -24,7 +24,7 @@
 #include <thread>
 #include <vector>
 
-#include "TestPlatform.h"
+#include "tests/support/TestPlatform.h"
 
 namespace {
 

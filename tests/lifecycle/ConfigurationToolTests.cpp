@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "Sandbox.h"
-#include "TestPlatform.h"
+#include "tests/lifecycle/Sandbox.h"
+#include "tests/support/TestPlatform.h"
 #include "kelbo2.h"
 
 namespace {

@@ -25,7 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "TestPlatform.h"
+#include "tests/support/TestPlatform.h"
 #include "kelbo2.h"
 
 namespace {

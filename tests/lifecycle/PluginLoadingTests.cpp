@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "Sandbox.h"
+#include "tests/lifecycle/Sandbox.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "Sandbox.h"
+#include "tests/lifecycle/Sandbox.h"
 #include "access/LoadedModules.h"
 #include "kelbo2.h"
 #include "lifecycle/Resolver.h"

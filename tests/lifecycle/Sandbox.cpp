@@ -1,9 +1,9 @@
-#include "Sandbox.h"
+#include "tests/lifecycle/Sandbox.h"
 
 #include <sstream>
 #include <thread>
 
-#include "TestPlatform.h"
+#include "tests/support/TestPlatform.h"
 
 namespace lifecycle_test {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "ModelFixture.h"
-#include "ScriptedAccess.h"
+#include "tests/model/ModelFixture.h"
+#include "tests/support/ScriptedAccess.h"
 
 using namespace scripted;
 using ::testing::ElementsAre;

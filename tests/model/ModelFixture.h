@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "TestPlatform.h"
+#include "tests/support/TestPlatform.h"
 #include "kelbo2.h"
 
 namespace modeltest {

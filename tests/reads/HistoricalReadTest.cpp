@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "ReadsFixture.h"
+#include "tests/reads/ReadsFixture.h"
 #include "runtime/Array.h"
 #include "runtime/Object.h"
 

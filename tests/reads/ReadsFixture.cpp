@@ -1,4 +1,4 @@
-#include "ReadsFixture.h"
+#include "tests/reads/ReadsFixture.h"
 
 namespace readstest {
 

@@ -6,7 +6,7 @@
 
 #include "runtime/DateTime.h"
 #include "runtime/Exception.h"
-#include "TestPlatform.h"
+#include "tests/support/TestPlatform.h"
 
 namespace {
 

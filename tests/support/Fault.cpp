@@ -1,4 +1,4 @@
-#include "Fault.h"
+#include "tests/support/Fault.h"
 
 #include <new>
 

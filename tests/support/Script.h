@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "Fault.h"
+#include "tests/support/Fault.h"
 #include "access/BatchInfo.h"
 #include "access/IConnection.h"
 #include "runtime/DateTime.h"

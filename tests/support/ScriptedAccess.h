@@ -34,7 +34,7 @@
 // slots and rows or raise.
 #pragma once
 
-#include "Fault.h"
-#include "Script.h"
-#include "ScriptedModule.h"
-#include "ScriptedObjects.h"
+#include "tests/support/Fault.h"
+#include "tests/support/Script.h"
+#include "tests/support/ScriptedModule.h"
+#include "tests/support/ScriptedObjects.h"

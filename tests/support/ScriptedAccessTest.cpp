@@ -5,7 +5,7 @@
 
 #include <new>
 
-#include "ScriptedAccess.h"
+#include "tests/support/ScriptedAccess.h"
 #include "access/AccessConnection.h"
 #include "access/LoadedModules.h"
 #include "runtime/Array.h"

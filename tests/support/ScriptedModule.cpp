@@ -1,4 +1,4 @@
-#include "ScriptedModule.h"
+#include "tests/support/ScriptedModule.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "Script.h"
-#include "ScriptedObjects.h"
+#include "tests/support/Script.h"
+#include "tests/support/ScriptedObjects.h"
 
 namespace scripted {
 

@@ -1,4 +1,4 @@
-#include "ScriptedObjects.h"
+#include "tests/support/ScriptedObjects.h"
 
 #include <utility>
 

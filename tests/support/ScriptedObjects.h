@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "Script.h"
+#include "tests/support/Script.h"
 #include "access/IConnection.h"
 
 namespace scripted {

@@ -19,7 +19,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "TestPlatform.h"
+#include "tests/support/TestPlatform.h"
 
 extern char** environ;
 

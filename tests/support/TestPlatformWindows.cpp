@@ -9,7 +9,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "TestPlatform.h"
+#include "tests/support/TestPlatform.h"
 #include "platform/windows/CommandLine.h"
 #include "platform/windows/WideText.h"
 

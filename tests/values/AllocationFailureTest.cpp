@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "HandleHolders.h"
+#include "tests/values/HandleHolders.h"
 #include "interface/Handles.h"
 #include "values/Matrix.h"
 

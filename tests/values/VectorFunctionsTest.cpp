@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "HandleHolders.h"
+#include "tests/values/HandleHolders.h"
 #include "interface/Handles.h"
 #include "values/Vector.h"
 

@@ -1,4 +1,4 @@
-#include "ConfigReport.h"
+#include "tools/config/ConfigReport.h"
 
 #include <string>
 #include <unordered_map>

@@ -8,7 +8,7 @@
 #include <exception>
 #include <string>
 
-#include "ConfigReport.h"
+#include "tools/config/ConfigReport.h"
 #include "runtime/Exception.h"
 
 int main(int argc, char** argv) {

@@ -1,4 +1,4 @@
-#include "HistorianWriter.h"
+#include "tools/generate-plant/HistorianWriter.h"
 
 #include <cstdio>
 

@@ -1,9 +1,9 @@
-#include "PlantBuilder.h"
+#include "tools/generate-plant/PlantBuilder.h"
 
 #include <cmath>
 #include <cstdio>
 
-#include "PlantSignals.h"
+#include "tools/generate-plant/PlantSignals.h"
 
 namespace plant {
 

@@ -8,10 +8,10 @@
 #include <utility>
 #include <vector>
 
-#include "HistorianWriter.h"
-#include "PlantGenerator.h"
-#include "Random.h"
-#include "ReactorSchedule.h"
+#include "tools/generate-plant/HistorianWriter.h"
+#include "tools/generate-plant/PlantGenerator.h"
+#include "tools/generate-plant/Random.h"
+#include "tools/generate-plant/ReactorSchedule.h"
 
 namespace plant {
 

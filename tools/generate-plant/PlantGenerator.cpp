@@ -1,6 +1,6 @@
-#include "PlantGenerator.h"
+#include "tools/generate-plant/PlantGenerator.h"
 
-#include "PlantBuilder.h"
+#include "tools/generate-plant/PlantBuilder.h"
 
 namespace plant {
 

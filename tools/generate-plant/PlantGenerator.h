@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "HistorianWriter.h"
+#include "tools/generate-plant/HistorianWriter.h"
 
 namespace plant {
 

@@ -1,8 +1,8 @@
 // The units of the sample plant: which tags each has and how they move.
 #include <algorithm>
 
-#include "PlantBuilder.h"
-#include "PlantSignals.h"
+#include "tools/generate-plant/PlantBuilder.h"
+#include "tools/generate-plant/PlantSignals.h"
 
 namespace plant {
 

@@ -2,8 +2,8 @@
 // water.
 #include <algorithm>
 
-#include "PlantBuilder.h"
-#include "PlantSignals.h"
+#include "tools/generate-plant/PlantBuilder.h"
+#include "tools/generate-plant/PlantSignals.h"
 
 namespace plant {
 

@@ -1,9 +1,9 @@
-#include "ReactorSchedule.h"
+#include "tools/generate-plant/ReactorSchedule.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "PlantSignals.h"
+#include "tools/generate-plant/PlantSignals.h"
 
 namespace plant {
 

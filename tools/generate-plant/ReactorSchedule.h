@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "Random.h"
+#include "tools/generate-plant/Random.h"
 
 namespace plant {
 

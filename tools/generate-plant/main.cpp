@@ -5,7 +5,7 @@
 #include <exception>
 #include <string>
 
-#include "PlantGenerator.h"
+#include "tools/generate-plant/PlantGenerator.h"
 #include "adapter/HistorianTime.h"
 
 namespace {

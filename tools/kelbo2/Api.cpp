@@ -1,4 +1,4 @@
-#include "Api.h"
+#include "tools/kelbo2/Api.h"
 
 namespace kelbo2cli {
 

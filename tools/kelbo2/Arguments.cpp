@@ -1,8 +1,8 @@
-#include "Arguments.h"
+#include "tools/kelbo2/Arguments.h"
 
 #include <algorithm>
 
-#include "Errors.h"
+#include "tools/kelbo2/Errors.h"
 
 namespace kelbo2cli {
 

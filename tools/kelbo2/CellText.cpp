@@ -1,8 +1,8 @@
-#include "CellText.h"
+#include "tools/kelbo2/CellText.h"
 
 #include <charconv>
 
-#include "Handles.h"
+#include "tools/kelbo2/Handles.h"
 
 namespace kelbo2cli {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "Api.h"
+#include "tools/kelbo2/Api.h"
 
 namespace kelbo2cli {
 

@@ -1,8 +1,8 @@
-#include "CommandContext.h"
+#include "tools/kelbo2/CommandContext.h"
 
-#include "Errors.h"
-#include "Handles.h"
-#include "PluginLibrary.h"
+#include "tools/kelbo2/Errors.h"
+#include "tools/kelbo2/Handles.h"
+#include "tools/kelbo2/PluginLibrary.h"
 
 namespace kelbo2cli {
 

@@ -7,8 +7,8 @@
 #include <ostream>
 #include <string>
 
-#include "Api.h"
-#include "Arguments.h"
+#include "tools/kelbo2/Api.h"
+#include "tools/kelbo2/Arguments.h"
 
 namespace kelbo2cli {
 

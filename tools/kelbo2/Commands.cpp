@@ -1,4 +1,4 @@
-#include "Commands.h"
+#include "tools/kelbo2/Commands.h"
 
 #include <algorithm>
 #include <cctype>

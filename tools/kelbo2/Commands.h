@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "Arguments.h"
-#include "CommandContext.h"
+#include "tools/kelbo2/Arguments.h"
+#include "tools/kelbo2/CommandContext.h"
 
 namespace kelbo2cli {
 

@@ -1,4 +1,4 @@
-#include "Handles.h"
+#include "tools/kelbo2/Handles.h"
 
 namespace kelbo2cli {
 

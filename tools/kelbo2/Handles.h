@@ -5,7 +5,7 @@
 #include <string>
 #include <utility>
 
-#include "Api.h"
+#include "tools/kelbo2/Api.h"
 
 namespace kelbo2cli {
 

@@ -1,8 +1,8 @@
 // identity: the plug-in's identity text.
-#include "Commands.h"
-#include "Errors.h"
-#include "Handles.h"
-#include "Table.h"
+#include "tools/kelbo2/Commands.h"
+#include "tools/kelbo2/Errors.h"
+#include "tools/kelbo2/Handles.h"
+#include "tools/kelbo2/Table.h"
 
 namespace kelbo2cli {
 

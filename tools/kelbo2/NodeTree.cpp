@@ -1,6 +1,6 @@
-#include "NodeTree.h"
+#include "tools/kelbo2/NodeTree.h"
 
-#include "Handles.h"
+#include "tools/kelbo2/Handles.h"
 
 namespace kelbo2cli {
 

@@ -1,8 +1,8 @@
-#include "PathResolver.h"
+#include "tools/kelbo2/PathResolver.h"
 
 #include <algorithm>
 
-#include "Errors.h"
+#include "tools/kelbo2/Errors.h"
 
 namespace kelbo2cli {
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "Api.h"
-#include "NodeTree.h"
+#include "tools/kelbo2/Api.h"
+#include "tools/kelbo2/NodeTree.h"
 
 namespace kelbo2cli {
 

@@ -1,10 +1,10 @@
-#include "Program.h"
+#include "tools/kelbo2/Program.h"
 
 #include <new>
 #include <sstream>
 
-#include "Commands.h"
-#include "Errors.h"
+#include "tools/kelbo2/Commands.h"
+#include "tools/kelbo2/Errors.h"
 
 namespace kelbo2cli {
 

@@ -1,13 +1,13 @@
 // current and history: values of tags now and at equally spaced times.
 #include <stdexcept>
 
-#include "CellText.h"
-#include "Commands.h"
-#include "Errors.h"
-#include "Handles.h"
-#include "PathResolver.h"
-#include "Table.h"
-#include "TimeText.h"
+#include "tools/kelbo2/CellText.h"
+#include "tools/kelbo2/Commands.h"
+#include "tools/kelbo2/Errors.h"
+#include "tools/kelbo2/Handles.h"
+#include "tools/kelbo2/PathResolver.h"
+#include "tools/kelbo2/Table.h"
+#include "tools/kelbo2/TimeText.h"
 
 namespace kelbo2cli {
 

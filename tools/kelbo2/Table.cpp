@@ -1,9 +1,9 @@
-#include "Table.h"
+#include "tools/kelbo2/Table.h"
 
 #include <stdexcept>
 #include <utility>
 
-#include "TextWidth.h"
+#include "tools/kelbo2/TextWidth.h"
 
 namespace kelbo2cli {
 

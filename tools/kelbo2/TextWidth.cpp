@@ -1,4 +1,4 @@
-#include "TextWidth.h"
+#include "tools/kelbo2/TextWidth.h"
 
 #include <cstdint>
 #include <cstdio>

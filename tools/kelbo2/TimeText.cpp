@@ -1,9 +1,9 @@
-#include "TimeText.h"
+#include "tools/kelbo2/TimeText.h"
 
 #include <cstdio>
 #include <limits>
 
-#include "Errors.h"
+#include "tools/kelbo2/Errors.h"
 
 namespace kelbo2cli {
 

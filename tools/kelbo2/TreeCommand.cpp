@@ -2,11 +2,11 @@
 // every node.
 #include <climits>
 
-#include "Commands.h"
-#include "Errors.h"
-#include "NodeTree.h"
-#include "PathResolver.h"
-#include "Table.h"
+#include "tools/kelbo2/Commands.h"
+#include "tools/kelbo2/Errors.h"
+#include "tools/kelbo2/NodeTree.h"
+#include "tools/kelbo2/PathResolver.h"
+#include "tools/kelbo2/Table.h"
 
 namespace kelbo2cli {
 

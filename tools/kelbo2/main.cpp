@@ -9,7 +9,7 @@
 #include "platform/windows/WideText.h"
 #endif
 
-#include "Program.h"
+#include "tools/kelbo2/Program.h"
 
 namespace {
 
