@@ -2,14 +2,16 @@
 
 #include <cstddef>
 #include <string_view>
+#include <vector>
 
 #include "runtime/Exception.h"
+#include "adapter/SecretMask.h"
 
 namespace historian {
 
 namespace {
 
-runtime::String Text(const std::string& utf8) { return runtime::String::FromUtf8(utf8); }
+runtime::String Text(const std::string& utf8) { return runtime::String::FromUtf8(MaskSecrets(utf8)); }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
 
@@ -25,6 +27,76 @@ std::string Lower(std::string_view text) {
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     }
     return lower;
+}
+
+// One "key=value" entry as written.  `fault` names what is wrong with it, if
+// anything; the value of a braced entry is already unquoted.
+struct Entry {
+    std::string text;
+    std::string key;
+    std::string value;
+    std::string fault;
+};
+
+// Reads a braced value from `at`, which is its opening brace; returns the
+// position after the closing brace, or npos when there is none.
+std::size_t ReadBraced(const std::string& text, std::size_t at, std::string& rValue) {
+    for (std::size_t i = at + 1; i < text.size(); ++i) {
+        if (text[i] != '}') {
+            rValue += text[i];
+        } else if (i + 1 < text.size() && text[i + 1] == '}') {
+            rValue += '}';
+            ++i;
+        } else {
+            return i + 1;
+        }
+    }
+    return std::string::npos;
+}
+
+// Reads the entry that starts at `begin` and returns where the next begins.
+std::size_t ReadEntry(const std::string& text, std::size_t begin, Entry& rEntry) {
+    std::size_t end = text.find(';', begin);
+    const std::size_t equals = text.find('=', begin);
+    if (equals == std::string::npos || (end != std::string::npos && equals > end)) {
+        if (end == std::string::npos) end = text.size();
+        rEntry.text = std::string(Trim(std::string_view(text).substr(begin, end - begin)));
+        if (!rEntry.text.empty()) rEntry.fault = "is not of the form key=value";
+        return end + 1;
+    }
+    rEntry.key = std::string(Trim(std::string_view(text).substr(begin, equals - begin)));
+    std::size_t valueBegin = equals + 1;
+    while (valueBegin < text.size() && IsBlank(text[valueBegin])) ++valueBegin;
+    if (valueBegin < text.size() && text[valueBegin] == '{') {
+        const std::size_t close = ReadBraced(text, valueBegin, rEntry.value);
+        if (close == std::string::npos) {
+            rEntry.text = std::string(Trim(std::string_view(text).substr(begin)));
+            rEntry.fault = "has a '{' without its closing '}'";
+            return text.size() + 1;
+        }
+        end = text.find(';', close);
+        if (end == std::string::npos) end = text.size();
+        rEntry.text = std::string(Trim(std::string_view(text).substr(begin, end - begin)));
+        if (!Trim(std::string_view(text).substr(close, end - close)).empty()) {
+            rEntry.fault = "has text after its closing '}'";
+        }
+        return end + 1;
+    }
+    if (end == std::string::npos) end = text.size();
+    rEntry.text = std::string(Trim(std::string_view(text).substr(begin, end - begin)));
+    rEntry.value = std::string(Trim(std::string_view(text).substr(valueBegin, end - valueBegin)));
+    return end + 1;
+}
+
+std::vector<Entry> ReadEntries(const std::string& text) {
+    std::vector<Entry> entries;
+    std::size_t begin = 0;
+    while (begin <= text.size()) {
+        Entry entry;
+        begin = ReadEntry(text, begin, entry);
+        if (!entry.text.empty()) entries.push_back(std::move(entry));
+    }
+    return entries;
 }
 
 orvid::LogLevel ParseLogLevel(std::string_view value) {
@@ -44,74 +116,108 @@ orvid::LogLevel ParseLogLevel(std::string_view value) {
                                         "' is not one of Error, Warning, Information, Verbose or 1 to 4."));
 }
 
+bool ParseBackendName(std::string_view value, Backend& rBackend) {
+    const std::string lower = Lower(value);
+    if (lower == "file") rBackend = Backend::File;
+    else if (lower == "postgresql") rBackend = Backend::PostgreSQL;
+    else return false;
+    return true;
+}
+
+Backend ParseBackend(std::string_view value) {
+    Backend backend = Backend::File;
+    if (!ParseBackendName(value, backend)) {
+        throw runtime::FormatException(Text("The configuration value Backend='" + std::string(value) +
+                                            "' is not one of File or PostgreSQL."));
+    }
+    return backend;
+}
+
+constexpr const char* kKeys[] = {"database", "log", "loglevel", "backend", "connection"};
+constexpr unsigned kDatabase = 1, kLog = 2, kLogLevel = 4, kBackend = 8, kConnection = 16;
+
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
-void Apply(Configuration& rConfiguration, std::string_view key, std::string_view value, unsigned& rSeen) {
-    static const char* const kKeys[] = {"database", "log", "loglevel"};
+void Apply(Configuration& rConfiguration, const std::string& key, const std::string& value, unsigned& rSeen) {
     const std::string lower = Lower(key);
     unsigned bit = 0;
-    for (unsigned i = 0; i < 3; ++i) {
+    for (unsigned i = 0; i < sizeof kKeys / sizeof kKeys[0]; ++i) {
         if (lower == kKeys[i]) bit = 1u << i;
     }
     if (bit == 0) {
-        throw runtime::ArgumentException(Text("Unknown configuration key '" + std::string(key) +
-                                              "'; the keys are Database, Log and LogLevel."));
+        throw runtime::ArgumentException(Text("Unknown configuration key '" + key +
+                                              "'; the keys are Backend, Database, Connection, Log and LogLevel."));
     }
-    if ((rSeen & bit) != 0) {
-        throw runtime::ArgumentException(Text("The configuration key '" + std::string(key) + "' is given twice."));
-    }
+    if ((rSeen & bit) != 0) throw runtime::ArgumentException(Text("The configuration key '" + key + "' is given twice."));
     rSeen |= bit;
-    if (value.empty()) {
-        throw runtime::FormatException(Text("The configuration key '" + std::string(key) + "' has an empty value."));
+    if (value.empty()) throw runtime::FormatException(Text("The configuration key '" + key + "' has an empty value."));
+    if (bit == kDatabase) rConfiguration.databasePath = value;
+    if (bit == kLog) rConfiguration.logPath = value;
+    if (bit == kLogLevel) rConfiguration.logLevel = ParseLogLevel(value);
+    if (bit == kBackend) rConfiguration.backend = ParseBackend(value);
+    if (bit == kConnection) rConfiguration.connection = value;
+}
+
+// Each backend takes its own place key and refuses the other's.
+void CheckBackendKeys(const Configuration& configuration, unsigned seen) {
+    if (configuration.backend == Backend::PostgreSQL) {
+        if ((seen & kDatabase) != 0) {
+            throw runtime::ArgumentException(runtime::String(
+                u"The configuration key Database names a historian file; the PostgreSQL backend takes Connection."));
+        }
+        if ((seen & kConnection) == 0) {
+            throw runtime::ArgumentException(runtime::String(
+                u"The configuration has no Connection key; Backend=PostgreSQL needs Connection=<libpq connection string>."));
+        }
+        return;
     }
-    if (bit == 1) rConfiguration.databasePath = std::string(value);
-    if (bit == 2) rConfiguration.logPath = std::string(value);
-    if (bit == 4) rConfiguration.logLevel = ParseLogLevel(value);
+    if ((seen & kConnection) != 0) {
+        throw runtime::ArgumentException(
+            runtime::String(u"The configuration key Connection needs Backend=PostgreSQL."));
+    }
+    if ((seen & kDatabase) == 0) {
+        throw runtime::ArgumentException(
+            runtime::String(u"The configuration has no Database key; Database=FILE names the historian file."));
+    }
 }
 
 }  // namespace
 
 Configuration Configuration::ParseLogTarget(const runtime::String& text) {
     Configuration configuration;
-    const std::string utf8 = text.ToUtf8();
-    std::size_t begin = 0;
-    while (begin <= utf8.size()) {
-        std::size_t end = utf8.find(';', begin);
-        if (end == std::string::npos) end = utf8.size();
-        const std::string_view entry = std::string_view(utf8).substr(begin, end - begin);
-        begin = end + 1;
-        const std::size_t equals = entry.find('=');
-        if (equals == std::string_view::npos) continue;
-        const std::string key = Lower(Trim(entry.substr(0, equals)));
-        const std::string_view value = Trim(entry.substr(equals + 1));
-        if (key == "log" && configuration.logPath.empty()) configuration.logPath = std::string(value);
+    for (const Entry& entry : ReadEntries(text.ToUtf8())) {
+        if (entry.fault.empty() && Lower(entry.key) == "log" && configuration.logPath.empty()) {
+            configuration.logPath = entry.value;
+        }
     }
     return configuration;
 }
 
+Backend Configuration::PeekBackend(const runtime::String& text) noexcept {
+    Backend backend = Backend::File;
+    try {
+        for (const Entry& entry : ReadEntries(text.ToUtf8())) {
+            if (entry.fault.empty() && Lower(entry.key) == "backend") ParseBackendName(entry.value, backend);
+        }
+    } catch (...) {
+    }
+    return backend;
+}
+
 Configuration Configuration::Parse(const runtime::String& text) {
     if (text.IsNull()) throw runtime::ArgumentNullException(runtime::String(u"The configuration string is null."));
-    const std::string utf8 = text.ToUtf8();
     Configuration configuration;
     unsigned seen = 0;
-    std::size_t begin = 0;
-    while (begin <= utf8.size()) {
-        std::size_t end = utf8.find(';', begin);
-        if (end == std::string::npos) end = utf8.size();
-        const std::string_view entry = Trim(std::string_view(utf8).substr(begin, end - begin));
-        begin = end + 1;
-        if (entry.empty()) continue;
-        const std::size_t equals = entry.find('=');
-        const std::string_view key = equals == std::string_view::npos ? std::string_view() : Trim(entry.substr(0, equals));
-        if (key.empty()) {
-            throw runtime::FormatException(Text("The configuration entry '" + std::string(entry) +
+    for (const Entry& entry : ReadEntries(text.ToUtf8())) {
+        if (entry.fault.empty() && entry.key.empty()) {
+            throw runtime::FormatException(Text("The configuration entry '" + entry.text +
                                                 "' is not of the form key=value."));
         }
-        Apply(configuration, key, Trim(entry.substr(equals + 1)), seen);
+        if (!entry.fault.empty()) {
+            throw runtime::FormatException(Text("The configuration entry '" + entry.text + "' " + entry.fault + "."));
+        }
+        Apply(configuration, entry.key, entry.value, seen);
     }
-    if (configuration.databasePath.empty()) {
-        throw runtime::ArgumentException(
-            runtime::String(u"The configuration has no Database key; Database=FILE names the historian file."));
-    }
+    CheckBackendKeys(configuration, seen);
     return configuration;
 }
 

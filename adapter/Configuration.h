@@ -1,6 +1,12 @@
 // The adapter's configuration string: "key=value" entries separated by ";".
 //
-//   Database=FILE     required; the historian file, opened read-only
+//   Backend=NAME      optional; File (the default: one historian file) or
+//                     PostgreSQL (a database server)
+//   Database=FILE     the historian file, opened read-only; required for the
+//                     file backend, refused for the server
+//   Connection=TEXT   the server's libpq connection string or URI, passed to
+//                     libpq as it is; required for PostgreSQL, refused for
+//                     the file backend
 //   Log=FILE          optional; log lines are appended to FILE, else they go
 //                     to standard error
 //   LogLevel=LEVEL    optional; Error, Warning, Information or Verbose (or
@@ -8,7 +14,10 @@
 //                     Default Verbose: everything is written.
 //
 // Keys are case-insensitive; blanks around keys and values are dropped and
-// empty entries are ignored.  Values cannot hold ";" (there is no quoting).
+// empty entries are ignored.  A value that holds ";" is put in braces, as in
+// ODBC: "Connection={host=a options='-c x=1;2'}"; inside the braces "}}"
+// stands for one "}", and after the closing brace only blanks may follow.  A
+// value that begins with "{" is always read this way.
 #pragma once
 
 #include <string>
@@ -18,8 +27,12 @@
 
 namespace historian {
 
+enum class Backend { File, PostgreSQL };
+
 struct Configuration {
+    Backend backend = Backend::File;
     std::string databasePath;  // UTF-8
+    std::string connection;    // UTF-8, for libpq
     std::string logPath;       // UTF-8; empty: standard error
     orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
 
@@ -33,6 +46,10 @@ struct Configuration {
     // place to report why a configuration cannot be opened.  Never fails on
     // any text.
     static Configuration ParseLogTarget(const runtime::String& text);
+
+    // Only the backend, from whichever entries are well formed, to choose the
+    // backend whose own parse then reports any fault.  Never fails.
+    static Backend PeekBackend(const runtime::String& text) noexcept;
 };
 
 }  // namespace historian

@@ -8,10 +8,11 @@
 
 #include "adapter/Database.h"
 #include "adapter/Queries.h"
+#include "adapter/StoreGuard.h"
 
 namespace historian {
 
-class HistorianStore {
+class HistorianStore final : public StoreGuard {
 public:
     // Opens the file read-only and checks that it is a historian of the schema
     // version this module reads.  Throws FileNotFoundException for a missing
@@ -29,7 +30,7 @@ public:
     // Finalizes the statements and closes the file; later uses raise.
     void Close() noexcept;
     // ObjectDisposedException once the store is closed.
-    void ThrowIfClosed() const;
+    void ThrowIfClosed() const override;
 
 private:
     // Declared before the statements, so that it is closed after they are

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "adapter/HistorianTime.h"
+#include "adapter/SeriesWalk.h"
 
 namespace historian {
 
@@ -11,19 +12,8 @@ namespace {
 constexpr std::int64_t kMinUnixTicks = runtime::DateTime::MinTicks - runtime::DateTime::UnixEpochTicks;
 constexpr std::int64_t kMaxUnixTicks = runtime::DateTime::MaxTicks - runtime::DateTime::UnixEpochTicks;
 
-// A sample as the walk keeps it: interpolated tags need only the number, the
-// others only the box, which is made once per sample and shared by every cell
-// that holds it.
-struct Sample {
-    std::int64_t time = 0;  // milliseconds
-    double number = 0;
-    runtime::Object box;
-
-    std::int64_t Ticks() const noexcept { return time * kTicksPerMillisecond; }
-};
-
-Sample ReadSample(const Statement& statement, const TagInfo& tag, bool interpolated) {
-    Sample sample;
+WalkSample ReadSample(const Statement& statement, const TagInfo& tag, bool interpolated) {
+    WalkSample sample;
     sample.time = ClampUnixMilliseconds(statement.ColumnInt64(0));
     if (interpolated) {
         sample.number = statement.ColumnDouble(1);
@@ -31,13 +21,6 @@ Sample ReadSample(const Statement& statement, const TagInfo& tag, bool interpola
         sample.box = BoxColumn(statement, 1, tag.type);
     }
     return sample;
-}
-
-// The value at `ticks`, which lies at or after `before` and before `after`.
-runtime::Object Interpolate(const Sample& before, const Sample& after, std::int64_t ticks, TagValueType type) {
-    const double fraction =
-        static_cast<double>(ticks - before.Ticks()) / static_cast<double>(after.Ticks() - before.Ticks());
-    return BoxNumber(before.number + (after.number - before.number) * fraction, type);
 }
 
 }  // namespace
@@ -74,7 +57,7 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& 
     const bool interpolated = IsInterpolated(tag.type, tag.step);
     const std::int64_t first = FloorDivide(series.UnixTicksAt(series.IndexInTimeOrder(0)), kTicksPerMillisecond);
 
-    std::optional<Sample> before;
+    std::optional<WalkSample> before;
     {
         StatementUse use(rQueries.sampleAtOrBefore);
         use->BindInt64(1, tag.id);
@@ -84,27 +67,11 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& 
     StatementUse after(rQueries.samplesAfter);
     after->BindInt64(1, tag.id);
     after->BindInt64(2, first);
-    std::optional<Sample> next;
-    if (after->Step()) next = ReadSample(*after, tag, interpolated);
-
-    for (std::int64_t k = 0; k < series.Count(); ++k) {
-        const std::int64_t index = series.IndexInTimeOrder(k);
-        const std::int64_t ticks = series.UnixTicksAt(index);
-        while (next && next->Ticks() <= ticks) {
-            before = std::move(next);
-            next.reset();
-            if (after->Step()) next = ReadSample(*after, tag, interpolated);
-        }
-        if (!before) continue;
-        runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
-        if (!interpolated) {
-            row[column] = before->box;
-        } else if (next && before->Ticks() != ticks) {
-            row[column] = Interpolate(*before, *next, ticks, tag.type);
-        } else {
-            row[column] = BoxNumber(before->number, tag.type);
-        }
-    }
+    WalkSeries(series, rows, column, interpolated, tag.type, std::move(before), [&](WalkSample& rSample) {
+        if (!after->Step()) return false;
+        rSample = ReadSample(*after, tag, interpolated);
+        return true;
+    });
 }
 
 runtime::Ref<runtime::ObjectArray> SamplesBetween(Queries& rQueries, const TagInfo& tag, std::int64_t from,

@@ -1,0 +1,62 @@
+// A node and a tag of the historian in a server, as the access interface
+// hands them out.  Children and tags are read once when the connection
+// opens; batches and update times are asked of the server at every call.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access/INode.h"
+#include "adapter/HistorianTag.h"
+#include "adapter/postgres/PostgresStore.h"
+
+namespace historian::postgres {
+
+class PostgresNode final : public orvid::INode {
+public:
+    // `path` is the node's names from the top joined by "/", for messages.
+    PostgresNode(std::shared_ptr<PostgresStore> hStore, std::int64_t id, runtime::String name,
+                 std::string path) noexcept;
+
+    runtime::String GetName() override;
+    std::int32_t GetNumNodes() override;
+    std::int32_t GetNumTags() override;
+    // Throw ArgumentOutOfRangeException for an index outside the children.
+    runtime::Ref<orvid::INode> GetNode(std::int32_t index) override;
+    runtime::Ref<orvid::ITag> GetTag(std::int32_t index) override;
+    runtime::Ref<orvid::BatchInfoList> GetActiveBatches(runtime::DateTime start, runtime::DateTime end) override;
+    orvid::BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) override;
+
+    // Used only while the tree is loaded.
+    void AddNode(runtime::Ref<orvid::INode> hNode);
+    void AddTag(runtime::Ref<orvid::ITag> hTag);
+
+private:
+    std::shared_ptr<PostgresStore> m_hStore;
+    std::int64_t m_id;
+    runtime::String m_strName;
+    std::string m_path;
+    std::vector<runtime::Ref<orvid::INode>> m_vecNodes;
+    std::vector<runtime::Ref<orvid::ITag>> m_vecTags;
+};
+
+class PostgresTag final : public orvid::ITag {
+public:
+    PostgresTag(std::shared_ptr<PostgresStore> hStore, runtime::String name, TagInfo info) noexcept;
+
+    runtime::String GetName() override;
+    // The time of the newest sample, or the minimum date-time.
+    runtime::DateTime GetUpdateTime() override;
+
+    const TagInfo& Info() const noexcept { return m_info; }
+    bool BelongsTo(const PostgresStore* pStore) const noexcept { return m_hStore.get() == pStore; }
+
+private:
+    std::shared_ptr<PostgresStore> m_hStore;
+    runtime::String m_strName;
+    TagInfo m_info;
+};
+
+}  // namespace historian::postgres

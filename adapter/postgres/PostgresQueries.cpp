@@ -1,0 +1,89 @@
+#include "adapter/postgres/PostgresQueries.h"
+
+#include "adapter/postgres/PostgresParameters.h"
+
+namespace historian::postgres {
+
+#define KELBO_SAMPLE_COLUMNS "time, number, integer, text"
+#define KELBO_TAG_LIST "unnest($1::int8[]) WITH ORDINALITY AS t(id, ord)"
+// The selection of a batch by name and hint, ordered so that the first row is
+// the answer: a batch whose interval holds the hint (the latest begun of
+// them), else the latest begun before the hint, else the earliest.
+#define KELBO_SELECTION_ORDER                                                                   \
+    " ORDER BY CASE WHEN begin_time <= $2 AND (end_time IS NULL OR end_time >= $2) THEN 0"      \
+    " WHEN begin_time < $2 THEN 1 ELSE 2 END,"                                                   \
+    " CASE WHEN begin_time <= $2 THEN $2 - begin_time ELSE begin_time - $2 END, id LIMIT 1"
+
+const StatementText kTreeNodes{
+    "tree_nodes",
+    "WITH RECURSIVE tree (id, parent, position, name, path, depth) AS ("
+    " SELECT id, parent, position, name, name, 0 FROM nodes WHERE parent IS NULL"
+    " UNION ALL SELECT n.id, n.parent, n.position, n.name, tree.path || '/' || n.name, tree.depth + 1"
+    " FROM nodes n JOIN tree ON n.parent = tree.id)"
+    " SELECT id, parent, name, path, (SELECT count(*) FROM nodes) FROM tree"
+    " ORDER BY depth, parent, position, id",
+    0,
+    {}};
+
+const StatementText kTreeTags{"tree_tags",
+                              "SELECT id, node, name, value_type, step FROM tags ORDER BY node, position, id", 0, {}};
+
+const StatementText kLatestTime{"latest_time", "SELECT time FROM samples WHERE tag = $1 ORDER BY time DESC LIMIT 1", 1,
+                                {kInt8Oid}};
+
+const StatementText kCurrent{
+    "current",
+    "SELECT s.time, s.number, s.integer, s.text FROM " KELBO_TAG_LIST
+    " LEFT JOIN LATERAL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id ORDER BY time DESC LIMIT 1) s"
+    " ON true ORDER BY t.ord",
+    1,
+    {kInt8ArrayOid}};
+
+const StatementText kHistory{
+    "history",
+    "SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_TAG_LIST " CROSS JOIN LATERAL ("
+    "(SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time <= $2 ORDER BY time DESC LIMIT 1)"
+    " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > $2 AND time <= $3"
+    " ORDER BY time)"
+    " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > $3 ORDER BY time LIMIT 1)"
+    ") s",
+    3,
+    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid}};
+
+const StatementText kBatchByName{"batch_by_name",
+                                 "SELECT id, begin_time, end_time FROM batches WHERE name = $1" KELBO_SELECTION_ORDER,
+                                 2,
+                                 {kTextOid, kTimestampTzOid}};
+
+const StatementText kBatchByNameOnNode{
+    "batch_by_name_on_node",
+    "SELECT id, begin_time, end_time FROM batches WHERE node = $3 AND name = $1" KELBO_SELECTION_ORDER,
+    3,
+    {kTextOid, kTimestampTzOid, kInt8Oid}};
+
+const StatementText kActiveBatches{
+    "active_batches",
+    "SELECT name, begin_time, end_time FROM batches WHERE node = $1 AND begin_time <= $3"
+    " AND (end_time IS NULL OR end_time >= $2) ORDER BY begin_time, id",
+    3,
+    {kInt8Oid, kTimestampTzOid, kTimestampTzOid}};
+
+const StatementText kBatchValues{
+    "batch_values",
+    "SELECT v.number, v.integer, v.text FROM " KELBO_TAG_LIST
+    " LEFT JOIN batch_values v ON v.batch = $2 AND v.tag = t.id ORDER BY t.ord",
+    2,
+    {kInt8ArrayOid, kInt8Oid}};
+
+const StatementText kDiscrete{
+    "discrete",
+    "SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_TAG_LIST " CROSS JOIN LATERAL ("
+    "SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time >= $2 AND time <= $3 ORDER BY time) s",
+    3,
+    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid}};
+
+const StatementText* const kAllStatements[10] = {&kTreeNodes,   &kTreeTags,         &kLatestTime,    &kCurrent,
+                                                 &kHistory,     &kBatchByName,      &kBatchByNameOnNode,
+                                                 &kActiveBatches, &kBatchValues,    &kDiscrete};
+
+}  // namespace historian::postgres

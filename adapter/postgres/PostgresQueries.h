@@ -1,0 +1,49 @@
+// Every statement of the server backend, prepared once per session.  All SQL
+// of the reads is here; every value reaches it as a bound parameter.
+//
+// A read names all its tags at once as an int8[] ($1) and gets one statement
+// for all of them.  Results that come per tag carry the tag's position in
+// that array (1-based, "ord") and arrive grouped by it in time order: the
+// nested loop over the array's elements and the UNION ALL of ordered
+// subqueries keep that order without a sort of the whole result, which
+// would cost memory and time; the reader checks it row by row.
+#pragma once
+
+namespace historian::postgres {
+
+struct StatementText {
+    const char* name;
+    const char* sql;
+    int parameterCount;
+    unsigned parameterTypes[3];
+};
+
+// -> id, parent (NULL at the top), name, path; the nodes reached from the
+//    top, parents before their children, siblings by position; and the
+//    count of all nodes
+extern const StatementText kTreeNodes;
+// -> id, node, name, value_type, step
+extern const StatementText kTreeTags;
+// $1 tag -> time of the newest sample
+extern const StatementText kLatestTime;
+// $1 tags -> per tag in order: time, number, integer, text of the newest
+//    sample (NULLs for none)
+extern const StatementText kCurrent;
+// $1 tags, $2 first, $3 last observation -> ord, time, number, integer, text:
+//    per tag the newest sample at or before $2, those after it up to $3 and
+//    the first after $3
+extern const StatementText kHistory;
+// $1 name, $2 hint [, $3 node] -> id, begin, end of the batch that the hint
+//    selects (see BatchCatalog.h)
+extern const StatementText kBatchByName;
+extern const StatementText kBatchByNameOnNode;
+// $1 node, $2 from, $3 to -> name, begin, end of the batches overlapping it
+extern const StatementText kActiveBatches;
+// $1 tags, $2 batch -> per tag in order: number, integer, text
+extern const StatementText kBatchValues;
+// $1 tags, $2 from, $3 to (both included) -> ord, time, number, integer, text
+extern const StatementText kDiscrete;
+
+extern const StatementText* const kAllStatements[10];
+
+}  // namespace historian::postgres

@@ -1,0 +1,223 @@
+#include "adapter/postgres/PostgresReads.h"
+
+#include <optional>
+
+#include "runtime/Exception.h"
+#include "adapter/HistorianTime.h"
+#include "adapter/SeriesWalk.h"
+#include "adapter/postgres/PostgresQueries.h"
+
+namespace historian::postgres {
+
+namespace {
+
+// The value columns number, integer, text start at `first`; the one of the
+// tag's type holds the value.
+runtime::Object BoxValue(const PostgresRow& row, int first, TagValueType type) {
+    const int column = first + (type == TagValueType::Integer ? 1 : type == TagValueType::String ? 2 : 0);
+    if (row.IsNull(column)) {
+        throw runtime::IOException(runtime::String(u"The database holds a value that is not of its tag's type."));
+    }
+    switch (type) {
+    case TagValueType::Float:
+    case TagValueType::Double: return BoxNumber(row.Double(column), type);
+    case TagValueType::Integer: return runtime::Object::BoxInt64(row.Int64(column));
+    case TagValueType::String: return runtime::Object::BoxString(runtime::String::FromUtf8(row.Text(column)));
+    }
+    return runtime::Object();
+}
+
+PostgresParameters TagIds(const TagList& tags) {
+    std::vector<std::int64_t> ids;
+    ids.reserve(tags.size());
+    for (const TagInfo* pTag : tags) ids.push_back(pTag->id);
+    PostgresParameters parameters;
+    parameters.AddInt64Array(ids);
+    return parameters;
+}
+
+[[noreturn]] void ThrowOutOfOrder() {
+    throw runtime::IOException(runtime::String(u"The server sent the samples of a read out of order."));
+}
+
+// Reads the rows of one statement whose rows start with (ord, time), grouped
+// by ord in time order, tag by tag.
+class TagRows {
+public:
+    TagRows(PostgresSession& rSession, const char* statement, const PostgresParameters& parameters)
+        : m_rows(rSession, statement, parameters) {
+        Advance();
+    }
+
+    // The next row of tag `ord` (1-based), or false when its rows are done.
+    bool NextOf(std::int64_t ord) {
+        if (m_consumed) Advance();
+        if (!m_have || m_ord != ord) {
+            if (m_have && m_ord < ord) ThrowOutOfOrder();
+            return false;
+        }
+        if (m_lastOrd == ord && m_time <= m_lastTime) ThrowOutOfOrder();
+        m_lastOrd = ord;
+        m_lastTime = m_time;
+        m_consumed = true;
+        return true;
+    }
+    // Whether the row that NextOf would give next lies at or before `time`.
+    bool PeekAtOrBefore(std::int64_t ord, std::int64_t time) {
+        if (m_consumed) Advance();
+        return m_have && m_ord == ord && m_time <= time;
+    }
+    // Skips what is left of tag `ord`.
+    void Finish(std::int64_t ord) {
+        while (NextOf(ord)) {
+        }
+    }
+    PostgresRow Row() const noexcept { return m_rows.Row(); }
+
+private:
+    void Advance() {
+        m_consumed = false;
+        m_have = m_rows.Next();
+        if (m_have) {
+            m_ord = m_rows.Row().Int64(0);
+            m_time = m_rows.Row().Time(1);
+        }
+    }
+
+    PostgresRows m_rows;
+    bool m_have = false;
+    bool m_consumed = false;
+    std::int64_t m_ord = 0;
+    std::int64_t m_time = 0;
+    std::int64_t m_lastOrd = 0;
+    std::int64_t m_lastTime = 0;
+};
+
+WalkSample ReadWalkSample(const PostgresRow& row, const TagInfo& tag, bool interpolated) {
+    WalkSample sample;
+    sample.time = ClampUnixMilliseconds(row.Time(1));
+    if (interpolated) {
+        sample.number = row.Double(2);
+    } else {
+        sample.box = BoxValue(row, 2, tag.type);
+    }
+    return sample;
+}
+
+}  // namespace
+
+void ReadCurrentValues(PostgresSession& rSession, const TagList& tags, runtime::ObjectArray& rValues) {
+    PostgresRows rows(rSession, kCurrent.name, TagIds(tags));
+    for (std::size_t i = 0; rows.Next(); ++i) {
+        if (i >= tags.size()) ThrowOutOfOrder();
+        if (!rows.Row().IsNull(0)) rValues[static_cast<std::int64_t>(i)] = BoxValue(rows.Row(), 1, tags[i]->type);
+    }
+}
+
+bool ReadLatestTime(PostgresSession& rSession, std::int64_t tagId, std::int64_t& rTime) {
+    PostgresParameters parameters;
+    parameters.AddInt64(tagId);
+    PostgresRows rows(rSession, kLatestTime.name, parameters);
+    if (!rows.Next()) return false;
+    rTime = rows.Row().Time(0);
+    return true;
+}
+
+void ReadSeries(PostgresSession& rSession, const TagList& tags, const ObservationSeries& series,
+                const std::vector<runtime::ObjectArray*>& rows) {
+    if (series.Count() <= 0 || tags.empty()) return;
+    const std::int64_t first = FloorDivide(series.UnixTicksAt(series.IndexInTimeOrder(0)), kTicksPerMillisecond);
+    const std::int64_t last =
+        FloorDivide(series.UnixTicksAt(series.IndexInTimeOrder(series.Count() - 1)), kTicksPerMillisecond);
+    PostgresParameters parameters = TagIds(tags);
+    parameters.AddTime(first);
+    parameters.AddTime(last < first ? first : last);
+    TagRows tagRows(rSession, kHistory.name, parameters);
+    for (std::size_t t = 0; t < tags.size(); ++t) {
+        const TagInfo& tag = *tags[t];
+        const auto ord = static_cast<std::int64_t>(t + 1);
+        const bool interpolated = IsInterpolated(tag.type, tag.step);
+        std::optional<WalkSample> before;
+        if (tagRows.PeekAtOrBefore(ord, first) && tagRows.NextOf(ord)) {
+            before = ReadWalkSample(tagRows.Row(), tag, interpolated);
+        }
+        WalkSeries(series, rows, static_cast<std::int32_t>(t), interpolated, tag.type, std::move(before),
+                   [&](WalkSample& rSample) {
+                       if (!tagRows.NextOf(ord)) return false;
+                       rSample = ReadWalkSample(tagRows.Row(), tag, interpolated);
+                       return true;
+                   });
+        tagRows.Finish(ord);
+    }
+}
+
+SelectedBatch ReadSelectedBatch(PostgresSession& rSession, const runtime::String& name, runtime::DateTime hint,
+                                const std::int64_t* pNodeId, const std::string& nodePath) {
+    const std::string utf8 = name.ToUtf8();
+    PostgresParameters parameters;
+    parameters.AddText(utf8);
+    parameters.AddTime(ToUnixMilliseconds(hint));
+    if (pNodeId != nullptr) parameters.AddInt64(*pNodeId);
+    PostgresRows rows(rSession, pNodeId != nullptr ? kBatchByNameOnNode.name : kBatchByName.name, parameters);
+    if (!rows.Next()) {
+        std::string message = "There is no batch named '" + utf8 + "'";
+        if (pNodeId != nullptr) message += " on the node '" + nodePath + "'";
+        throw runtime::ArgumentException(runtime::String::FromUtf8(message + "."));
+    }
+    SelectedBatch batch;
+    batch.id = rows.Row().Int64(0);
+    batch.begin = rows.Row().Time(1);
+    batch.running = rows.Row().IsNull(2);
+    batch.end = batch.running ? 0 : rows.Row().Time(2);
+    return batch;
+}
+
+runtime::Ref<orvid::BatchInfoList> ReadActiveBatches(PostgresSession& rSession, std::int64_t nodeId,
+                                                      runtime::DateTime start, runtime::DateTime end) {
+    PostgresParameters parameters;
+    parameters.AddInt64(nodeId);
+    parameters.AddTime(ToUnixMilliseconds(start));
+    parameters.AddTime(ToUnixMilliseconds(end));
+    PostgresRows rows(rSession, kActiveBatches.name, parameters);
+    std::vector<orvid::BatchInfo> batches;
+    while (rows.Next()) {
+        const PostgresRow row = rows.Row();
+        batches.push_back(orvid::BatchInfo{runtime::String::FromUtf8(row.Text(0)), FromUnixMilliseconds(row.Time(1)),
+                                            row.IsNull(2) ? MaxUtc() : FromUnixMilliseconds(row.Time(2))});
+    }
+    if (batches.empty()) return nullptr;
+    return runtime::New<orvid::BatchInfoList>(std::move(batches));
+}
+
+void ReadBatchValues(PostgresSession& rSession, const TagList& tags, std::int64_t batchId,
+                     runtime::ObjectArray& rValues) {
+    PostgresParameters parameters = TagIds(tags);
+    parameters.AddInt64(batchId);
+    PostgresRows rows(rSession, kBatchValues.name, parameters);
+    for (std::size_t i = 0; rows.Next(); ++i) {
+        if (i >= tags.size()) ThrowOutOfOrder();
+        const PostgresRow row = rows.Row();
+        if (row.IsNull(0) && row.IsNull(1) && row.IsNull(2)) continue;
+        rValues[static_cast<std::int64_t>(i)] = BoxValue(row, 0, tags[i]->type);
+    }
+}
+
+std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(PostgresSession& rSession, const TagList& tags,
+                                                                   std::int64_t from, std::int64_t to) {
+    PostgresParameters parameters = TagIds(tags);
+    parameters.AddTime(from);
+    parameters.AddTime(to);
+    TagRows tagRows(rSession, kDiscrete.name, parameters);
+    std::vector<runtime::Ref<runtime::ObjectArray>> series;
+    series.reserve(tags.size());
+    for (std::size_t t = 0; t < tags.size(); ++t) {
+        std::vector<runtime::Object> values;
+        while (tagRows.NextOf(static_cast<std::int64_t>(t + 1))) values.push_back(BoxValue(tagRows.Row(), 2, tags[t]->type));
+        auto hArray = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(values.size()));
+        for (std::size_t i = 0; i < values.size(); ++i) (*hArray)[static_cast<std::int64_t>(i)] = std::move(values[i]);
+        series.push_back(std::move(hArray));
+    }
+    return series;
+}
+
+}  // namespace historian::postgres

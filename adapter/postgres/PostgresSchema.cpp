@@ -1,0 +1,62 @@
+#include "adapter/postgres/PostgresSchema.h"
+
+#include <libpq-fe.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "runtime/Exception.h"
+#include "adapter/postgres/PostgresSchemaSql.h"
+
+namespace historian::postgres {
+
+namespace {
+
+constexpr const char kUndefinedTable[] = "42P01";
+
+std::string DatabaseName(PostgresSession& rSession) {
+    const char* name = PQdb(rSession.Handle());
+    return std::string(name != nullptr ? name : "?") + "' on " + rSession.Server();
+}
+
+}  // namespace
+
+int ReadSchemaVersion(PostgresSession& rSession) {
+    PGresult* pResult = PQexec(rSession.Handle(), "SELECT max(version) FROM historian_schema_version");
+    const ExecStatusType status = PQresultStatus(pResult);
+    if (status == PGRES_TUPLES_OK) {
+        const int version = PQgetisnull(pResult, 0, 0) != 0 ? 0 : std::atoi(PQgetvalue(pResult, 0, 0));
+        PQclear(pResult);
+        return version;
+    }
+    const char* state = PQresultErrorField(pResult, PG_DIAG_SQLSTATE);
+    const bool missing = state != nullptr && std::string(state) == kUndefinedTable;
+    const std::string reason = PQresultErrorMessage(pResult);
+    PQclear(pResult);
+    if (missing) return 0;
+    rSession.Fail("The schema version cannot be read", reason.c_str());
+}
+
+void CheckSchema(PostgresSession& rSession) {
+    const int version = ReadSchemaVersion(rSession);
+    if (version == 0) {
+        throw runtime::FileLoadException(runtime::String::FromUtf8(
+            "The database '" + DatabaseName(rSession) +
+            " holds no historian schema (no table historian_schema_version); kelbo-load writes one."));
+    }
+    if (version != kSchemaVersion) {
+        throw runtime::FileLoadException(runtime::String::FromUtf8(
+            "The historian database '" + DatabaseName(rSession) + " has schema version " + std::to_string(version) +
+            ", but this module reads version " + std::to_string(kSchemaVersion) +
+            (version > kSchemaVersion ? "; it needs a newer module." : "; load it again with kelbo-load.")));
+    }
+}
+
+void ApplySchemaSteps(PostgresSession& rSession, int from) {
+    for (int step = from; step < kSchemaVersion; ++step) {
+        const std::string what = "Schema step " + std::to_string(step + 1) + " failed";
+        rSession.Execute(kSchemaSteps[step], what.c_str());
+    }
+}
+
+}  // namespace historian::postgres

@@ -1,0 +1,118 @@
+// One libpq connection to the server, used by one caller at a time: a read
+// takes the session for its whole snapshot, so reads from several threads
+// follow one another.
+//
+// Every statement is prepared once when the session opens and run with
+// binary parameters and binary results, row by row (libpq's single-row
+// mode), so a read holds no more than the rows it has not yet consumed.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "adapter/postgres/PostgresParameters.h"
+
+struct pg_conn;
+struct pg_result;
+
+namespace historian::postgres {
+
+class PostgresSession;
+
+// One row of a result, in binary format.
+class PostgresRow {
+public:
+    explicit PostgresRow(const pg_result* pResult) noexcept : m_pResult(pResult) {}
+    bool IsNull(int column) const;
+    std::int64_t Int64(int column) const;
+    std::int32_t Int32(int column) const;
+    double Double(int column) const;
+    bool Bool(int column) const;
+    std::string_view Text(int column) const;
+    // A timestamptz, in milliseconds since the Unix epoch.
+    std::int64_t Time(int column) const;
+
+private:
+    const pg_result* m_pResult;
+};
+
+// The rows of one statement, as the server sends them.  Raises IOException
+// when the statement fails or the server goes away part-way.
+class PostgresRows {
+public:
+    PostgresRows(PostgresSession& rSession, const char* statement, const PostgresParameters& parameters);
+    ~PostgresRows();
+    PostgresRows(const PostgresRows&) = delete;
+    PostgresRows& operator=(const PostgresRows&) = delete;
+
+    // The next row, or false at the end; the row is valid until the next call.
+    bool Next();
+    PostgresRow Row() const noexcept { return PostgresRow(m_pResult); }
+
+private:
+    void Clear() noexcept;
+
+    PostgresSession& m_rSession;
+    const char* m_statement;
+    pg_result* m_pResult = nullptr;
+    bool m_done = false;
+};
+
+class PostgresSession {
+public:
+    // Connects with the libpq connection string or URI as it is; without a
+    // connect_timeout of its own, a connection attempt gives up after
+    // kDefaultConnectTimeoutSeconds per host.  Throws IOException with
+    // libpq's reason, passwords masked.
+    static std::unique_ptr<PostgresSession> Connect(const std::string& conninfo);
+    static constexpr const char* kDefaultConnectTimeoutSeconds = "10";
+
+    ~PostgresSession();
+    PostgresSession(const PostgresSession&) = delete;
+    PostgresSession& operator=(const PostgresSession&) = delete;
+
+    void Prepare(const char* name, const char* sql, int parameterCount, const unsigned* parameterTypes);
+    // A statement without parameters or rows; throws IOException naming
+    // `what`, or the statement itself.
+    void Execute(const char* sql, const char* what = nullptr);
+    // "host:port" of the server the session reached, for messages.
+    std::string Server() const;
+    // Whether the server is a standby, read-only by recovery.
+    bool IsStandby() const;
+    bool IsLost() const;
+
+    // Throws IOException naming what failed, with the server's reason.
+    [[noreturn]] void Fail(const std::string& what, const char* reason) const;
+
+    std::mutex& Mutex() noexcept { return m_mutex; }
+    pg_conn* Handle() const noexcept { return m_pConnection; }
+
+private:
+    explicit PostgresSession(pg_conn* pConnection) noexcept : m_pConnection(pConnection) {}
+
+    pg_conn* m_pConnection;
+    std::mutex m_mutex;
+};
+
+// A read-only REPEATABLE READ transaction that holds the session: one
+// snapshot for everything a call reads.  Rolled back unless committed.
+class PostgresSnapshot {
+public:
+    explicit PostgresSnapshot(PostgresSession& rSession);
+    ~PostgresSnapshot();
+    PostgresSnapshot(const PostgresSnapshot&) = delete;
+    PostgresSnapshot& operator=(const PostgresSnapshot&) = delete;
+
+    PostgresSession& Session() noexcept { return m_rSession; }
+    void Commit();
+
+private:
+    std::lock_guard<std::mutex> m_lock;
+    PostgresSession& m_rSession;
+    bool m_open = false;
+};
+
+}  // namespace historian::postgres

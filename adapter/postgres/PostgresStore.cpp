@@ -1,0 +1,45 @@
+#include "adapter/postgres/PostgresStore.h"
+
+#include "runtime/Exception.h"
+#include "adapter/SecretMask.h"
+
+namespace historian::postgres {
+
+PostgresStore::PostgresStore(std::unique_ptr<PostgresSession> hSession, std::unique_ptr<LogWriter> hLog) noexcept
+    : m_hSession(std::move(hSession)), m_hLog(std::move(hLog)) {}
+
+void PostgresStore::ThrowIfClosed() const {
+    if (m_hSession == nullptr) {
+        throw runtime::ObjectDisposedException(
+            runtime::String(u"Cannot access a disposed object. Object name: 'OrvidAccess.Adapter.Connection'."));
+    }
+}
+
+void PostgresStore::Read(const char16_t* source, const std::function<void(PostgresSession&)>& read) {
+    ThrowIfClosed();
+    try {
+        PostgresSnapshot snapshot(*m_hSession);
+        read(snapshot.Session());
+        snapshot.Commit();
+    } catch (const runtime::IOException& e) {
+        try {
+            Log(runtime::String(source), runtime::String::FromUtf8(e.what()), orvid::LogLevel::Error);
+        } catch (...) {
+            // The read's own failure is the report.
+        }
+        throw;
+    }
+}
+
+void PostgresStore::Log(const runtime::String& source, const runtime::String& message, orvid::LogLevel level) {
+    ThrowIfClosed();
+    std::lock_guard<std::mutex> lock(m_logMutex);
+    m_hLog->Write(source, runtime::String::FromUtf8(MaskSecrets(message.ToUtf8())), level);
+}
+
+void PostgresStore::Close() noexcept {
+    m_hSession.reset();
+    m_hLog.reset();
+}
+
+}  // namespace historian::postgres

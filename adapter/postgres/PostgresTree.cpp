@@ -1,0 +1,70 @@
+#include "adapter/postgres/PostgresTree.h"
+
+#include <unordered_map>
+
+#include "runtime/Exception.h"
+#include "adapter/postgres/PostgresNode.h"
+#include "adapter/postgres/PostgresQueries.h"
+
+namespace historian::postgres {
+
+namespace {
+
+[[noreturn]] void ThrowBadTree(const std::string& reason) {
+    throw runtime::FileLoadException(runtime::String::FromUtf8("The historian's node tree is damaged: " + reason));
+}
+
+using NodeMap = std::unordered_map<std::int64_t, runtime::Ref<PostgresNode>>;
+
+// The recursive statement walks down from the top, so a node whose parents
+// never reach the top (a cycle, a missing parent) is simply not in it.
+NodeList AddNodes(PostgresSession& rSession, const std::shared_ptr<PostgresStore>& hStore, NodeMap& rById) {
+    NodeList roots;
+    std::int64_t total = 0;
+    PostgresRows rows(rSession, kTreeNodes.name, PostgresParameters());
+    while (rows.Next()) {
+        const PostgresRow row = rows.Row();
+        const std::int64_t id = row.Int64(0);
+        auto hNode = runtime::New<PostgresNode>(hStore, id, runtime::String::FromUtf8(row.Text(2)),
+                                                std::string(row.Text(3)));
+        if (row.IsNull(1)) {
+            roots.push_back(hNode);
+        } else {
+            rById.at(row.Int64(1))->AddNode(hNode);
+        }
+        rById.emplace(id, std::move(hNode));
+        total = row.Int64(4);
+    }
+    if (static_cast<std::size_t>(total) != rById.size()) {
+        ThrowBadTree(std::to_string(total - static_cast<std::int64_t>(rById.size())) +
+                     " nodes cannot be reached from the top (a missing parent or a cycle).");
+    }
+    return roots;
+}
+
+void AddTags(PostgresSession& rSession, const std::shared_ptr<PostgresStore>& hStore, const NodeMap& byId) {
+    PostgresRows rows(rSession, kTreeTags.name, PostgresParameters());
+    while (rows.Next()) {
+        const PostgresRow row = rows.Row();
+        const auto node = byId.find(row.Int64(1));
+        if (node == byId.end()) {
+            ThrowBadTree("tag " + std::to_string(row.Int64(0)) + " belongs to a node that does not exist.");
+        }
+        TagInfo info;
+        info.id = row.Int64(0);
+        info.type = ParseTagValueType(row.Text(3));
+        info.step = row.Bool(4);
+        node->second->AddTag(runtime::New<PostgresTag>(hStore, runtime::String::FromUtf8(row.Text(2)), info));
+    }
+}
+
+}  // namespace
+
+NodeList LoadTree(PostgresSession& rSession, const std::shared_ptr<PostgresStore>& hStore) {
+    NodeMap byId;
+    NodeList roots = AddNodes(rSession, hStore, byId);
+    AddTags(rSession, hStore, byId);
+    return roots;
+}
+
+}  // namespace historian::postgres
