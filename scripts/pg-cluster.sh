@@ -76,6 +76,8 @@ conninfo() { echo "host=127.0.0.1 port=$1 user=kelbo password=$PASSWORD dbname=p
 start() {
   local standby=1
   [ "${3:-}" = "--no-standby" ] && standby=0
+  # What an earlier run left behind goes first.
+  if [ -f "$state" ]; then (stop) || true; fi
   ROOT=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-pg-XXXXXX")
   chmod 755 "$ROOT"
   [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$ROOT"

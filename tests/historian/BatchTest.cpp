@@ -1,6 +1,8 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/historian/HistorianTestSupport.h"
 
+#include "tests/historian/BackendSupport.h"
+
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 
@@ -10,11 +12,11 @@ namespace {
 using runtime::Object;
 using runtime::ObjectArray;
 
-class HistorianBatches : public ::testing::Test {
+class HistorianBatches : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         WriteFixture(path);
-        hConnection = OpenFixture(path);
+        hConnection = backend.Open(GetParam(), path);
         hReactor = FindNode(*hConnection, "Zürich/Reaktor R1");
     }
 
@@ -28,13 +30,14 @@ protected:
 
     ScratchDirectory dir;
     std::string path = dir.File("plant.db");
-    runtime::Ref<historian::HistorianConnection> hConnection;
+    BackendFixture backend;
+    runtime::Ref<orvid::IConnection> hConnection;
     runtime::Ref<orvid::INode> hReactor;
 };
 
 // B-1 ran twice, [0 s, 100 s] and [300 s, 400 s].  The hint picks the one
 // whose interval holds it, else the latest begun before it, else the earliest.
-TEST_F(HistorianBatches, TheHintSelectsAmongBatchesOfOneName) {
+TEST_P(HistorianBatches, TheHintSelectsAmongBatchesOfOneName) {
     const struct {
         double hint;
         double begin;
@@ -52,7 +55,7 @@ TEST_F(HistorianBatches, TheHintSelectsAmongBatchesOfOneName) {
     }
 }
 
-TEST_F(HistorianBatches, ARunningBatchEndsAtTheMaximumDateTime) {
+TEST_P(HistorianBatches, ARunningBatchEndsAtTheMaximumDateTime) {
     for (double hint : {0.0, 600.0, 1e6}) {
         const orvid::BatchInfo batch = hReactor->GetBatchInfo(u"Lauf", At(hint));
         EXPECT_EQ(batch.begin, At(500));
@@ -60,7 +63,7 @@ TEST_F(HistorianBatches, ARunningBatchEndsAtTheMaximumDateTime) {
     }
 }
 
-TEST_F(HistorianBatches, AnUnknownNameRaisesNamingTheBatch) {
+TEST_P(HistorianBatches, AnUnknownNameRaisesNamingTheBatch) {
     try {
         hReactor->GetBatchInfo(u"X-9", At(0));
         ADD_FAILURE() << "found X-9";
@@ -82,7 +85,7 @@ TEST_F(HistorianBatches, AnUnknownNameRaisesNamingTheBatch) {
     EXPECT_FALSE((*hData)[0]);
 }
 
-TEST_F(HistorianBatches, BatchValuesAreTheRecordOfTheSelectedBatch) {
+TEST_P(HistorianBatches, BatchValuesAreTheRecordOfTheSelectedBatch) {
     const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Ausbeute", "Zürich/Reaktor R1/Phase",
                                            "Zürich/Reaktor R1/Zähler", "Zürich/Reaktor R1/Druck",
                                            "Zürich/Reaktor R1/Leer"});
@@ -103,7 +106,7 @@ TEST_F(HistorianBatches, BatchValuesAreTheRecordOfTheSelectedBatch) {
     EXPECT_NO_THROW(hConnection->ReadBatchData(hTags, runtime::NewArray<Object>(5), u"Kühlung Ä-1", At(0)));
 }
 
-TEST_F(HistorianBatches, DiscreteDataIsEverySampleWithinTheBatchBothEndsIncluded) {
+TEST_P(HistorianBatches, DiscreteDataIsEverySampleWithinTheBatchBothEndsIncluded) {
     const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Temperatur", "Zürich/Reaktor R1/Phase",
                                            "Zürich/Reaktor R1/Leer", "Zürich/Kühlwasser/Prognose"});
     const struct {
@@ -130,7 +133,7 @@ TEST_F(HistorianBatches, DiscreteDataIsEverySampleWithinTheBatchBothEndsIncluded
     }
 }
 
-TEST_F(HistorianBatches, ActiveBatchesOverlapTheRangeAndComeByBegin) {
+TEST_P(HistorianBatches, ActiveBatchesOverlapTheRangeAndComeByBegin) {
     EXPECT_EQ(Active(0, 0), (std::vector<std::string>{"B-1"}));
     EXPECT_EQ(Active(100, 300), (std::vector<std::string>{"B-1", "Rand", "B-1"}));
     EXPECT_EQ(Active(401, 450), (std::vector<std::string>{"Rand"}));
@@ -147,6 +150,8 @@ TEST_F(HistorianBatches, ActiveBatchesOverlapTheRangeAndComeByBegin) {
     EXPECT_EQ((*hCooling)[0].name, runtime::String(u"Kühlung Ä-1"));
     EXPECT_EQ((*hCooling)[0].end, At(150));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, HistorianBatches, ::testing::ValuesIn(AllBackends()), BackendName);
 
 }  // namespace
 }  // namespace historian_test

@@ -1,6 +1,8 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/historian/HistorianTestSupport.h"
 
+#include "tests/historian/BackendSupport.h"
+
 #include <cstdlib>
 
 #include "adapter/SampleReader.h"
@@ -13,11 +15,11 @@ namespace {
 using runtime::Object;
 using runtime::ObjectArray;
 
-class HistorianReads : public ::testing::Test {
+class HistorianReads : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         WriteFixture(path);
-        hConnection = OpenFixture(path);
+        hConnection = backend.Open(GetParam(), path);
     }
 
     // The values of the reactor's tags at times start + r * interval.
@@ -39,10 +41,11 @@ protected:
     const std::vector<std::string> kReactorTags{"Temperatur", "Druck", "Ventil", "Phase", "Zähler", "Leer"};
     ScratchDirectory dir;
     std::string path = dir.File("plant.db");
-    runtime::Ref<historian::HistorianConnection> hConnection;
+    BackendFixture backend;
+    runtime::Ref<orvid::IConnection> hConnection;
 };
 
-TEST_F(HistorianReads, CurrentValueIsTheNewestSampleBoxedByTheTagsType) {
+TEST_P(HistorianReads, CurrentValueIsTheNewestSampleBoxedByTheTagsType) {
     auto hValues = runtime::NewArray<Object>(kReactorTags.size());
     hConnection->ReadCurrentData(ReactorTags(), hValues);
     const std::vector<std::string> expected{"Double 80", "Single 2.5", "Double 100",
@@ -52,7 +55,7 @@ TEST_F(HistorianReads, CurrentValueIsTheNewestSampleBoxedByTheTagsType) {
     }
 }
 
-TEST_F(HistorianReads, UpdateTimeIsTheNewestSampleTimeInUtcOrTheMinimum) {
+TEST_P(HistorianReads, UpdateTimeIsTheNewestSampleTimeInUtcOrTheMinimum) {
     const auto hTemperature = FindTag(*hConnection, "Zürich/Reaktor R1/Temperatur");
     EXPECT_EQ(hTemperature->GetUpdateTime(), At(660));
     EXPECT_EQ(hTemperature->GetUpdateTime().Kind(), runtime::DateTimeKind::Utc);
@@ -66,7 +69,7 @@ TEST_F(HistorianReads, UpdateTimeIsTheNewestSampleTimeInUtcOrTheMinimum) {
 // Temperatur interpolates across its gap from 60 s to 660 s and holds after
 // it; Ventil (step), Phase (string) and Zähler (integer) hold their latest
 // value; Druck (float) interpolates as a single; Leer has nothing.
-TEST_F(HistorianReads, HistoricalValuesAcrossGapsStepsAndTheEnds) {
+TEST_P(HistorianReads, HistoricalValuesAcrossGapsStepsAndTheEnds) {
     const auto hRows = History(At(-30), 30, 25);  // -30 s, 0 s, 30 s, ..., 690 s
     const struct {
         int second;
@@ -89,7 +92,7 @@ TEST_F(HistorianReads, HistoricalValuesAcrossGapsStepsAndTheEnds) {
     }
 }
 
-TEST_F(HistorianReads, InterpolationBetweenTwoSamplesKeepsTheTagsType) {
+TEST_P(HistorianReads, InterpolationBetweenTwoSamplesKeepsTheTagsType) {
     const auto hRows = History(At(5), 0, 2);  // halfway between 1.5 @0 s and 2.5 @10 s
     for (const auto& hRow : *hRows) {
         EXPECT_EQ((*hRow)[1].GetTypeCode(), runtime::TypeCode::Single);
@@ -98,7 +101,7 @@ TEST_F(HistorianReads, InterpolationBetweenTwoSamplesKeepsTheTagsType) {
     }
 }
 
-TEST_F(HistorianReads, ObservationsBetweenMillisecondsAndBackwardsInTime) {
+TEST_P(HistorianReads, ObservationsBetweenMillisecondsAndBackwardsInTime) {
     // 59.9995 s lies before the sample at 60 s, however the time is rounded.
     auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(1);
     (*hRows)[0] = runtime::NewArray<Object>(kReactorTags.size());
@@ -115,7 +118,7 @@ TEST_F(HistorianReads, ObservationsBetweenMillisecondsAndBackwardsInTime) {
     EXPECT_EQ(Describe((*(*hBack)[1])[2]), "Double 0");
 }
 
-TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
+TEST_P(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
     auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(2);
     (*hRows)[1] = runtime::NewArray<Object>(kReactorTags.size());
     hConnection->ReadHistoricalData(ReactorTags(), hRows, At(60), runtime::TimeSpan(0));
@@ -129,7 +132,7 @@ TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
 }
 
 // Start times are read by their kind: a local time in a pinned zone.
-TEST_F(HistorianReads, LocalStartTimesAreConvertedToUtc) {
+TEST_P(HistorianReads, LocalStartTimesAreConvertedToUtc) {
     ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
     const runtime::DateTime local(At(30).Ticks() + 3'600 * runtime::TimeSpan::TicksPerSecond,
                                   runtime::DateTimeKind::Local);
@@ -151,7 +154,7 @@ TEST(HistorianObservationSeries, TimesBeyondTheRangeOfDateTimesAreHeldAtItsEnds)
     EXPECT_EQ(backward.IndexInTimeOrder(0), 2);
 }
 
-TEST_F(HistorianReads, NamesAndTextsRoundTripBeyondAscii) {
+TEST_P(HistorianReads, NamesAndTextsRoundTripBeyondAscii) {
     const auto hNode = FindNode(*hConnection, "Zürich/Kühlwasser");
     EXPECT_EQ(hNode->GetName(), runtime::String(u"Kühlwasser"));
     EXPECT_EQ(hNode->GetTag(0)->GetName(), runtime::String(u"Durchfluss m³/h"));
@@ -162,6 +165,8 @@ TEST_F(HistorianReads, NamesAndTextsRoundTripBeyondAscii) {
     EXPECT_EQ((*hValues)[0].UnboxString(), runtime::String(u"Kühlung läuft"));
     EXPECT_EQ(hNode->GetBatchInfo(u"Kühlung Ä-1", At(0)).begin, At(50));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, HistorianReads, ::testing::ValuesIn(AllBackends()), BackendName);
 
 }  // namespace
 }  // namespace historian_test

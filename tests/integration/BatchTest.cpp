@@ -17,9 +17,9 @@ std::string BatchCell(const std::string& name, long long begin, long long end) {
     return name + std::string(1, '\0') + std::to_string(begin) + std::string(1, '\0') + std::to_string(end);
 }
 
-class Batches : public EndToEnd {};
+class Batches : public BackendEndToEnd {};
 
-TEST_F(Batches, HintSelectsAmongTwoBatchesOfOneName) {
+TEST_P(Batches, HintSelectsAmongTwoBatchesOfOneName) {
     const auto tags = Tags({"Plant/Reactor R1/Temperature", "Plant/Reactor R1/Phase", "Plant/Reactor R1/Valve"});
     struct Case {
         const char* what;
@@ -49,7 +49,7 @@ TEST_F(Batches, HintSelectsAmongTwoBatchesOfOneName) {
     }
 }
 
-TEST_F(Batches, RunningBatchHasNoEndAndItsRecordIsRead) {
+TEST_P(Batches, RunningBatchHasNoEndAndItsRecordIsRead) {
     kelbo2_long begin = 0, end = 0;
     ASSERT_EQ(F().nodeGetBatchTimes(Node(kReactor), "B-200", kT0 + 900, &begin, &end), KELBO2_STATUS_OK);
     EXPECT_EQ(begin, kT0 + 800);
@@ -62,7 +62,7 @@ TEST_F(Batches, RunningBatchHasNoEndAndItsRecordIsRead) {
     EXPECT_EQ(TakeCells(hVector), (Cells{Float(13.5f), Float(3.25f), Null()}));
 }
 
-TEST_F(Batches, ActiveBatchListsOverlapTheRangeInBeginOrder) {
+TEST_P(Batches, ActiveBatchListsOverlapTheRangeInBeginOrder) {
     const CellValue firstRun = Text(BatchCell("B-100", kT0 - 30, kT0 + 330));
     const CellValue secondRun = Text(BatchCell("B-100", kT0 + 400, kT0 + 700));
     const CellValue running = Text(BatchCell("B-200", kT0 + 800, -1));
@@ -87,7 +87,7 @@ TEST_F(Batches, ActiveBatchListsOverlapTheRangeInBeginOrder) {
     }
 }
 
-TEST_F(Batches, DiscreteDataHoldsTheSamplesWithinTheBatchPerTag) {
+TEST_P(Batches, DiscreteDataHoldsTheSamplesWithinTheBatchPerTag) {
     const auto tags = Tags({"Plant/Reactor R1/Temperature", "Plant/Reactor R1/Valve", "Plant/Reactor R1/Phase",
                             "Plant/K\xC3\xBChlung/Leer", "Plant/Reactor R1/Pressure"});
     struct Case {
@@ -110,7 +110,7 @@ TEST_F(Batches, DiscreteDataHoldsTheSamplesWithinTheBatchPerTag) {
     }
 }
 
-TEST_F(Batches, UnknownBatchFailsWithoutOutputAndTheConnectionStaysUsable) {
+TEST_P(Batches, UnknownBatchFailsWithoutOutputAndTheConnectionStaysUsable) {
     const auto tags = Tags({"Plant/Reactor R1/Temperature", "Plant/Reactor R1/Phase"});
     kelbo2_vector_struct* const hMarker = reinterpret_cast<kelbo2_vector_struct*>(&m_hConnection);
     kelbo2_vector_struct* hVector = hMarker;
@@ -133,6 +133,8 @@ TEST_F(Batches, UnknownBatchFailsWithoutOutputAndTheConnectionStaysUsable) {
     ASSERT_EQ(F().connectionReadBatchDataEx(m_hConnection, tags.data(), 2, "B-100", kT0, &hVector), KELBO2_STATUS_OK);
     EXPECT_EQ(TakeCells(hVector), (Cells{Float(11.5f), Text("ok-1")}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, Batches, ::testing::ValuesIn(pgtest::AllBackends()), pgtest::BackendName);
 
 }  // namespace
 }  // namespace endtoend

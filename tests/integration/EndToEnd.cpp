@@ -4,9 +4,19 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef KELBO_HAVE_POSTGRESQL
+#include "tests/postgres/PostgresTestServer.h"
+#endif
+
 namespace endtoend {
 
 std::unique_ptr<TempDirectory> EndToEnd::s_pDirectory;
+
+#ifdef KELBO_HAVE_POSTGRESQL
+namespace {
+std::unique_ptr<pgtest::TestDatabase> s_pDatabase;
+}
+#endif
 
 bool operator==(const CellValue& left, const CellValue& right) {
     if (left.type != right.type || left.text != right.text) return false;
@@ -52,6 +62,31 @@ std::string EndToEnd::DatabasePath() { return Directory().File("historian.db"); 
 std::string EndToEnd::LogPath() { return Directory().File("adapter.log"); }
 
 std::string EndToEnd::Configuration() { return "Database=" + DatabasePath() + ";Log=" + LogPath(); }
+
+std::string EndToEnd::ConfigurationFor(pgtest::Backend backend) {
+    if (backend == pgtest::Backend::File) return Configuration();
+#ifdef KELBO_HAVE_POSTGRESQL
+    if (!s_pDatabase) {
+        auto pDatabase = std::make_unique<pgtest::TestDatabase>();
+        pDatabase->Load(DatabasePath());
+        s_pDatabase = std::move(pDatabase);
+    }
+    return pgtest::TestDatabase::Configuration(s_pDatabase->Primary()) + ";Log=" + LogPath();
+#else
+    throw std::runtime_error("this build has no PostgreSQL backend");
+#endif
+}
+
+void BackendEndToEnd::TearDownTestSuite() {
+#ifdef KELBO_HAVE_POSTGRESQL
+    s_pDatabase.reset();
+#endif
+    EndToEnd::TearDownTestSuite();
+}
+
+void BackendEndToEnd::SetUp() {
+    Require(F().connectionOpen(ConfigurationFor(GetParam()).c_str(), &m_hConnection), "kelbo2_connectionOpen");
+}
 
 void EndToEnd::SetUp() {
     Require(F().connectionOpen(Configuration().c_str(), &m_hConnection), "kelbo2_connectionOpen");

@@ -12,6 +12,7 @@
 
 #include "tests/integration/HistorianFixture.h"
 #include "tests/integration/PluginFunctions.h"
+#include "tests/postgres/TestBackends.h"
 
 namespace endtoend {
 
@@ -42,6 +43,9 @@ protected:
     static std::string DatabasePath();
     static std::string LogPath();
     static std::string Configuration();
+    // The fixture's configuration for a backend; the server's database is
+    // made and loaded from the fixture file at the first call of the suite.
+    static std::string ConfigurationFor(pgtest::Backend backend);
     static TempDirectory& Directory();
 
     // Node and tag by path ("Plant/Reactor R1/Temperature"), walking names.
@@ -58,6 +62,14 @@ protected:
 
 private:
     static std::unique_ptr<TempDirectory> s_pDirectory;
+};
+
+// The same tests against each backend: the connection of each test reads the
+// fixture from the backend of its parameter.
+class BackendEndToEnd : public EndToEnd, public ::testing::WithParamInterface<pgtest::Backend> {
+protected:
+    static void TearDownTestSuite();
+    void SetUp() override;
 };
 
 }  // namespace endtoend

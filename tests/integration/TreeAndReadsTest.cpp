@@ -14,7 +14,7 @@ TEST(PluginFile, ExportsEveryFunctionOfTheInterface) {
     EXPECT_EQ(Plugin().resolved, 41);
 }
 
-class TreeAndReads : public EndToEnd {
+class TreeAndReads : public BackendEndToEnd {
 protected:
     // name{tags}[child nodes], depth first, in the order the plug-in gives.
     std::string Dump(kelbo2_node_struct* hNode) const {
@@ -40,7 +40,7 @@ protected:
     }
 };
 
-TEST_F(TreeAndReads, TreeHasTheFixtureShapeInPositionOrderWithUtf8Names) {
+TEST_P(TreeAndReads, TreeHasTheFixtureShapeInPositionOrderWithUtf8Names) {
     unsigned int uCount = 0;
     ASSERT_EQ(F().connectionGetNumNodes(m_hConnection, &uCount), KELBO2_STATUS_OK);
     std::string tree;
@@ -55,7 +55,7 @@ TEST_F(TreeAndReads, TreeHasTheFixtureShapeInPositionOrderWithUtf8Names) {
               "Utilities{}[\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8{Level,Note}[]]");
 }
 
-TEST_F(TreeAndReads, CurrentValuesAndUpdateTimesOfEveryKindOfTag) {
+TEST_P(TreeAndReads, CurrentValuesAndUpdateTimesOfEveryKindOfTag) {
     const std::vector<std::string> paths = {
         "Plant/Reactor R1/Temperature", "Plant/Reactor R1/Valve",        "Plant/Reactor R1/Phase",
         "Plant/Reactor R1/Count",       "Plant/Reactor R1/Pressure",     "Plant/K\xC3\xBChlung/Temperatur \xC2\xB0" "C",
@@ -79,7 +79,7 @@ TEST_F(TreeAndReads, CurrentValuesAndUpdateTimesOfEveryKindOfTag) {
     }
 }
 
-TEST_F(TreeAndReads, HistoryInterpolatesAcrossTheGapHoldsStepsAndKeepsTheLastValue) {
+TEST_P(TreeAndReads, HistoryInterpolatesAcrossTheGapHoldsStepsAndKeepsTheLastValue) {
     const auto tags = Tags({"Plant/Reactor R1/Temperature", "Plant/Reactor R1/Valve", "Plant/Reactor R1/Phase"});
     constexpr unsigned int kCount = 8;
     kelbo2_vector_struct* rows[kCount + 1] = {};
@@ -103,12 +103,14 @@ TEST_F(TreeAndReads, HistoryInterpolatesAcrossTheGapHoldsStepsAndKeepsTheLastVal
     for (unsigned int r = 0; r < kCount; ++r) EXPECT_EQ(TakeCells(rows[r]), expected[r]) << "observation " << r;
 }
 
-TEST_F(TreeAndReads, SinglePointHistoryReadsOneObservation) {
+TEST_P(TreeAndReads, SinglePointHistoryReadsOneObservation) {
     const auto tags = Tags({"Plant/Reactor R1/Temperature", "Plant/Reactor R1/Valve", "Plant/Reactor R1/Count"});
     kelbo2_vector_struct* hVector = nullptr;
     ASSERT_EQ(F().connectionReadHistoricalData(m_hConnection, tags.data(), 3, kT0 + 360, &hVector), KELBO2_STATUS_OK);
     EXPECT_EQ(TakeCells(hVector), (Cells{Float(50), Float(1), Null()}));
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, TreeAndReads, ::testing::ValuesIn(pgtest::AllBackends()), pgtest::BackendName);
 
 }  // namespace
 }  // namespace endtoend

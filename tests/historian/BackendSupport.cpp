@@ -1,0 +1,29 @@
+// The support header comes first: it renames ::access before <unistd.h>.
+#include "tests/historian/HistorianTestSupport.h"
+
+#include "tests/historian/BackendSupport.h"
+
+#ifdef KELBO_HAVE_POSTGRESQL
+#include "adapter/postgres/PostgresConnection.h"
+#include "tests/postgres/PostgresTestServer.h"
+#endif
+
+namespace historian_test {
+
+BackendFixture::BackendFixture() = default;
+BackendFixture::~BackendFixture() = default;
+
+runtime::Ref<orvid::IConnection> BackendFixture::Open(Backend backend, const std::string& path,
+                                                      const std::string& extra) {
+    if (backend == Backend::File) return OpenFixture(path, extra);
+#ifdef KELBO_HAVE_POSTGRESQL
+    m_hDatabase = std::make_unique<pgtest::TestDatabase>();
+    m_hDatabase->Load(path);
+    return historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(m_hDatabase->Primary()) + extra));
+#else
+    throw std::runtime_error("this build has no PostgreSQL backend");
+#endif
+}
+
+}  // namespace historian_test
