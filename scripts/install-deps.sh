@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
-#   install-deps.sh              everything the tests need
-#   install-deps.sh --build      only what a plain build needs
+#   install-deps.sh              everything the tests need, with the PostgreSQL
+#                                server that the server backend's tests start
+#   install-deps.sh --build      only what a plain build needs (libpq for the
+#                                server backend)
 #   install-deps.sh --windows    the cross compiler for Windows, Wine to run
 #                                its programs, GoogleTest's sources to build
 #                                for it, and the zone data Wine's clock uses
 #   install-deps.sh ... PKG...   those and further packages
 set -euo pipefail
 
-packages=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libsqlite3-dev)
+packages=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libsqlite3-dev libpq-dev)
 case "${1:-}" in
   --build)
     shift
@@ -18,7 +20,7 @@ case "${1:-}" in
     packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest tzdata util-linux)
     ;;
   *)
-    packages+=(clang libclang-rt-14-dev)
+    packages+=(clang libclang-rt-14-dev postgresql util-linux)
     ;;
 esac
 packages+=("$@")

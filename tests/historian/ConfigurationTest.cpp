@@ -3,6 +3,7 @@
 #include "tests/historian/HistorianTestSupport.h"
 
 #include "adapter/Configuration.h"
+#include "adapter/SecretMask.h"
 #include "runtime/Exception.h"
 
 namespace historian_test {
@@ -74,6 +75,89 @@ TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
             EXPECT_TRUE(c.isExpectedType(e)) << typeid(e).name();
         }
     }
+}
+
+TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons) {
+    using historian::Backend;
+    const struct {
+        const char* text;
+        Backend backend;
+        const char* database;
+        const char* connection;
+    } cases[] = {
+        {"Database=p.db", Backend::File, "p.db", ""},
+        {"backend=FILE;Database=p.db", Backend::File, "p.db", ""},
+        {"Backend=PostgreSQL;Connection=host=db port=5433", Backend::PostgreSQL, "", "host=db port=5433"},
+        {"Connection=postgresql://u@h1,h2/plant?target_session_attrs=prefer-standby;BACKEND=postgresql",
+         Backend::PostgreSQL, "", "postgresql://u@h1,h2/plant?target_session_attrs=prefer-standby"},
+        {"Backend=PostgreSQL;Connection={host=db options='-c search_path=a;b'};Log=x.log", Backend::PostgreSQL, "",
+         "host=db options='-c search_path=a;b'"},
+        // Inside braces "}}" is one "}", blanks are kept, and "=" and "{" are plain.
+        {"Backend=PostgreSQL; Connection = { password='a}}b{c=d' } ; ", Backend::PostgreSQL, "",
+         " password='a}b{c=d' "},
+        {"Database={/data/a;b.db}", Backend::File, "/data/a;b.db", ""},
+        {"Database={}}}", Backend::File, "}", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Configuration configuration = Configuration::Parse(Text(c.text));
+        EXPECT_EQ(configuration.backend, c.backend);
+        EXPECT_EQ(configuration.databasePath, c.database);
+        EXPECT_EQ(configuration.connection, c.connection);
+        EXPECT_EQ(Configuration::PeekBackend(Text(c.text)), c.backend);
+    }
+    EXPECT_EQ(Configuration::ParseLogTarget(Text("Connection={a;Log=no};Log=yes.log")).logPath, "yes.log");
+}
+
+TEST(HistorianConfiguration, RefusesBackendFaultsWithoutShowingAPassword) {
+    const BadCase cases[] = {
+        {"Backend=Oracle;Database=p.db", "Backend='Oracle'", Is<runtime::FormatException>},
+        {"Backend=PostgreSQL", "no Connection key", Is<runtime::ArgumentException>},
+        {"Backend=PostgreSQL;Connection=host=a;Database=p.db", "Database names a historian file",
+         Is<runtime::ArgumentException>},
+        {"Database=p.db;Connection=host=a", "Connection needs Backend=PostgreSQL", Is<runtime::ArgumentException>},
+        {"Backend=PostgreSQL;Connection={host=a password=geheim", "without its closing '}'",
+         Is<runtime::FormatException>},
+        {"Backend=PostgreSQL;Connection={host=a password=geheim} x", "text after its closing '}'",
+         Is<runtime::FormatException>},
+        {"Backend=PostgreSQL;Connection=", "'Connection' has an empty value", Is<runtime::FormatException>},
+        {"Backend=PostgreSQL;Connection={}", "'Connection' has an empty value", Is<runtime::FormatException>},
+        {"Backend=PostgreSQL;Connection=a;connection=b", "'connection' is given twice",
+         Is<runtime::ArgumentException>},
+    };
+    for (const BadCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        try {
+            Configuration::Parse(Text(c.text));
+            ADD_FAILURE() << "no exception";
+        } catch (const runtime::Exception& e) {
+            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+            EXPECT_EQ(std::string(e.what()).find("geheim"), std::string::npos) << e.what();
+            EXPECT_TRUE(c.isExpectedType(e)) << typeid(e).name();
+        }
+    }
+    // A malformed text still names its backend, so its fault is reported by it.
+    EXPECT_EQ(Configuration::PeekBackend(Text("Backend=PostgreSQL;garbage")), historian::Backend::PostgreSQL);
+    EXPECT_EQ(Configuration::PeekBackend(Text("Backend={PostgreSQL")), historian::Backend::File);
+}
+
+TEST(SecretMask, HidesEveryPasswordOfKeywordListsAndUris) {
+    const struct {
+        const char* text;
+        const char* masked;
+    } cases[] = {
+        {"host=a password=geheim user=u", "host=a password=*** user=u"},
+        {"host=a PASSWORD = 'ge heim\\' x' user=u", "host=a PASSWORD = *** user=u"},
+        {"sslpassword=k1 password=k2", "sslpassword=*** password=***"},
+        {"Connection={host=a password=geheim};Log=x", "Connection={host=a password=***};Log=x"},
+        {"postgresql://kelbo:geheim@h1:5432,h2/db", "postgresql://kelbo:***@h1:5432,h2/db"},
+        {"postgres://u:p%40ss@[::1]/db?password=q&sslmode=require", "postgres://u:***@[::1]/db?password=***&sslmode=require"},
+        {"postgresql://kelbo@h/db", "postgresql://kelbo@h/db"},
+        {"postgresql://h:5432/db", "postgresql://h:5432/db"},
+        {"no secret here; password", "no secret here; password"},
+        {"password=", "password="},
+    };
+    for (const auto& c : cases) EXPECT_EQ(historian::MaskSecrets(c.text), c.masked) << c.text;
 }
 
 TEST(HistorianConfiguration, RefusesANullText) {
