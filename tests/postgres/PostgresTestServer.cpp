@@ -103,6 +103,11 @@ void Execute(const std::string& conninfo, const std::string& sql) {
     if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) throw std::runtime_error(sql + ": " + reason);
 }
 
+std::string QueryText(const std::string& conninfo, const std::string& sql) {
+    const Connection hConnection = Connect(conninfo);
+    return QueryText(hConnection.get(), sql);
+}
+
 TestDatabase::TestDatabase(const Cluster& cluster) : m_cluster(cluster) {
     static std::atomic<int> counter{0};
     m_name = "kelbo_test_" + std::to_string(getpid()) + "_" + std::to_string(counter++);

@@ -32,6 +32,8 @@ std::string WithDatabase(const std::string& conninfo, const std::string& databas
 
 // Runs SQL text; throws std::runtime_error with the server's reason.
 void Execute(const std::string& conninfo, const std::string& sql);
+// The first column of the first row of a query, as text.
+std::string QueryText(const std::string& conninfo, const std::string& sql);
 
 // A fresh, empty database on a cluster, dropped with the object.
 class TestDatabase {

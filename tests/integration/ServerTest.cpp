@@ -1,0 +1,235 @@
+// The server backend when things go wrong, through the plug-in loaded from
+// disk: standbys and failover on servers of the test's own that it stops on
+// purpose, and connections that cannot be made.  Each failure answers
+// KELBO2_STATUS_ERROR with a clear reason in the log, and no password
+// appears in any log line or in kelbo2's output.
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/integration/EndToEnd.h"
+#include "tests/postgres/PostgresTestServer.h"
+
+namespace endtoend {
+namespace {
+
+using Cells = std::vector<CellValue>;
+using pgtest::Cluster;
+using pgtest::TestDatabase;
+
+constexpr const char kPassword[] = "kelbo-test-secret";
+
+std::string ReadLog(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// A connection string naming the hosts in order, as libpq takes several.
+std::string Hosts(const std::vector<std::string>& ports, const std::string& database, const std::string& attributes) {
+    std::string portList;
+    std::string hostList;
+    for (const std::string& port : ports) {
+        portList += (portList.empty() ? "" : ",") + port;
+        hostList += std::string(hostList.empty() ? "" : ",") + "127.0.0.1";
+    }
+    return "host=" + hostList + " port=" + portList + " user=kelbo password=" + kPassword + " dbname=" + database +
+           " connect_timeout=5 target_session_attrs=" + attributes;
+}
+
+// A port on 127.0.0.1 that takes connections (the kernel completes them) and
+// never answers: a server that hangs.
+class SilentListener {
+public:
+    SilentListener() : m_socket(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_socket, 8) != 0 || getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            throw std::runtime_error("cannot listen on 127.0.0.1");
+        }
+        m_port = std::to_string(ntohs(address.sin_port));
+    }
+    ~SilentListener() { close(m_socket); }
+    const std::string& Port() const { return m_port; }
+
+private:
+    int m_socket;
+    std::string m_port;
+};
+
+class ServerBackend : public EndToEnd {
+protected:
+    void SetUp() override {}
+    void TearDown() override {
+        if (m_hConnection != nullptr) F().connectionClose(m_hConnection);
+        m_hConnection = nullptr;
+    }
+
+    std::string Log() const { return Directory().File(std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".log"); }
+
+    kelbo2_status_enum Open(const std::string& conninfo) {
+        if (m_hConnection != nullptr) F().connectionClose(m_hConnection);
+        m_hConnection = nullptr;
+        const std::string configuration = TestDatabase::Configuration(conninfo) + ";Log=" + Log();
+        return F().connectionOpen(configuration.c_str(), &m_hConnection);
+    }
+
+    // The current value of one float tag of the fixture.
+    kelbo2_status_enum ReadTemperature(Cells& rCells) {
+        kelbo2_tag_struct* const hTag = Tag("Plant/Reactor R1/Temperature");
+        kelbo2_vector_struct* hVector = nullptr;
+        const kelbo2_status_enum status = F().connectionReadCurrentData(m_hConnection, &hTag, 1, &hVector);
+        if (status == KELBO2_STATUS_OK) rCells = TakeCells(hVector);
+        return status;
+    }
+};
+
+// A cluster of the test's own, since it stops its servers, with the fixture
+// loaded and replayed on the standby.
+struct PrivateCluster {
+    explicit PrivateCluster(const std::string& state) : stateFile(state), cluster(Cluster::Start(state)) {}
+    ~PrivateCluster() {
+        try {
+            Cluster::Stop(stateFile);
+        } catch (...) {
+        }
+    }
+    std::string stateFile;
+    Cluster cluster;
+};
+
+TEST_F(ServerBackend, ReadsGoToTheStandbyAndContinueThereWhenThePrimaryStops) {
+    PrivateCluster servers(Directory().File("failover.env"));
+    TestDatabase database(servers.cluster);
+    database.Load(DatabasePath());
+    const std::string both = Hosts({servers.cluster.primaryPort, servers.cluster.standbyPort},
+                                   database.Name(), "any");
+    ASSERT_EQ(Open(both), KELBO2_STATUS_OK);
+    Cells cells;
+    ASSERT_EQ(ReadTemperature(cells), KELBO2_STATUS_OK);
+    EXPECT_EQ(cells, Cells{Float(80)});
+
+    Cluster::StopServer(servers.stateFile, "primary");
+    // The open connection's server is gone: the read fails and says why.
+    EXPECT_EQ(ReadTemperature(cells), KELBO2_STATUS_ERROR);
+    EXPECT_NE(ReadLog(Log()).find("was lost"), std::string::npos) << ReadLog(Log());
+    EXPECT_EQ(ReadTemperature(cells), KELBO2_STATUS_ERROR);
+
+    // The next open finds the standby, which has every sample.
+    ASSERT_EQ(Open(both), KELBO2_STATUS_OK);
+    cells.clear();
+    ASSERT_EQ(ReadTemperature(cells), KELBO2_STATUS_OK);
+    EXPECT_EQ(cells, Cells{Float(80)});
+    EXPECT_EQ(ReadLog(Log()).find(kPassword), std::string::npos);
+}
+
+TEST_F(ServerBackend, PreferStandbyReadsFromTheStandbyAndFallsBackToThePrimary) {
+    PrivateCluster servers(Directory().File("standby.env"));
+    TestDatabase database(servers.cluster);
+    database.Load(DatabasePath());
+    const std::string application = " application_name=kelbo_standby_test";
+    const std::string preferStandby = Hosts({servers.cluster.primaryPort, servers.cluster.standbyPort},
+                                            database.Name(), "prefer-standby") + application;
+    ASSERT_EQ(Open(preferStandby), KELBO2_STATUS_OK);
+    Cells cells;
+    ASSERT_EQ(ReadTemperature(cells), KELBO2_STATUS_OK);
+    EXPECT_EQ(cells, Cells{Float(80)});
+    // The session is on the standby: the standby lists it, the primary does not.
+    const std::string count = "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'kelbo_standby_test'";
+    EXPECT_EQ(pgtest::QueryText(servers.cluster.standby, count), "1");
+    EXPECT_EQ(pgtest::QueryText(servers.cluster.primary, count), "0");
+
+    Cluster::StopServer(servers.stateFile, "standby");
+    EXPECT_EQ(ReadTemperature(cells), KELBO2_STATUS_ERROR);
+    ASSERT_EQ(Open(preferStandby), KELBO2_STATUS_OK);
+    cells.clear();
+    ASSERT_EQ(ReadTemperature(cells), KELBO2_STATUS_OK);
+    EXPECT_EQ(cells, Cells{Float(80)});
+    EXPECT_EQ(pgtest::QueryText(servers.cluster.primary, count), "1");
+}
+
+// Each connection that cannot be made answers ERROR within its connect
+// timeout and logs a reason that names the fault.
+TEST_F(ServerBackend, ConnectionsThatCannotBeMadeFailFastWithAClearReason) {
+    const Cluster& shared = Cluster::Shared();
+    TestDatabase empty;
+    TestDatabase newer;
+    newer.Load(DatabasePath());
+    pgtest::Execute(newer.Primary(), "INSERT INTO historian_schema_version (version) VALUES (2)");
+    const std::string base = "host=127.0.0.1 port=" + shared.primaryPort + " user=kelbo connect_timeout=2";
+    const SilentListener silent;
+    const struct {
+        std::string conninfo;
+        std::string reason;
+    } cases[] = {
+        // Nothing listens on port 1; the silent listener never answers, so
+        // the connect timeout of 1 s ends the attempt.
+        {"host=127.0.0.1 port=1 user=kelbo password=" + std::string(kPassword), "Connection refused"},
+        {"host=127.0.0.1 port=" + silent.Port() + " user=kelbo connect_timeout=1 password=" + kPassword, "timeout expired"},
+        {base + " password=not-the-secret-42 dbname=" + empty.Name(), "password authentication failed"},
+        {base + " password=" + kPassword + " dbname=no_such_database", "does not exist"},
+        {base + " password=" + kPassword + " dbname=" + empty.Name(), "holds no historian schema"},
+        {base + " password=" + kPassword + " dbname=" + newer.Name(), "has schema version 2, but this module reads version 1"},
+        {"postgresql://kelbo:" + std::string(kPassword) + "@127.0.0.1:" + shared.primaryPort + "/" + empty.Name(),
+         "holds no historian schema"},
+        {"host=127.0.0.1 nonsense_option=1 password=" + std::string(kPassword), "nonsense_option"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.conninfo);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(Open(c.conninfo), KELBO2_STATUS_ERROR);
+        EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(8));
+        const std::string log = ReadLog(Log());
+        EXPECT_NE(log.find(c.reason), std::string::npos) << log;
+        EXPECT_EQ(log.find(kPassword), std::string::npos) << log;
+        EXPECT_EQ(log.find("not-the-secret-42"), std::string::npos) << log;
+    }
+}
+
+std::string RunKelbo2Tree(const std::string& configuration, int& rStatus) {
+    const std::string command = "'" + PluginDirectory() + "/../bin/kelbo2' tree --config '" + configuration + "' 2>&1";
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
+    std::string output;
+    char buffer[512];
+    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
+    rStatus = pclose(pipe);
+    return output;
+}
+
+// kelbo2 prints what fails, and the password of the configuration it was
+// given is not in it: not in the server's refusal, and masked where the
+// configuration's own text is shown.
+TEST_F(ServerBackend, Kelbo2ShowsNoPasswordWhenTheOpenFails) {
+    const Cluster& shared = Cluster::Shared();
+    const std::string wrong = "host=127.0.0.1 port=" + shared.primaryPort + " user=kelbo password=not-the-secret-42";
+    const struct {
+        std::string configuration;
+        std::string shown;
+    } cases[] = {
+        {TestDatabase::Configuration(wrong + " dbname=postgres"), "password authentication failed"},
+        {"Backend=PostgreSQL;Connection={" + wrong, "password=***"},
+    };
+    for (const auto& c : cases) {
+        int status = 0;
+        const std::string output = RunKelbo2Tree(c.configuration, status);
+        EXPECT_NE(status, 0) << output;
+        EXPECT_NE(output.find(c.shown), std::string::npos) << output;
+        EXPECT_EQ(output.find("not-the-secret-42"), std::string::npos) << output;
+    }
+}
+
+}  // namespace
+}  // namespace endtoend
