@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "access/LoadedModules.h"
 #include "platform/Platform.h"
 
 namespace kelbo {
@@ -40,7 +39,10 @@ const orvid::ModuleDescriptor* LoadModuleBesidePlugin(const std::string& fileNam
 
 }  // namespace
 
-void RegisterResolver() noexcept { g_registrations.fetch_add(1); }
+void RegisterResolver() noexcept {
+    g_registrations.fetch_add(1);
+    orvid::SetModuleResolveHandler(&ResolveModuleBesidePlugin);
+}
 
 void UnregisterResolver() noexcept {
     int count = g_registrations.load();
@@ -64,14 +66,13 @@ std::string ModuleFileName(const std::string& requestedName) {
     return simpleName + ".dll";
 }
 
-const orvid::ModuleDescriptor* ResolveModule(const std::string& requestedName) {
-    if (const orvid::ModuleDescriptor* pLoaded = orvid::FindLoadedModule(requestedName)) return pLoaded;
+const orvid::ModuleDescriptor* ResolveModuleBesidePlugin(const std::string& requestedName) noexcept {
     if (!IsResolverRegistered()) return nullptr;
-    const std::string fileName = ModuleFileName(requestedName);
-    if (fileName.empty()) return nullptr;
     // Whatever goes wrong while loading means only that there is no module;
     // the caller reports that in its own terms.
     try {
+        const std::string fileName = ModuleFileName(requestedName);
+        if (fileName.empty()) return nullptr;
         return LoadModuleBesidePlugin(fileName);
     } catch (...) {
         return nullptr;
