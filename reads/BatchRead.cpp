@@ -30,7 +30,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo
                                                                            unsigned int uNumTags,
                                                                            const char* szBatch,
                                                                            kelbo2_long timeHint,
-                                                                           kelbo2_vector_struct** phVector) {
+                                                                           kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     if (!hConnection || !phTags || uNumTags == 0 || !szBatch || timeHint < 0 || !phVector) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -48,7 +48,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_
                                                                          kelbo2_tag_struct* const* phTags,
                                                                          unsigned int uNumTags,
                                                                          const char* szBatch,
-                                                                         kelbo2_vector_struct** phVector) {
+                                                                         kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     const kelbo2_long timeHint = kelbo::NarrowTime(platform::CurrentUnixTime());
     return kelbo2_connectionReadBatchDataEx(hConnection, phTags, uNumTags, szBatch, timeHint, phVector);
 }

@@ -23,7 +23,7 @@ extern "C" {
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection,
                                                                            kelbo2_tag_struct* const* phTags,
                                                                            unsigned int uNumTags,
-                                                                           kelbo2_vector_struct** phVector) {
+                                                                           kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     if (!hConnection || !phTags || uNumTags == 0 || !phVector) return KELBO2_STATUS_INVALID_ARGUMENT;
     return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
         std::unique_ptr<kelbo::Vector> pVector = kelbo::GetConnection(hConnection)->ReadCurrentData(vecTags);

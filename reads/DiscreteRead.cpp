@@ -43,7 +43,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(kelb
                                                                             unsigned int uNumTags,
                                                                             const char* szBatch,
                                                                             kelbo2_long timeHint,
-                                                                            kelbo2_vector_struct** phTagVector) {
+                                                                            kelbo2_vector_struct** phTagVector) KELBO2_NOEXCEPT {
     if (!hConnection || !phTags || uNumTags == 0 || !szBatch || timeHint < 0 || !phTagVector) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }

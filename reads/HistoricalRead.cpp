@@ -38,7 +38,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(
                                                                                 kelbo2_long timeStart,
                                                                                 kelbo2_long timeInterval,
                                                                                 unsigned int uNumObservations,
-                                                                                kelbo2_vector_struct** phVector) {
+                                                                                kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     if (!hConnection || !phTags || uNumTags == 0 || timeStart < 0 || timeInterval < 0 || uNumObservations == 0 ||
         !phVector) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
@@ -57,7 +57,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(ke
                                                                               kelbo2_tag_struct* const* phTags,
                                                                               unsigned int uNumTags,
                                                                               kelbo2_long timeObservation,
-                                                                              kelbo2_vector_struct** phVector) {
+                                                                              kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     return kelbo2_connectionReadHistoricalDataEx(hConnection, phTags, uNumTags, timeObservation, 0, 1, phVector);
 }
 

@@ -19,7 +19,7 @@ bool IsBeyond(const kelbo::Vector& rVector, unsigned int uIndex) noexcept { retu
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength, kelbo2_vector_struct** phVector) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     if (uLength == 0 || phVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -30,13 +30,13 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLeng
     });
 }
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorFree(kelbo2_vector_struct* hVector) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorFree(kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT {
     delete kelbo::GetVector(hVector);
     return KELBO2_STATUS_OK;
 }
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetLength(kelbo2_vector_struct* hVector,
-                                                                 unsigned int* puLength) {
+                                                                 unsigned int* puLength) KELBO2_NOEXCEPT {
     if (hVector == nullptr || puLength == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -45,7 +45,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetLength(kelbo2_vector_s
 }
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetType(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                               kelbo2_value_type_enum* peValueType) {
+                                                               kelbo2_value_type_enum* peValueType) KELBO2_NOEXCEPT {
     if (hVector == nullptr || peValueType == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -57,7 +57,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetType(kelbo2_vector_str
     return KELBO2_STATUS_OK;
 }
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector, unsigned int uIndex) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector, unsigned int uIndex) KELBO2_NOEXCEPT {
     if (hVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -70,7 +70,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_str
 }
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetString(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                                 kelbo2_string_struct** phValue) {
+                                                                 kelbo2_string_struct** phValue) KELBO2_NOEXCEPT {
     if (hVector == nullptr || phValue == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -90,7 +90,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetString(kelbo2_vector_s
 }
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetString(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                                 const char* szValue) {
+                                                                 const char* szValue) KELBO2_NOEXCEPT {
     if (hVector == nullptr || szValue == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -108,7 +108,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetString(kelbo2_vector_s
 }
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetFloat(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                                float* pfValue) {
+                                                                float* pfValue) KELBO2_NOEXCEPT {
     if (hVector == nullptr || pfValue == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -125,7 +125,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetFloat(kelbo2_vector_st
 }
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetFloat(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                                float fValue) {
+                                                                float fValue) KELBO2_NOEXCEPT {
     if (hVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
