@@ -142,8 +142,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struc
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phNewConfiguration is
  * null; no process is started.
  * KELBO2_STATUS_ERROR: the tool could not be started. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char* szConfiguration,
-                                                                     kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_updateConfiguration(const char* szConfiguration, kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Connections                                                               */
@@ -157,8 +157,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char*
  * *phConnection with kelbo2_connectionClose.
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phConnection is null.
  * KELBO2_STATUS_ERROR: the access library's connection could not be made. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionOpen(const char* szConfiguration,
-                                                                kelbo2_connection_struct** phConnection) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionOpen(const char* szConfiguration, kelbo2_connection_struct** phConnection) KELBO2_NOEXCEPT;
 
 /* Destroys the connection's tree, then disposes the access library's
  * connection.  Its node and tag handles become invalid; vectors and strings
@@ -203,19 +203,16 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetCurrentTime(kelbo2
  * KELBO2_STATUS_INVALID_ARGUMENT: hConnection, phTags or phVector is null,
  * uNumTags is 0, or one of the tag handles is null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection,
-                                                                           kelbo2_tag_struct* const* phTags,
-                                                                           unsigned int uNumTags,
-                                                                           kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                 unsigned int uNumTags, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the value of each tag at one point in time into one new vector,
  * written to *phVector.  Exactly kelbo2_connectionReadHistoricalDataEx with
  * timeStart = timeObservation, timeInterval = 0 and uNumObservations = 1. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(kelbo2_connection_struct* hConnection,
-                                                                              kelbo2_tag_struct* const* phTags,
-                                                                              unsigned int uNumTags,
-                                                                              kelbo2_long timeObservation,
-                                                                              kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the tags at uNumObservations equally spaced points in time, the first
  * at timeStart, each timeInterval seconds after the one before.  On success
@@ -226,24 +223,19 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(ke
  * or one of the tag handles is null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed, or the
  * series is too large. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection,
-                                                                                kelbo2_tag_struct* const* phTags,
-                                                                                unsigned int uNumTags,
-                                                                                kelbo2_long timeStart,
-                                                                                kelbo2_long timeInterval,
-                                                                                unsigned int uNumObservations,
-                                                                                kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                      unsigned int uNumTags, kelbo2_long timeStart, kelbo2_long timeInterval,
+                                      unsigned int uNumObservations, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads each tag's value for the batch named szBatch, using the machine's
  * current time as the hint.  Exactly kelbo2_connectionReadBatchDataEx with
  * timeHint = the low 32 bits of the C runtime's clock; from 2038-01-19
  * 03:14:08 UTC on that hint reads as negative and the call answers
  * KELBO2_STATUS_INVALID_ARGUMENT. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_connection_struct* hConnection,
-                                                                         kelbo2_tag_struct* const* phTags,
-                                                                         unsigned int uNumTags,
-                                                                         const char* szBatch,
-                                                                         kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads each tag's value for the batch that szBatch and timeHint select into
  * one new vector: cell t belongs to phTags[t].  Which batch the pair selects
@@ -252,12 +244,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_
  * null, uNumTags is 0, timeHint is negative, or one of the tag handles is
  * null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo2_connection_struct* hConnection,
-                                                                           kelbo2_tag_struct* const* phTags,
-                                                                           unsigned int uNumTags,
-                                                                           const char* szBatch,
-                                                                           kelbo2_long timeHint,
-                                                                           kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the discrete (sample) data of each tag for the batch that szBatch and
  * timeHint select.  On success phTagVector[t] receives a new vector holding
@@ -267,45 +256,35 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo
  * is null, uNumTags is 0, timeHint is negative, or one of the tag handles is
  * null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(kelbo2_connection_struct* hConnection,
-                                                                            kelbo2_tag_struct* const* phTags,
-                                                                            unsigned int uNumTags,
-                                                                            const char* szBatch,
-                                                                            kelbo2_long timeHint,
-                                                                            kelbo2_vector_struct** phTagVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct** phTagVector) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Writes: not supported.  Each of the five answers KELBO2_STATUS_NOT_SUPPORTED */
 /* at once; no argument is tested, read or written.                          */
 /* ------------------------------------------------------------------------ */
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalData(kelbo2_connection_struct* hConnection,
-                                                                               kelbo2_tag_struct* const* phTags,
-                                                                               unsigned int uNumTags,
-                                                                               kelbo2_long timeObservation,
-                                                                               kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalDataEx(
     kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
     kelbo2_long timeStart, kelbo2_long timeInterval, unsigned int uNumObservations,
     kelbo2_vector_struct* const* phVector) KELBO2_NOEXCEPT;
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchData(kelbo2_connection_struct* hConnection,
-                                                                          kelbo2_tag_struct* const* phTags,
-                                                                          unsigned int uNumTags,
-                                                                          const char* szBatch,
-                                                                          kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchDataEx(kelbo2_connection_struct* hConnection,
-                                                                            kelbo2_tag_struct* const* phTags,
-                                                                            unsigned int uNumTags,
-                                                                            const char* szBatch,
-                                                                            kelbo2_long timeHint,
-                                                                            kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchDataEx(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteDiscreteData(
-    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
-    const char* szBatch, kelbo2_long timeHint, kelbo2_vector_struct* const* phTagVector) KELBO2_NOEXCEPT;
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct* const* phTagVector) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Nodes and tags                                                            */
@@ -353,8 +332,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetTag(kelbo2_node_struct* 
  * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phVector is null, timeStart or
  * timeEnd is negative, or timeEnd is less than timeStart.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode,
-                                                                      kelbo2_long timeStart, kelbo2_long timeEnd,
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode, kelbo2_long timeStart,
+                                                                      kelbo2_long timeEnd,
                                                                       kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Asks the access library for the begin and end of the batch that szBatch
@@ -372,13 +351,15 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetBatchTimes(kelbo2_node_s
  * byte.  The caller frees *phName with kelbo2_stringFree.
  * KELBO2_STATUS_INVALID_ARGUMENT: hTag or phName is null.
  * KELBO2_STATUS_ERROR: memory ran out. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetName(kelbo2_tag_struct* hTag, kelbo2_string_struct** phName) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetName(kelbo2_tag_struct* hTag,
+                                                            kelbo2_string_struct** phName) KELBO2_NOEXCEPT;
 
 /* Asks the access library when the tag's value was last updated and writes
  * it to *ptimeUpdate in Unix seconds (-1 for no time).
  * KELBO2_STATUS_INVALID_ARGUMENT: hTag or ptimeUpdate is null.
  * KELBO2_STATUS_ERROR: the access library failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_struct* hTag, kelbo2_long* ptimeUpdate) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_struct* hTag,
+                                                                  kelbo2_long* ptimeUpdate) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Vectors                                                                   */
@@ -392,7 +373,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_str
  * kelbo2_vectorFree.
  * KELBO2_STATUS_INVALID_ARGUMENT: uLength is 0 or phVector is null.
  * KELBO2_STATUS_ERROR: memory ran out. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength,
+                                                              kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Frees the vector and its cells.  A null hVector does nothing.  Always
  * KELBO2_STATUS_OK. */
@@ -412,7 +394,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetType(kelbo2_vector_str
 /* Makes cell uIndex a null cell.
  * KELBO2_STATUS_INVALID_ARGUMENT: hVector is null, or the index is beyond the
  * vector. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector, unsigned int uIndex) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector,
+                                                               unsigned int uIndex) KELBO2_NOEXCEPT;
 
 /* Makes a new string handle holding every byte of the text of cell uIndex,
  * zero bytes included.  The cell is unchanged; the caller frees *phValue with

@@ -26,9 +26,11 @@ std::string ToolPath() {
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char* szConfiguration,
-                                                                     kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT {
-    if (szConfiguration == nullptr || phNewConfiguration == nullptr) return KELBO2_STATUS_INVALID_ARGUMENT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_updateConfiguration(const char* szConfiguration, kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT {
+    if (szConfiguration == nullptr || phNewConfiguration == nullptr) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
     return kelbo::StatusFrame([&] {
         // The result is made before the start, so that once the tool runs
         // nothing is left that could fail.
