@@ -39,8 +39,7 @@ kelbo2_updateConfiguration(const char* szConfiguration, kelbo2_string_struct** p
         // become U+FFFD), as its single argument: no shell, no quoting.
         const std::string argument =
             kelbo::ManagedStringToBasicString(kelbo::BasicStringToManagedString(*pNewConfiguration));
-        std::string error;
-        if (!platform::StartProcess(ToolPath(), argument, &error)) return KELBO2_STATUS_ERROR;
+        if (!platform::StartProcess(ToolPath(), argument, nullptr)) return KELBO2_STATUS_ERROR;
         *phNewConfiguration = kelbo::ToHandle(pNewConfiguration.release());
         return KELBO2_STATUS_OK;
     });
