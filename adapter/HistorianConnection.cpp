@@ -20,6 +20,9 @@ T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
 
 runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
+    if (parsed.backend != Backend::File) {
+        throw runtime::ArgumentException(runtime::String(u"The configuration chooses a server backend, not a historian file."));
+    }
     std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath);
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));

@@ -47,6 +47,9 @@ public:
     // ObjectDisposedException.  A second Dispose does nothing.
     void Dispose() override;
 
+    // Which server and database the connection reached; raises once disposed.
+    std::string Describe() const { return m_hStore->Describe(); }
+
 private:
     std::vector<const TagInfo*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
 

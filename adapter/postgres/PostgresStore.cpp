@@ -1,5 +1,7 @@
 #include "adapter/postgres/PostgresStore.h"
 
+#include <libpq-fe.h>
+
 #include "runtime/Exception.h"
 #include "adapter/SecretMask.h"
 
@@ -13,6 +15,13 @@ void PostgresStore::ThrowIfClosed() const {
         throw runtime::ObjectDisposedException(
             runtime::String(u"Cannot access a disposed object. Object name: 'OrvidAccess.Adapter.Connection'."));
     }
+}
+
+std::string PostgresStore::Describe() const {
+    ThrowIfClosed();
+    const char* database = PQdb(m_hSession->Handle());
+    return "database '" + std::string(database != nullptr ? database : "?") + "' on " + m_hSession->Server() +
+           (m_hSession->IsStandby() ? " (a standby)" : " (a primary)");
 }
 
 void PostgresStore::Read(const char16_t* source, const std::function<void(PostgresSession&)>& read) {

@@ -24,6 +24,8 @@ public:
     void Log(const runtime::String& source, const runtime::String& message, orvid::LogLevel level);
 
     void ThrowIfClosed() const override;
+    // "database 'plant' on host:port (a standby)", for tools that describe it.
+    std::string Describe() const;
     // Ends the session and closes the log; later uses raise.
     void Close() noexcept;
 

@@ -198,8 +198,10 @@ TEST_F(ServerBackend, ConnectionsThatCannotBeMadeFailFastWithAClearReason) {
     }
 }
 
-std::string RunKelbo2Tree(const std::string& configuration, int& rStatus) {
-    const std::string command = "'" + PluginDirectory() + "/../bin/kelbo2' tree --config '" + configuration + "' 2>&1";
+// Runs a program with the configuration as its last argument; its output
+// and error output together.
+std::string RunProgram(const std::string& program, const std::string& configuration, int& rStatus) {
+    const std::string command = program + " '" + configuration + "' 2>&1";
     FILE* pipe = popen(command.c_str(), "r");
     if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
     std::string output;
@@ -224,11 +226,30 @@ TEST_F(ServerBackend, Kelbo2ShowsNoPasswordWhenTheOpenFails) {
     };
     for (const auto& c : cases) {
         int status = 0;
-        const std::string output = RunKelbo2Tree(c.configuration, status);
+        const std::string output = RunProgram("'" + PluginDirectory() + "/../bin/kelbo2' tree --config", c.configuration, status);
         EXPECT_NE(status, 0) << output;
         EXPECT_NE(output.find(c.shown), std::string::npos) << output;
         EXPECT_EQ(output.find("not-the-secret-42"), std::string::npos) << output;
     }
+}
+
+// The configuration tool that kelbo2_updateConfiguration starts checks a
+// server configuration by opening it, and shows where it went.
+TEST_F(ServerBackend, TheConfigurationToolOpensAServerConfiguration) {
+    TestDatabase database;
+    database.Load(DatabasePath());
+    const std::string tool = "'" + PluginDirectory() + "/OrvidAccess.Config.exe'";
+    int status = 0;
+    std::string output = RunProgram(tool, TestDatabase::Configuration(database.Primary()), status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("PostgreSQL database '" + database.Name() + "' on 127.0.0.1:"), std::string::npos) << output;
+    EXPECT_NE(output.find("Temperature"), std::string::npos) << output;
+    EXPECT_NE(output.find("configuration is valid"), std::string::npos) << output;
+    EXPECT_EQ(output.find(kPassword), std::string::npos) << output;
+
+    output = RunProgram(tool, TestDatabase::Configuration(pgtest::WithDatabase(database.Primary(), "no_such_database")), status);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("configuration is not valid: Cannot connect"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -42,7 +42,15 @@ void PrintBatches(orvid::INode& rNode, const std::string& indent, std::FILE* pOu
                  last.name.ToUtf8().c_str(), Time(last.begin).c_str());
 }
 
-void PrintTag(orvid::ITag& rTag, const SampleCounts& counts, const std::string& indent, std::FILE* pOut) {
+// Without counts (a server's tag) only the name and the newest sample's time.
+void PrintTag(orvid::ITag& rTag, const SampleCounts* pCounts, const std::string& indent, std::FILE* pOut) {
+    if (pCounts == nullptr) {
+        const runtime::DateTime updated = rTag.GetUpdateTime();
+        std::fprintf(pOut, "%s  %s%s\n", indent.c_str(), Padded(rTag.GetName().ToUtf8(), 29).c_str(),
+                     updated == historian::MinUtc() ? "no samples" : ("last " + Time(updated)).c_str());
+        return;
+    }
+    const SampleCounts& counts = *pCounts;
     const auto& tag = dynamic_cast<historian::HistorianTag&>(rTag);
     const auto found = counts.find(tag.Info().id);
     const std::int64_t samples = found == counts.end() ? 0 : found->second;
@@ -52,11 +60,17 @@ void PrintTag(orvid::ITag& rTag, const SampleCounts& counts, const std::string& 
                  static_cast<long long>(samples), samples > 0 ? ("last " + Time(updated)).c_str() : "");
 }
 
-void PrintNode(orvid::INode& rNode, const SampleCounts& counts, const std::string& indent, std::FILE* pOut) {
+void PrintNode(orvid::INode& rNode, const SampleCounts* pCounts, const std::string& indent, std::FILE* pOut) {
     std::fprintf(pOut, "%s%s/\n", indent.c_str(), rNode.GetName().ToUtf8().c_str());
     PrintBatches(rNode, indent, pOut);
-    for (std::int32_t i = 0; i < rNode.GetNumTags(); ++i) PrintTag(*rNode.GetTag(i), counts, indent, pOut);
-    for (std::int32_t i = 0; i < rNode.GetNumNodes(); ++i) PrintNode(*rNode.GetNode(i), counts, indent + "  ", pOut);
+    for (std::int32_t i = 0; i < rNode.GetNumTags(); ++i) PrintTag(*rNode.GetTag(i), pCounts, indent, pOut);
+    for (std::int32_t i = 0; i < rNode.GetNumNodes(); ++i) PrintNode(*rNode.GetNode(i), pCounts, indent + "  ", pOut);
+}
+
+void PrintNodes(orvid::IConnection& rConnection, const SampleCounts* pCounts, std::FILE* pOut) {
+    const auto hEnumerator = rConnection.Nodes()->GetEnumerator();
+    while (hEnumerator->MoveNext()) PrintNode(*hEnumerator->Current(), pCounts, "", pOut);
+    hEnumerator->Dispose();
 }
 
 }  // namespace
@@ -74,9 +88,9 @@ void PrintReport(historian::HistorianConnection& rConnection, std::FILE* pOut) {
                      historian::FormatIsoMilliseconds(summary.lastSample).c_str());
     }
     const SampleCounts counts = CountSamples(database);
-    const auto hEnumerator = rConnection.Nodes()->GetEnumerator();
-    while (hEnumerator->MoveNext()) PrintNode(*hEnumerator->Current(), counts, "", pOut);
-    hEnumerator->Dispose();
+    PrintNodes(rConnection, &counts, pOut);
 }
+
+void PrintTree(orvid::IConnection& rConnection, std::FILE* pOut) { PrintNodes(rConnection, nullptr, pOut); }
 
 }  // namespace config

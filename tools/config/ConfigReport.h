@@ -11,4 +11,8 @@ namespace config {
 // with its type, its number of samples and the time of its newest sample.
 void PrintReport(historian::HistorianConnection& rConnection, std::FILE* pOut);
 
+// The tree of any connection: every node with its batches and every tag with
+// the time of its newest sample.
+void PrintTree(orvid::IConnection& rConnection, std::FILE* pOut);
+
 }  // namespace config
