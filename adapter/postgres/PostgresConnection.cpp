@@ -3,6 +3,7 @@
 #include "runtime/Exception.h"
 #include "adapter/Configuration.h"
 #include "adapter/HistorianTime.h"
+#include "adapter/ReadArguments.h"
 #include "adapter/SecretMask.h"
 #include "adapter/postgres/PostgresQueries.h"
 #include "adapter/postgres/PostgresReads.h"
@@ -12,12 +13,6 @@
 namespace historian::postgres {
 
 namespace {
-
-template <class T>
-T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
-    if (!hArgument) throw runtime::ArgumentNullException(runtime::String(name) + u" is null.");
-    return *hArgument;
-}
 
 runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
@@ -66,18 +61,9 @@ PostgresConnection::PostgresConnection(std::shared_ptr<PostgresStore> hStore,
 
 std::vector<const TagInfo*> PostgresConnection::ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
     m_hStore->ThrowIfClosed();
-    const orvid::ITagArray& rTags = Required(tags, u"The tag array");
-    std::vector<const TagInfo*> resolved;
-    resolved.reserve(static_cast<std::size_t>(rTags.Length()));
-    for (std::int32_t i = 0; i < rTags.Length(); ++i) {
-        const auto* pTag = dynamic_cast<const PostgresTag*>(rTags[i].get());
-        if (pTag == nullptr || !pTag->BelongsTo(m_hStore.get())) {
-            throw runtime::ArgumentException(runtime::String::FromUtf8(
-                "The tag at index " + std::to_string(i) + " is not a tag of this historian connection."));
-        }
-        resolved.push_back(&pTag->Info());
-    }
-    return resolved;
+    std::vector<const TagInfo*> infos;
+    for (const PostgresTag* pTag : historian::ResolveTags<PostgresTag>(tags, m_hStore.get())) infos.push_back(&pTag->Info());
+    return infos;
 }
 
 runtime::Ref<orvid::NodeEnumerable> PostgresConnection::Nodes() {
@@ -102,15 +88,8 @@ void PostgresConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>
                                             const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                             runtime::DateTime start, runtime::TimeSpan interval) {
     const auto resolved = ResolveTags(tags);
-    orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
-    // A row that the caller left null gets one of its own, as long as the tags.
-    std::vector<runtime::ObjectArray*> rowPointers;
-    rowPointers.reserve(static_cast<std::size_t>(rRows.Length()));
-    for (runtime::Ref<runtime::ObjectArray>& hRow : rRows) {
-        if (!hRow) hRow = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(resolved.size()));
-        rowPointers.push_back(hRow.get());
-    }
-    const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rRows.Length());
+    const std::vector<runtime::ObjectArray*> rowPointers = PrepareRows(rows, resolved.size());
+    const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
     m_hStore->Read(u"Connection::ReadHistoricalData",
                    [&](PostgresSession& rSession) { ReadSeries(rSession, resolved, series, rowPointers); });
 }

@@ -6,40 +6,24 @@
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <vector>
 
-#include "access/INode.h"
 #include "adapter/HistorianTag.h"
+#include "adapter/TreeNode.h"
 #include "adapter/postgres/PostgresStore.h"
 
 namespace historian::postgres {
 
-class PostgresNode final : public orvid::INode {
+class PostgresNode final : public TreeNode {
 public:
-    // `path` is the node's names from the top joined by "/", for messages.
     PostgresNode(std::shared_ptr<PostgresStore> hStore, std::int64_t id, runtime::String name,
                  std::string path) noexcept;
 
-    runtime::String GetName() override;
-    std::int32_t GetNumNodes() override;
-    std::int32_t GetNumTags() override;
-    // Throw ArgumentOutOfRangeException for an index outside the children.
-    runtime::Ref<orvid::INode> GetNode(std::int32_t index) override;
-    runtime::Ref<orvid::ITag> GetTag(std::int32_t index) override;
     runtime::Ref<orvid::BatchInfoList> GetActiveBatches(runtime::DateTime start, runtime::DateTime end) override;
     orvid::BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) override;
-
-    // Used only while the tree is loaded.
-    void AddNode(runtime::Ref<orvid::INode> hNode);
-    void AddTag(runtime::Ref<orvid::ITag> hTag);
 
 private:
     std::shared_ptr<PostgresStore> m_hStore;
     std::int64_t m_id;
-    runtime::String m_strName;
-    std::string m_path;
-    std::vector<runtime::Ref<orvid::INode>> m_vecNodes;
-    std::vector<runtime::Ref<orvid::ITag>> m_vecTags;
 };
 
 class PostgresTag final : public orvid::ITag {

@@ -51,6 +51,21 @@ bool Is(const runtime::Exception& e) {
     return dynamic_cast<const E*>(&e) != nullptr;
 }
 
+// Parses a text that must be refused with an exception of the case's type
+// whose message names the fault; returns the message.
+std::string ExpectRefused(const BadCase& c) {
+    SCOPED_TRACE(c.text);
+    try {
+        Configuration::Parse(Text(c.text));
+        ADD_FAILURE() << "no exception";
+    } catch (const runtime::Exception& e) {
+        EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
+        EXPECT_TRUE(c.isExpectedType(e)) << typeid(e).name();
+        return e.what();
+    }
+    return "";
+}
+
 TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
     const BadCase cases[] = {
         {"", "no Database key", Is<runtime::ArgumentException>},
@@ -65,16 +80,7 @@ TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
         {"Database=p.db;LogLevel=loud", "LogLevel='loud'", Is<runtime::FormatException>},
         {"Database=p.db;LogLevel=5", "LogLevel='5'", Is<runtime::FormatException>},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            Configuration::Parse(Text(c.text));
-            ADD_FAILURE() << "no exception";
-        } catch (const runtime::Exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
-            EXPECT_TRUE(c.isExpectedType(e)) << typeid(e).name();
-        }
-    }
+    for (const BadCase& c : cases) ExpectRefused(c);
 }
 
 TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons) {
@@ -125,17 +131,7 @@ TEST(HistorianConfiguration, RefusesBackendFaultsWithoutShowingAPassword) {
         {"Backend=PostgreSQL;Connection=a;connection=b", "'connection' is given twice",
          Is<runtime::ArgumentException>},
     };
-    for (const BadCase& c : cases) {
-        SCOPED_TRACE(c.text);
-        try {
-            Configuration::Parse(Text(c.text));
-            ADD_FAILURE() << "no exception";
-        } catch (const runtime::Exception& e) {
-            EXPECT_NE(std::string(e.what()).find(c.messagePart), std::string::npos) << e.what();
-            EXPECT_EQ(std::string(e.what()).find("geheim"), std::string::npos) << e.what();
-            EXPECT_TRUE(c.isExpectedType(e)) << typeid(e).name();
-        }
-    }
+    for (const BadCase& c : cases) EXPECT_EQ(ExpectRefused(c).find("geheim"), std::string::npos);
     // A malformed text still names its backend, so its fault is reported by it.
     EXPECT_EQ(Configuration::PeekBackend(Text("Backend=PostgreSQL;garbage")), historian::Backend::PostgreSQL);
     EXPECT_EQ(Configuration::PeekBackend(Text("Backend={PostgreSQL")), historian::Backend::File);
