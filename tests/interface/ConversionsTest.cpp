@@ -91,10 +91,8 @@ TEST(TimeHandedOut, LocalAndUnspecifiedFollowTheZone) {
               1642244400);  // 11:00 UTC
     EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Local)),
               1657879200);  // 10:00 UTC
-    EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Unspecified)),
-              1657879200);
-    EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Utc)),
-              1657886400);
+    EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Unspecified)), 1657879200);
+    EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Utc)), 1657886400);
 }
 
 TEST(Narrowing, KeepsTheLow32Bits) {

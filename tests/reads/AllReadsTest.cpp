@@ -95,14 +95,19 @@ const BadArgument kTimeBefore1970 = {"time before 1970", [](ReadArgs& a) { a.tim
 
 const ReadKind kReads[] = {
     {"Current",
-     [](const ReadArgs& a) { return kelbo2_connectionReadCurrentData(a.hConnection, a.phTags, a.uNumTags, a.phVector); },
-     One, FailCurrent, {}},
+     [](const ReadArgs& a) {
+         return kelbo2_connectionReadCurrentData(a.hConnection, a.phTags, a.uNumTags, a.phVector);
+     },
+     One,
+     FailCurrent,
+     {}},
     {"HistoricalEx",
      [](const ReadArgs& a) {
          return kelbo2_connectionReadHistoricalDataEx(a.hConnection, a.phTags, a.uNumTags, a.time, a.interval,
                                                       a.uNumObservations, a.phVector);
      },
-     OnePerObservation, FailHistorical,
+     OnePerObservation,
+     FailHistorical,
      {kTimeBefore1970,
       {"negative spacing", [](ReadArgs& a) { a.interval = -1; }},
       {"no observations", [](ReadArgs& a) { a.uNumObservations = 0; }},
@@ -117,22 +122,30 @@ const ReadKind kReads[] = {
      [](const ReadArgs& a) {
          return kelbo2_connectionReadHistoricalData(a.hConnection, a.phTags, a.uNumTags, a.time, a.phVector);
      },
-     One, FailHistorical, {kTimeBefore1970}},
+     One,
+     FailHistorical,
+     {kTimeBefore1970}},
     {"BatchEx",
      [](const ReadArgs& a) {
          return kelbo2_connectionReadBatchDataEx(a.hConnection, a.phTags, a.uNumTags, a.szBatch, a.time, a.phVector);
      },
-     One, FailBatch, {kNullName, kTimeBefore1970}},
+     One,
+     FailBatch,
+     {kNullName, kTimeBefore1970}},
     {"Batch",
      [](const ReadArgs& a) {
          return kelbo2_connectionReadBatchData(a.hConnection, a.phTags, a.uNumTags, a.szBatch, a.phVector);
      },
-     One, FailBatch, {kNullName}},
+     One,
+     FailBatch,
+     {kNullName}},
     {"Discrete",
      [](const ReadArgs& a) {
          return kelbo2_connectionReadDiscreteData(a.hConnection, a.phTags, a.uNumTags, a.szBatch, a.time, a.phVector);
      },
-     OnePerTag, FailDiscrete, {kNullName, kTimeBefore1970}},
+     OnePerTag,
+     FailDiscrete,
+     {kNullName, kTimeBefore1970}},
 };
 
 // More handles than any read above writes, so that a read that writes one
