@@ -1,0 +1,185 @@
+// The server backend answers every read exactly as the file backend does: the
+// small sample plant, written by kelbo-generate-plant once as a file and once
+// (same seed) into a database with --postgres, read through both, call by
+// call.  Its day of samples crosses a month's end, so the server's reads span
+// two partitions.
+// The support header comes first: it renames ::access before <unistd.h>.
+#include "tests/historian/HistorianTestSupport.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <iomanip>
+#include <set>
+#include <sstream>
+
+#include "adapter/HistorianTime.h"
+#include "adapter/postgres/PostgresConnection.h"
+#include "runtime/Array.h"
+#include "tests/postgres/PostgresTestServer.h"
+
+namespace historian_test {
+namespace {
+
+using runtime::Object;
+using runtime::ObjectArray;
+
+// A box with every bit of its value, so that equal texts mean equal values.
+std::string Exact(const Object& value) {
+    std::ostringstream text;
+    text << std::setprecision(17) << static_cast<int>(value.GetTypeCode()) << " ";
+    switch (value.GetTypeCode()) {
+    case runtime::TypeCode::Single: text << value.UnboxSingle(); break;
+    case runtime::TypeCode::Double: text << value.UnboxDouble(); break;
+    case runtime::TypeCode::Int64: text << value.UnboxInt64(); break;
+    case runtime::TypeCode::String: text << value.UnboxString().ToUtf8(); break;
+    default: break;
+    }
+    return text.str();
+}
+
+std::vector<std::string> Exact(const ObjectArray& values) {
+    std::vector<std::string> texts;
+    for (const Object& value : values) texts.push_back(Exact(value));
+    return texts;
+}
+
+std::string Text(const orvid::BatchInfo& batch) {
+    return batch.name.ToUtf8() + " " + std::to_string(batch.begin.Ticks()) + " " + std::to_string(batch.end.Ticks());
+}
+
+void Generate(const std::string& arguments) {
+    const std::string command =
+        std::string("'") + std::getenv("KELBO_PLUGIN_DIR") + "/../bin/kelbo-generate-plant' --small --seed 7 " + arguments +
+        " >/dev/null";
+    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+}
+
+// One side: a connection with its nodes and tags in tree order.
+struct Side {
+    runtime::Ref<orvid::IConnection> hConnection;
+    std::vector<runtime::Ref<orvid::INode>> nodes;
+    std::vector<std::string> nodeNames;  // path of each node
+    runtime::Ref<orvid::ITagArray> hTags;
+    std::vector<std::string> tagNames;
+
+    explicit Side(runtime::Ref<orvid::IConnection> hOpened) : hConnection(std::move(hOpened)) {
+        std::vector<runtime::Ref<orvid::ITag>> tags;
+        const auto hEnumerator = hConnection->Nodes()->GetEnumerator();
+        while (hEnumerator->MoveNext()) Walk(hEnumerator->Current(), "", tags);
+        hEnumerator->Dispose();
+        hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(static_cast<std::int64_t>(tags.size()));
+        for (std::size_t i = 0; i < tags.size(); ++i) (*hTags)[static_cast<std::int64_t>(i)] = tags[i];
+    }
+
+    void Walk(const runtime::Ref<orvid::INode>& hNode, const std::string& parent,
+              std::vector<runtime::Ref<orvid::ITag>>& rTags) {
+        const std::string path = parent + "/" + hNode->GetName().ToUtf8();
+        nodes.push_back(hNode);
+        nodeNames.push_back(path);
+        for (std::int32_t i = 0; i < hNode->GetNumTags(); ++i) {
+            rTags.push_back(hNode->GetTag(i));
+            tagNames.push_back(path + "/" + rTags.back()->GetName().ToUtf8());
+        }
+        for (std::int32_t i = 0; i < hNode->GetNumNodes(); ++i) Walk(hNode->GetNode(i), path, rTags);
+    }
+
+    std::vector<std::vector<std::string>> History(runtime::DateTime start, runtime::TimeSpan interval, int count) {
+        auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(count);
+        hConnection->ReadHistoricalData(hTags, hRows, start, interval);
+        std::vector<std::vector<std::string>> rows;
+        for (const auto& hRow : *hRows) rows.push_back(Exact(*hRow));
+        return rows;
+    }
+
+    std::vector<std::vector<std::string>> Discrete(const runtime::String& batch, runtime::DateTime hint) {
+        auto hData = runtime::NewArray<runtime::Ref<ObjectArray>>(hTags->Length());
+        hConnection->ReadDiscreteData(hTags, hData, batch, hint);
+        std::vector<std::vector<std::string>> series;
+        for (const auto& hSeries : *hData) series.push_back(Exact(*hSeries));
+        return series;
+    }
+
+    std::vector<std::string> Values(const runtime::String* pBatch, runtime::DateTime hint) {
+        auto hValues = runtime::NewArray<Object>(hTags->Length());
+        if (pBatch == nullptr) {
+            hConnection->ReadCurrentData(hTags, hValues);
+        } else {
+            hConnection->ReadBatchData(hTags, hValues, *pBatch, hint);
+        }
+        return Exact(*hValues);
+    }
+};
+
+class BackendEquivalence : public ::testing::Test {
+protected:
+    static runtime::DateTime At(const char* iso) {
+        std::int64_t milliseconds = 0;
+        historian::ParseIsoMilliseconds(iso, milliseconds);
+        return historian::FromUnixMilliseconds(milliseconds);
+    }
+
+    void SetUp() override {
+        Generate("--out '" + path + "'");
+        Generate("--postgres '" + database.Primary() + "'");
+        database.WaitForStandby();
+    }
+
+    ScratchDirectory dir;
+    std::string path = dir.File("plant.db");
+    pgtest::TestDatabase database;
+};
+
+TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
+    Side file(OpenFixture(path));
+    Side server(historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary()))));
+    ASSERT_EQ(file.nodeNames, server.nodeNames);
+    ASSERT_EQ(file.tagNames, server.tagNames);
+    ASSERT_GT(file.tagNames.size(), 20u);
+
+    EXPECT_EQ(file.Values(nullptr, runtime::DateTime()), server.Values(nullptr, runtime::DateTime()));
+    for (std::int32_t t = 0; t < file.hTags->Length(); ++t) {
+        EXPECT_EQ((*file.hTags)[t]->GetUpdateTime(), (*server.hTags)[t]->GetUpdateTime()) << file.tagNames[t];
+    }
+    // Odd spacings between samples, within the data, across the month's end,
+    // from before the first sample to after the last, and backwards.
+    const struct {
+        const char* start;
+        std::int64_t intervalMilliseconds;
+        int count;
+    } series[] = {{"2026-11-30T03:00:00.250Z", 433'250, 50},
+                  {"2026-11-29T23:00:00.250Z", 433'250, 220},
+                  {"2026-11-30T23:59:59.999Z", 1, 3},
+                  {"2026-12-01T00:30:00Z", -61'000, 300}};
+    for (const auto& s : series) {
+        SCOPED_TRACE(s.start);
+        const runtime::TimeSpan interval(s.intervalMilliseconds * runtime::TimeSpan::TicksPerMillisecond);
+        EXPECT_EQ(file.History(At(s.start), interval, s.count), server.History(At(s.start), interval, s.count));
+    }
+
+    // Every batch of every node, selected by hints at, between and beyond its ends.
+    std::set<std::string> names;
+    for (std::size_t n = 0; n < file.nodes.size(); ++n) {
+        SCOPED_TRACE(file.nodeNames[n]);
+        const auto hFileList = file.nodes[n]->GetActiveBatches(historian::MinUtc(), historian::MaxUtc());
+        const auto hServerList = server.nodes[n]->GetActiveBatches(historian::MinUtc(), historian::MaxUtc());
+        ASSERT_EQ(static_cast<bool>(hFileList), static_cast<bool>(hServerList));
+        if (!hFileList) continue;
+        ASSERT_EQ(hFileList->Count(), hServerList->Count());
+        for (std::int32_t i = 0; i < hFileList->Count(); ++i) {
+            const orvid::BatchInfo& batch = (*hFileList)[i];
+            EXPECT_EQ(Text(batch), Text((*hServerList)[i]));
+            names.insert(batch.name.ToUtf8());
+            for (runtime::DateTime hint : {batch.begin, runtime::DateTime(batch.begin.Ticks() - 1, runtime::DateTimeKind::Utc)}) {
+                EXPECT_EQ(Text(file.nodes[n]->GetBatchInfo(batch.name, hint)),
+                          Text(server.nodes[n]->GetBatchInfo(batch.name, hint)));
+                EXPECT_EQ(file.Values(&batch.name, hint), server.Values(&batch.name, hint)) << Text(batch);
+                EXPECT_EQ(file.Discrete(batch.name, hint), server.Discrete(batch.name, hint)) << Text(batch);
+            }
+        }
+    }
+    EXPECT_GT(names.size(), 3u);
+}
+
+}  // namespace
+}  // namespace historian_test
