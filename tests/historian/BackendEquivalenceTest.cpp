@@ -11,6 +11,7 @@
 #include <iomanip>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include "adapter/HistorianTime.h"
 #include "adapter/postgres/PostgresConnection.h"
@@ -179,6 +180,29 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
         }
     }
     EXPECT_GT(names.size(), 3u);
+}
+
+// Reads from several threads on one server connection take turns on its one
+// session and each gets the answer it gets alone.
+TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
+    Side server(historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary()))));
+    const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
+    const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
+    const auto expectedHistory = server.History(start, interval, 400);
+    const auto expectedCurrent = server.Values(nullptr, runtime::DateTime());
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t i = 0; i < mismatches.size(); ++i) {
+        threads.emplace_back([&, i] {
+            for (int round = 0; round < 10; ++round) {
+                if (i % 2 == 0 && server.History(start, interval, 400) != expectedHistory) ++mismatches[i];
+                if (i % 2 == 1 && server.Values(nullptr, runtime::DateTime()) != expectedCurrent) ++mismatches[i];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
 }
 
 }  // namespace
