@@ -135,7 +135,7 @@ TEST_F(ServerBackend, ReadsGoToTheStandbyAndContinueThereWhenThePrimaryStops) {
     EXPECT_EQ(ReadLog(Log()).find(kPassword), std::string::npos);
 }
 
-TEST_F(ServerBackend, PreferStandbyReadsFromTheStandbyAndFallsBackToThePrimary) {
+TEST_F(ServerBackend, StandbyAttributesReadFromTheStandbyAndPreferStandbyFallsBackToThePrimary) {
     PrivateCluster servers(Directory().File("standby.env"));
     TestDatabase database(servers.cluster);
     database.Load(DatabasePath());
@@ -151,8 +151,19 @@ TEST_F(ServerBackend, PreferStandbyReadsFromTheStandbyAndFallsBackToThePrimary) 
     EXPECT_EQ(pgtest::QueryText(servers.cluster.standby, count), "1");
     EXPECT_EQ(pgtest::QueryText(servers.cluster.primary, count), "0");
 
+    // read-only also finds the standby, the second host.
+    const std::string readOnly = Hosts({servers.cluster.primaryPort, servers.cluster.standbyPort}, database.Name(),
+                                       "read-only") + " application_name=kelbo_read_only_test";
+    ASSERT_EQ(Open(readOnly), KELBO2_STATUS_OK);
+    EXPECT_EQ(pgtest::QueryText(servers.cluster.standby,
+                                "SELECT count(*) FROM pg_stat_activity WHERE application_name = 'kelbo_read_only_test'"),
+              "1");
+    ASSERT_EQ(Open(preferStandby), KELBO2_STATUS_OK);
+
     Cluster::StopServer(servers.stateFile, "standby");
     EXPECT_EQ(ReadTemperature(cells), KELBO2_STATUS_ERROR);
+    // Without a standby read-only finds no server; prefer-standby takes the primary.
+    EXPECT_EQ(Open(readOnly), KELBO2_STATUS_ERROR);
     ASSERT_EQ(Open(preferStandby), KELBO2_STATUS_OK);
     cells.clear();
     ASSERT_EQ(ReadTemperature(cells), KELBO2_STATUS_OK);
