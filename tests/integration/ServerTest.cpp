@@ -263,5 +263,28 @@ TEST_F(ServerBackend, TheConfigurationToolOpensAServerConfiguration) {
     EXPECT_NE(output.find("configuration is not valid: Cannot connect"), std::string::npos) << output;
 }
 
+// kelbo-load copies a historian file into an empty database, and refuses one
+// that already holds a historian or cannot be reached, saying why.
+TEST_F(ServerBackend, TheLoadToolFillsAnEmptyDatabaseOnly) {
+    TestDatabase database;
+    const std::string tool = "'" + PluginDirectory() + "/../bin/kelbo-load' '" + DatabasePath() + "'";
+    int status = 0;
+    std::string output = RunProgram(tool, database.Primary(), status);
+    EXPECT_EQ(status, 0) << output;
+    EXPECT_NE(output.find("loaded " + DatabasePath() + ": 5 nodes, 9 tags"), std::string::npos) << output;
+    ASSERT_EQ(Open(database.Primary()), KELBO2_STATUS_OK);
+    Cells cells;
+    ASSERT_EQ(ReadTemperature(cells), KELBO2_STATUS_OK);
+    EXPECT_EQ(cells, Cells{Float(80)});
+
+    output = RunProgram(tool, database.Primary(), status);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("already holds a historian (schema version 1)"), std::string::npos) << output;
+    output = RunProgram(tool, "postgresql://kelbo:not-the-secret-42@127.0.0.1:" + Cluster::Shared().primaryPort + "/postgres", status);
+    EXPECT_NE(status, 0) << output;
+    EXPECT_NE(output.find("password authentication failed"), std::string::npos) << output;
+    EXPECT_EQ(output.find("not-the-secret-42"), std::string::npos) << output;
+}
+
 }  // namespace
 }  // namespace endtoend
