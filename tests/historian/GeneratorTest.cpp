@@ -99,7 +99,8 @@ TEST(HistorianGenerator, TheFullPlantHasAWeekOfMinuteSamples) {
     EXPECT_EQ(counts.tags, 300);
     EXPECT_EQ(counts.runningBatches, 1);
     const auto hConnection = OpenFixture(dir.File("plant.db"));
-    const auto summary = historian::HistorianSummary::Read(hConnection->UseDatabase());
+    const auto snapshot = hConnection->ReadSnapshot();
+    const auto summary = historian::HistorianSummary::Read(snapshot.File());
     EXPECT_EQ(summary.samples, counts.samples);
     EXPECT_EQ(summary.firstSample, options.end - 7 * 86'400'000);
     EXPECT_EQ(summary.lastSample, options.end);
@@ -107,7 +108,7 @@ TEST(HistorianGenerator, TheFullPlantHasAWeekOfMinuteSamples) {
     // A minute tag has a sample for every minute of the week, both ends included.
     const auto& tag =
         dynamic_cast<historian::HistorianTag&>(*FindTag(*hConnection, "Zürich/Kühlwasser/Vorlauftemperatur"));
-    historian::Statement count = hConnection->UseDatabase().Prepare("SELECT count(*) FROM samples WHERE tag = ?1");
+    historian::Statement count = snapshot.File().Prepare("SELECT count(*) FROM samples WHERE tag = ?1");
     count.BindInt64(1, tag.Info().id);
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.ColumnInt64(0), 7 * 1440 + 1);
