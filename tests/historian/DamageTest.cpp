@@ -168,6 +168,20 @@ TEST(HistorianStructuralDamage, ANodeReferenceThatIsNoIntegerRefusesTheOpen) {
     }
 }
 
+TEST(HistorianVersionOne, ASoundFileOpensAndReads) {
+    ScratchDirectory dir;
+    RunSql(dir.File("old.db"), ReadText(KELBO_SCHEMA_V1_SQL_FILE) +
+                                   "INSERT INTO nodes VALUES (1, NULL, 0, 'A');"
+                                   "INSERT INTO tags VALUES (1, 1, 0, 't', 'double', 0);"
+                                   "INSERT INTO samples VALUES (1, 1606694400000, 2.5);"
+                                   "INSERT INTO batches VALUES (1, 1, 'B', 1606694400000, NULL);");
+    const auto hConnection = OpenFixture(dir.File("old.db"));
+    auto hValues = runtime::NewArray<Object>(1);
+    hConnection->ReadCurrentData(Tags(*hConnection, {"A/t"}), hValues);
+    EXPECT_EQ(historian_test::Describe((*hValues)[0]), "Double 2.5");
+    EXPECT_EQ(FindNode(*hConnection, "A")->GetBatchInfo(u"B", At(10)).begin, At(0));
+}
+
 // The rows of the damaged fixture, each refused by a file of the current
 // schema, which the generator writes.
 TEST(HistorianCurrentSchema, RefusesEveryKindOfDamage) {

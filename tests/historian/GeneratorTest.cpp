@@ -7,10 +7,13 @@
 #include <set>
 
 #include "tools/generate-plant/PlantGenerator.h"
+#include "adapter/Database.h"
 #include "adapter/HistorianSummary.h"
 #include "adapter/HistorianTag.h"
 #include "adapter/HistorianTime.h"
+#include "adapter/SchemaSql.h"
 #include "runtime/Array.h"
+#include "runtime/Exception.h"
 
 namespace historian_test {
 namespace {
@@ -43,6 +46,12 @@ TEST(HistorianGenerator, TheSameSeedGivesTheSameFileAndAnotherSeedAnother) {
     EXPECT_EQ(Bytes(dir.File("a.db")), Bytes(dir.File("b.db")));
     EXPECT_NE(Bytes(dir.File("a.db")), Bytes(dir.File("c.db")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("a.db.partial")));
+
+    // The file is of the current schema version, whose tables are strict.
+    const auto database = historian::Database::OpenForWriting(dir.File("a.db"));
+    EXPECT_EQ(database.QueryInteger("PRAGMA user_version"), historian::kSchemaVersion);
+    EXPECT_EQ(database.QueryInteger("SELECT count(*) FROM pragma_table_list WHERE schema = 'main' AND strict"), 5);
+    EXPECT_THROW(database.Execute("INSERT INTO samples VALUES (1, 'yesterday', 1.0)"), runtime::IOException);
 }
 
 TEST(HistorianGenerator, TheSmallPlantHasEveryKindOfTagBatchesAndARunningOne) {
