@@ -63,45 +63,23 @@ CREATE TABLE batch_values (
 -- A value must be of its tag's type: an integer or a real for float and
 -- double tags, an integer for integer tags, a text for string tags.  A CHECK
 -- cannot look at another table, so triggers refuse any other row, and any row
--- of a tag that does not exist.
+-- of a tag that does not exist.  The view names the storage classes that each
+-- tag takes.
+CREATE VIEW tag_storage (id, storage) AS
+    SELECT id, CASE value_type WHEN 'float' THEN 'integer real' WHEN 'double' THEN 'integer real'
+                               WHEN 'integer' THEN 'integer' ELSE 'text' END
+    FROM tags;
 CREATE TRIGGER samples_insert_type BEFORE INSERT ON samples
-WHEN NOT EXISTS (SELECT 1 FROM tags WHERE id = NEW.tag AND CASE value_type
-                     WHEN 'float' THEN typeof(NEW.value) IN ('integer', 'real')
-                     WHEN 'double' THEN typeof(NEW.value) IN ('integer', 'real')
-                     WHEN 'integer' THEN typeof(NEW.value) = 'integer'
-                     ELSE typeof(NEW.value) = 'text' END)
-BEGIN
-    SELECT RAISE(ABORT, 'a sample value must be of its tag''s type');
-END;
+WHEN NOT EXISTS (SELECT 1 FROM tag_storage WHERE id = NEW.tag AND instr(storage, typeof(NEW.value)) > 0)
+BEGIN SELECT RAISE(ABORT, 'a sample value must be of its tag''s type'); END;
 CREATE TRIGGER samples_update_type BEFORE UPDATE OF tag, value ON samples
-WHEN NOT EXISTS (SELECT 1 FROM tags WHERE id = NEW.tag AND CASE value_type
-                     WHEN 'float' THEN typeof(NEW.value) IN ('integer', 'real')
-                     WHEN 'double' THEN typeof(NEW.value) IN ('integer', 'real')
-                     WHEN 'integer' THEN typeof(NEW.value) = 'integer'
-                     ELSE typeof(NEW.value) = 'text' END)
-BEGIN
-    SELECT RAISE(ABORT, 'a sample value must be of its tag''s type');
-END;
+WHEN NOT EXISTS (SELECT 1 FROM tag_storage WHERE id = NEW.tag AND instr(storage, typeof(NEW.value)) > 0)
+BEGIN SELECT RAISE(ABORT, 'a sample value must be of its tag''s type'); END;
 CREATE TRIGGER batch_values_insert_type BEFORE INSERT ON batch_values
-WHEN NOT EXISTS (SELECT 1 FROM tags WHERE id = NEW.tag AND CASE value_type
-                     WHEN 'float' THEN typeof(NEW.value) IN ('integer', 'real')
-                     WHEN 'double' THEN typeof(NEW.value) IN ('integer', 'real')
-                     WHEN 'integer' THEN typeof(NEW.value) = 'integer'
-                     ELSE typeof(NEW.value) = 'text' END)
-BEGIN
-    SELECT RAISE(ABORT, 'a batch value must be of its tag''s type');
-END;
+WHEN NOT EXISTS (SELECT 1 FROM tag_storage WHERE id = NEW.tag AND instr(storage, typeof(NEW.value)) > 0)
+BEGIN SELECT RAISE(ABORT, 'a batch value must be of its tag''s type'); END;
 CREATE TRIGGER batch_values_update_type BEFORE UPDATE OF tag, value ON batch_values
-WHEN NOT EXISTS (SELECT 1 FROM tags WHERE id = NEW.tag AND CASE value_type
-                     WHEN 'float' THEN typeof(NEW.value) IN ('integer', 'real')
-                     WHEN 'double' THEN typeof(NEW.value) IN ('integer', 'real')
-                     WHEN 'integer' THEN typeof(NEW.value) = 'integer'
-                     ELSE typeof(NEW.value) = 'text' END)
-BEGIN
-    SELECT RAISE(ABORT, 'a batch value must be of its tag''s type');
-END;
-CREATE TRIGGER tags_type_kept BEFORE UPDATE OF value_type ON tags
-WHEN NEW.value_type <> OLD.value_type
-BEGIN
-    SELECT RAISE(ABORT, 'the value type of a tag cannot change');
-END;
+WHEN NOT EXISTS (SELECT 1 FROM tag_storage WHERE id = NEW.tag AND instr(storage, typeof(NEW.value)) > 0)
+BEGIN SELECT RAISE(ABORT, 'a batch value must be of its tag''s type'); END;
+CREATE TRIGGER tags_type_kept BEFORE UPDATE OF value_type ON tags WHEN NEW.value_type <> OLD.value_type
+BEGIN SELECT RAISE(ABORT, 'the value type of a tag cannot change'); END;
