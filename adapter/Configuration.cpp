@@ -1,6 +1,9 @@
 #include "adapter/Configuration.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string_view>
 #include <vector>
 
@@ -116,6 +119,20 @@ orvid::LogLevel ParseLogLevel(std::string_view value) {
                                         "' is not one of Error, Warning, Information, Verbose or 1 to 4."));
 }
 
+int ParseBusyTimeout(std::string_view value) {
+    std::int64_t milliseconds = 0;
+    bool valid = !value.empty() && value.size() <= 10;
+    for (const char c : value) {
+        valid = valid && c >= '0' && c <= '9';
+        milliseconds = milliseconds * 10 + (c - '0');
+    }
+    if (!valid || milliseconds > std::numeric_limits<int>::max()) {
+        throw runtime::FormatException(Text("The configuration value BusyTimeout='" + std::string(value) +
+                                            "' is not a number of milliseconds from 0 to 2147483647."));
+    }
+    return static_cast<int>(milliseconds);
+}
+
 bool ParseBackendName(std::string_view value, Backend& rBackend) {
     const std::string lower = Lower(value);
     if (lower == "file") rBackend = Backend::File;
@@ -133,19 +150,20 @@ Backend ParseBackend(std::string_view value) {
     return backend;
 }
 
-constexpr const char* kKeys[] = {"database", "log", "loglevel", "backend", "connection"};
-constexpr unsigned kDatabase = 1, kLog = 2, kLogLevel = 4, kBackend = 8, kConnection = 16;
+constexpr const char* kKeys[] = {"database", "log", "loglevel", "busytimeout", "backend", "connection"};
+constexpr unsigned kDatabase = 1, kLog = 2, kLogLevel = 4, kBusyTimeout = 8, kBackend = 16, kConnection = 32;
 
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, const std::string& key, const std::string& value, unsigned& rSeen) {
     const std::string lower = Lower(key);
     unsigned bit = 0;
-    for (unsigned i = 0; i < sizeof kKeys / sizeof kKeys[0]; ++i) {
+    for (unsigned i = 0; i < std::size(kKeys); ++i) {
         if (lower == kKeys[i]) bit = 1u << i;
     }
     if (bit == 0) {
-        throw runtime::ArgumentException(Text("Unknown configuration key '" + key +
-                                              "'; the keys are Backend, Database, Connection, Log and LogLevel."));
+        throw runtime::ArgumentException(
+            Text("Unknown configuration key '" + key +
+                 "'; the keys are Backend, Database, Connection, Log, LogLevel and BusyTimeout."));
     }
     if ((rSeen & bit) != 0) throw runtime::ArgumentException(Text("The configuration key '" + key + "' is given twice."));
     rSeen |= bit;
@@ -153,6 +171,7 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
     if (bit == kDatabase) rConfiguration.databasePath = value;
     if (bit == kLog) rConfiguration.logPath = value;
     if (bit == kLogLevel) rConfiguration.logLevel = ParseLogLevel(value);
+    if (bit == kBusyTimeout) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
     if (bit == kBackend) rConfiguration.backend = ParseBackend(value);
     if (bit == kConnection) rConfiguration.connection = value;
 }

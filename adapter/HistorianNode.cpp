@@ -9,11 +9,11 @@ HistorianNode::HistorianNode(std::shared_ptr<HistorianStore> hStore, std::int64_
     : TreeNode(hStore, std::move(name), std::move(path)), m_hStore(std::move(hStore)), m_id(id) {}
 
 runtime::Ref<orvid::BatchInfoList> HistorianNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
-    return ActiveBatches(m_hStore->Use(), m_id, start, end);
+    return ActiveBatches(m_hStore->Read().Statements(), m_id, start, end);
 }
 
 orvid::BatchInfo HistorianNode::GetBatchInfo(const runtime::String& name, runtime::DateTime hint) {
-    const SelectedBatch batch = SelectBatchOfNode(m_hStore->Use(), name, hint, m_id, Path());
+    const SelectedBatch batch = SelectBatchOfNode(m_hStore->Read().Statements(), name, hint, m_id, Path());
     return orvid::BatchInfo{name, batch.Begin(), batch.End()};
 }
 

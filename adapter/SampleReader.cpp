@@ -16,9 +16,10 @@ WalkSample ReadSample(const Statement& statement, const TagInfo& tag, bool inter
     WalkSample sample;
     sample.time = ClampUnixMilliseconds(statement.ColumnInt64(0));
     if (interpolated) {
-        sample.number = statement.ColumnDouble(1);
+        sample.hasValue = ReadNumber(statement, 1, sample.number);
     } else {
         sample.box = BoxColumn(statement, 1, tag.type);
+        sample.hasValue = !sample.box.IsNull();
     }
     return sample;
 }

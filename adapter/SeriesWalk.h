@@ -2,6 +2,8 @@
 // against the observations of the series, whatever the samples come from.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -15,21 +17,38 @@ namespace historian {
 
 // A sample as the walk keeps it: interpolated tags need only the number, the
 // others only the box, which is made once per sample and shared by every cell
-// that holds it.
+// that holds it.  A sample whose value is not of its tag's type has none.
 struct WalkSample {
     std::int64_t time = 0;  // milliseconds
+    bool hasValue = false;
     double number = 0;
     runtime::Object box;
 
     std::int64_t Ticks() const noexcept { return time * kTicksPerMillisecond; }
 };
 
-// The value at `ticks`, which lies at or after `before` and before `after`.
+// The value a fraction f of the way from a to b, 0 < f < 1.  Neither form can
+// overflow where it is used: the difference of two numbers of one sign is no
+// larger than either, and two terms of opposite signs cannot add up beyond
+// either.  The result is held between a and b, which rounding could leave.
+inline double Between(double a, double b, double f) noexcept {
+    if (a == b) return a;
+    const bool sameSign = (a < 0) == (b < 0);
+    const bool finite = std::isfinite(a) && std::isfinite(b);
+    const double value = sameSign && finite ? a + (b - a) * f : a * (1 - f) + b * f;
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    if (value < low) return low;
+    if (value > high) return high;
+    return value;
+}
+
+// The value at `ticks`, which lies after `before` and before `after`.
 inline runtime::Object Interpolate(const WalkSample& before, const WalkSample& after, std::int64_t ticks,
                                    TagValueType type) {
     const double fraction =
         static_cast<double>(ticks - before.Ticks()) / static_cast<double>(after.Ticks() - before.Ticks());
-    return BoxNumber(before.number + (after.number - before.number) * fraction, type);
+    return BoxNumber(Between(before.number, after.number, fraction), type);
 }
 
 // Writes the tag's value at every observation of `series` into slot `column`
@@ -54,12 +73,13 @@ void WalkSeries(const Series& series, const std::vector<runtime::ObjectArray*>& 
             following.reset();
             advance();
         }
-        if (!before) continue;
+        // Without a value on either side of t there is nothing to interpolate.
+        if (!before || !before->hasValue) continue;
         runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
         if (!interpolated) {
             row[column] = before->box;
         } else if (following && before->Ticks() != ticks) {
-            row[column] = Interpolate(*before, *following, ticks, type);
+            if (following->hasValue) row[column] = Interpolate(*before, *following, ticks, type);
         } else {
             row[column] = BoxNumber(before->number, type);
         }

@@ -115,7 +115,7 @@ void PostgresConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& 
     std::vector<runtime::Ref<runtime::ObjectArray>> series;
     m_hStore->Read(u"Connection::ReadDiscreteData", [&](PostgresSession& rSession) {
         const SelectedBatch selected = ReadSelectedBatch(rSession, batch, hint, nullptr, std::string());
-        const std::int64_t last = selected.LastMillisecond(ToUnixMilliseconds(runtime::DateTime::UtcNow()));
+        const std::int64_t last = selected.LastMillisecond();
         series = ReadSamplesBetween(rSession, resolved, selected.begin, last);
     });
     for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);

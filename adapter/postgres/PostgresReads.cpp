@@ -12,12 +12,15 @@ namespace historian::postgres {
 namespace {
 
 // The value columns number, integer, text start at `first`; the one of the
-// tag's type holds the value.
+// tag's type holds the value, or NULL for a sample without one.
+int ValueColumn(int first, TagValueType type) {
+    return first + (type == TagValueType::Integer ? 1 : type == TagValueType::String ? 2 : 0);
+}
+
+// The box of the value, or an empty slot.
 runtime::Object BoxValue(const PostgresRow& row, int first, TagValueType type) {
-    const int column = first + (type == TagValueType::Integer ? 1 : type == TagValueType::String ? 2 : 0);
-    if (row.IsNull(column)) {
-        throw runtime::IOException(runtime::String(u"The database holds a value that is not of its tag's type."));
-    }
+    const int column = ValueColumn(first, type);
+    if (row.IsNull(column)) return runtime::Object();
     switch (type) {
     case TagValueType::Float:
     case TagValueType::Double: return BoxNumber(row.Double(column), type);
@@ -97,9 +100,11 @@ WalkSample ReadWalkSample(const PostgresRow& row, const TagInfo& tag, bool inter
     WalkSample sample;
     sample.time = ClampUnixMilliseconds(row.Time(1));
     if (interpolated) {
-        sample.number = row.Double(2);
+        sample.hasValue = !row.IsNull(2);
+        if (sample.hasValue) sample.number = row.Double(2);
     } else {
         sample.box = BoxValue(row, 2, tag.type);
+        sample.hasValue = !sample.box.IsNull();
     }
     return sample;
 }
@@ -110,7 +115,8 @@ void ReadCurrentValues(PostgresSession& rSession, const TagList& tags, runtime::
     PostgresRows rows(rSession, kCurrent.name, TagIds(tags));
     for (std::size_t i = 0; rows.Next(); ++i) {
         if (i >= tags.size()) ThrowOutOfOrder();
-        if (!rows.Row().IsNull(0)) rValues[static_cast<std::int64_t>(i)] = BoxValue(rows.Row(), 1, tags[i]->type);
+        runtime::Object value = BoxValue(rows.Row(), 1, tags[i]->type);
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
     }
 }
 
@@ -196,9 +202,8 @@ void ReadBatchValues(PostgresSession& rSession, const TagList& tags, std::int64_
     PostgresRows rows(rSession, kBatchValues.name, parameters);
     for (std::size_t i = 0; rows.Next(); ++i) {
         if (i >= tags.size()) ThrowOutOfOrder();
-        const PostgresRow row = rows.Row();
-        if (row.IsNull(0) && row.IsNull(1) && row.IsNull(2)) continue;
-        rValues[static_cast<std::int64_t>(i)] = BoxValue(row, 0, tags[i]->type);
+        runtime::Object value = BoxValue(rows.Row(), 0, tags[i]->type);
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
     }
 }
 

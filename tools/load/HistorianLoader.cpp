@@ -5,6 +5,7 @@
 #include <unordered_map>
 
 #include "runtime/Exception.h"
+#include "adapter/Configuration.h"
 #include "adapter/HistorianStore.h"
 #include "adapter/HistorianTime.h"
 #include "adapter/TagValue.h"
@@ -24,21 +25,17 @@ using historian::postgres::PostgresSession;
 using TagTypes = std::unordered_map<std::int64_t, TagValueType>;
 
 // One value into the columns number, integer, text: the one of the tag's
-// type gets the value as the file backend reads it, the others NULL.
+// type gets the value when the file holds it in that type's storage class
+// (as the file backend reads it), the others NULL.  A value of another class
+// is no value for the file backend, so all three stay NULL.
 void CopyValue(CopyStream& rCopy, const Statement& row, int column, TagValueType type) {
-    if (type == TagValueType::Float || type == TagValueType::Double) {
-        rCopy.Double(row.ColumnDouble(column));
-        rCopy.Null();
-        rCopy.Null();
-    } else if (type == TagValueType::Integer) {
-        rCopy.Null();
-        rCopy.Int64(row.ColumnInt64(column));
-        rCopy.Null();
-    } else {
-        rCopy.Null();
-        rCopy.Null();
-        rCopy.Text(row.ColumnText(column));
-    }
+    double number = 0;
+    const ColumnKind kind = row.KindOf(column);
+    const bool numeric = type == TagValueType::Float || type == TagValueType::Double;
+    const bool hasNumber = numeric && historian::ReadNumber(row, column, number);
+    if (hasNumber) rCopy.Double(number); else rCopy.Null();
+    if (type == TagValueType::Integer && kind == ColumnKind::Integer) rCopy.Int64(row.ColumnInt64(column)); else rCopy.Null();
+    if (type == TagValueType::String && kind == ColumnKind::Text) rCopy.Text(row.ColumnText(column)); else rCopy.Null();
 }
 
 TagValueType TypeOf(const TagTypes& types, std::int64_t tag) {
@@ -161,7 +158,9 @@ LoadCounts CopyTables(PostgresSession& rSession, const historian::Database& file
 }  // namespace
 
 LoadCounts LoadHistorian(const std::string& historianFile, const std::string& conninfo) {
-    const std::shared_ptr<historian::HistorianStore> hFile = historian::HistorianStore::Open(historianFile);
+    const std::shared_ptr<historian::HistorianStore> hFile =
+        historian::HistorianStore::Open(historianFile, historian::Configuration::kDefaultBusyTimeoutMilliseconds);
+    historian::HistorianStore::Snapshot snapshot = hFile->Read();
     const std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(conninfo);
     const int version = historian::postgres::ReadSchemaVersion(*hSession);
     if (version != 0) {
@@ -173,7 +172,7 @@ LoadCounts LoadHistorian(const std::string& historianFile, const std::string& co
     LoadCounts counts;
     try {
         historian::postgres::ApplySchemaSteps(*hSession, 0);
-        counts = CopyTables(*hSession, hFile->UseDatabase());
+        counts = CopyTables(*hSession, snapshot.File());
         hSession->Execute("COMMIT");
     } catch (...) {
         if (!hSession->IsLost()) PQclear(PQexec(hSession->Handle(), "ROLLBACK"));

@@ -31,7 +31,9 @@ CREATE TABLE tags (
 );
 
 -- A value is held in the column of its tag's type: number for float and
--- double tags, integer and text for the others.
+-- double tags, integer and text for the others.  A sample or batch value
+-- with all three NULL has no value (a file's value that was not of its tag's
+-- type): it counts as a sample, whose slot stays empty.
 --
 -- Samples are partitioned by month of their time (UTC), one partition per
 -- month that holds samples, made by historian_add_month; the primary key is
@@ -43,7 +45,7 @@ CREATE TABLE samples (
     number  double precision,
     integer bigint,
     text    text,
-    CHECK (num_nonnulls(number, integer, text) = 1),
+    CHECK (num_nonnulls(number, integer, text) <= 1),
     PRIMARY KEY (tag, time)
 ) PARTITION BY RANGE (time);
 
@@ -80,7 +82,7 @@ CREATE TABLE batch_values (
     number  double precision,
     integer bigint,
     text    text,
-    CHECK (num_nonnulls(number, integer, text) = 1),
+    CHECK (num_nonnulls(number, integer, text) <= 1),
     PRIMARY KEY (batch, tag)
 );
 
