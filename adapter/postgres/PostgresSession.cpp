@@ -69,7 +69,13 @@ PostgresRows::PostgresRows(PostgresSession& rSession, const char* statement, con
                             parameters.Formats(), 1) == 0) {
         rSession.Fail(std::string("The statement ") + statement + " cannot be sent", PQerrorMessage(pConnection));
     }
-    PQsetSingleRowMode(pConnection);
+    // Without single-row mode every row would arrive in one result at the end.
+    if (PQsetSingleRowMode(pConnection) != 1) {
+        while (PGresult* pResult = PQgetResult(pConnection)) PQclear(pResult);
+        m_done = true;
+        rSession.Fail(std::string("The statement ") + statement + " cannot be read row by row",
+                      PQerrorMessage(pConnection));
+    }
 }
 
 PostgresRows::~PostgresRows() {
