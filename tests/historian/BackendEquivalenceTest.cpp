@@ -115,7 +115,7 @@ class BackendEquivalence : public ::testing::Test {
 protected:
     static runtime::DateTime At(const char* iso) {
         std::int64_t milliseconds = 0;
-        historian::ParseIsoMilliseconds(iso, milliseconds);
+        if (!historian::ParseIsoMilliseconds(iso, milliseconds)) throw std::runtime_error(std::string("bad time ") + iso);
         return historian::FromUnixMilliseconds(milliseconds);
     }
 
@@ -143,7 +143,8 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
         EXPECT_EQ((*file.hTags)[t]->GetUpdateTime(), (*server.hTags)[t]->GetUpdateTime()) << file.tagNames[t];
     }
     // Odd spacings between samples, within the data, across the month's end,
-    // from before the first sample to after the last, and backwards.
+    // from before the first sample to after the last, backwards, and over the
+    // whole range of date-times.
     const struct {
         const char* start;
         std::int64_t intervalMilliseconds;
@@ -151,7 +152,9 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
     } series[] = {{"2026-11-30T03:00:00.250Z", 433'250, 50},
                   {"2026-11-29T23:00:00.250Z", 433'250, 220},
                   {"2026-11-30T23:59:59.999Z", 1, 3},
-                  {"2026-12-01T00:30:00Z", -61'000, 300}};
+                  {"2026-12-01T00:30:00Z", -61'000, 300},
+                  // From the first date-time by centuries, beyond the last.
+                  {"0001-01-01T00:00:00Z", 3'155'760'000'000, 120}};
     for (const auto& s : series) {
         SCOPED_TRACE(s.start);
         const runtime::TimeSpan interval(s.intervalMilliseconds * runtime::TimeSpan::TicksPerMillisecond);
