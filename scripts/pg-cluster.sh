@@ -30,11 +30,13 @@ bindir() {
 }
 BIN=$(bindir)
 
+# From the servers' own folder, which the server user can enter wherever the
+# checkout lies.
 as_server_user() {
   if [ "$(id -u)" -eq 0 ]; then
-    setpriv --reuid=postgres --regid=postgres --init-groups -- "$@"
+    (cd "${ROOT:-/}" && setpriv --reuid=postgres --regid=postgres --init-groups -- "$@")
   else
-    "$@"
+    (cd "${ROOT:-/}" && "$@")
   fi
 }
 
