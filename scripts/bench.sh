@@ -5,7 +5,8 @@
 #                       tags x 10,000 points through the plug-in against a
 #                       direct libpq program with binary results, on a server
 #                       started for the run (and stopped at its end) and
-#                       loaded with the sample plant
+#                       loaded with the sample plant; the same read from the
+#                       plant's file is shown beside them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 which=${1:-all}
@@ -21,8 +22,10 @@ if [ "$which" = all ] || [ "$which" = postgres ]; then
   # shellcheck disable=SC1090
   source "$state"
   psql "$PRIMARY" -qc "CREATE DATABASE bench"
-  build-bench/bin/kelbo-generate-plant --postgres "$PRIMARY dbname=bench"
-  build-bench/bin/kelbo-bench-postgres "$PRIMARY dbname=bench" --tags 100 --points 10000 --repeat 5
+  plant="${state%.env}.db"
+  trap 'bash scripts/pg-cluster.sh stop "$state" >/dev/null 2>&1 || true; rm -f "$plant"' EXIT
+  build-bench/bin/kelbo-generate-plant --out "$plant" --postgres "$PRIMARY dbname=bench"
+  build-bench/bin/kelbo-bench-postgres "$PRIMARY dbname=bench" --tags 100 --points 10000 --repeat 5 --file "$plant"
 fi
 if [ "$which" = all ] && [ -x build-bench/bench/kelbo_benchmarks ]; then
   echo "== the bridge's read path against the scripted access library"

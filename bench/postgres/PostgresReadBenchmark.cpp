@@ -4,8 +4,10 @@
 // of the same time range with one prepared statement and binary results.
 // Both run in turns in one process against one database; each reports rows
 // (tag values) per second, and the plug-in's time over the direct one's.
+// With --file, the same read from the same plant's historian file through
+// the plug-in's file backend runs in the same turns, for comparison.
 //
-//   kelbo-bench-postgres CONNINFO [--tags N] [--points N] [--repeat N]
+//   kelbo-bench-postgres CONNINFO [--tags N] [--points N] [--repeat N] [--file FILE]
 //
 // The database holds the sample plant (kelbo-generate-plant --postgres): its
 // float and double tags have a sample every minute, so N points a minute
@@ -31,6 +33,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Options {
     std::string conninfo;
+    std::string file;
     int tags = 100;
     int points = 10000;
     int repeat = 5;
@@ -138,6 +141,10 @@ Options ParseOptions(int argc, char** argv) {
             continue;
         }
         if (i + 1 >= argc) Fail("missing value for " + option);
+        if (option == "--file") {
+            options.file = argv[++i];
+            continue;
+        }
         const int value = std::atoi(argv[++i]);
         if (value <= 0) Fail("bad value for " + option);
         if (option == "--tags") options.tags = value;
@@ -145,19 +152,86 @@ Options ParseOptions(int argc, char** argv) {
         else if (option == "--repeat") options.repeat = value;
         else Fail("unknown option " + option);
     }
-    if (options.conninfo.empty()) Fail("usage: kelbo-bench-postgres CONNINFO [--tags N] [--points N] [--repeat N]");
+    if (options.conninfo.empty()) {
+        Fail("usage: kelbo-bench-postgres CONNINFO [--tags N] [--points N] [--repeat N] [--file FILE]");
+    }
     return options;
 }
 
-template <class Read>
-double BestSeconds(int repeat, long long& rRows, Read&& read) {
-    double best = 1e300;
-    for (int i = 0; i < repeat; ++i) {
+// The best time of the runs so far and the rows of the last.
+struct Timing {
+    double seconds = 1e300;
+    long long rows = 0;
+
+    template <class Read>
+    void Run(Read&& read) {
         const auto started = Clock::now();
-        rRows = read();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - started).count());
+        rows = read();
+        seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - started).count());
     }
-    return best;
+    void Print(const char* what) const {
+        std::printf("  %-30s %9lld rows  %8.3f s  %12.0f rows/s\n", what, rows, seconds,
+                    static_cast<double>(rows) / seconds);
+    }
+};
+
+// A connection of the plug-in with the selected tags.
+struct PluginSide {
+    kelbo2_connection_struct* hConnection = nullptr;
+    std::vector<kelbo2_tag_struct*> tags;
+
+    PluginSide(const kelbo2cli::Api& api, const std::string& configuration, const Selection& selection) {
+        if (api.connectionOpen(configuration.c_str(), &hConnection) != KELBO2_STATUS_OK) {
+            Fail("the plug-in cannot open " + configuration.substr(0, configuration.find('=')));
+        }
+        kelbo2cli::PathResolver resolver(api, hConnection);
+        tags = resolver.FindTags(selection.paths);
+    }
+};
+
+std::string ServerConfiguration(const std::string& conninfo) {
+    std::string braced;
+    for (char c : conninfo) braced += c == '}' ? std::string("}}") : std::string(1, c);
+    return "Backend=PostgreSQL;Connection={" + braced + "}";
+}
+
+void Prepare(PGconn* pConnection) {
+    const unsigned int types[] = {1016, 20, 20};
+    PQclear(Check(pConnection,
+                  PQprepare(pConnection, "direct",
+                            "SELECT tag, time, number FROM samples WHERE tag = ANY($1::int8[])"
+                            " AND time >= to_timestamp($2) AND time <= to_timestamp($3) ORDER BY tag, time",
+                            3, types),
+                  "preparing the direct read"));
+}
+
+void RunAll(const Options& options, PGconn* pConnection, const Selection& selection) {
+    const long long end = selection.lastSampleSeconds;
+    const long long start = end - 60LL * (options.points - 1);
+    kelbo2cli::PluginLibrary plugin(kelbo2cli::DefaultPluginPath());
+    const kelbo2cli::Api& api = plugin.Functions();
+    api.initialize();
+    PluginSide server(api, ServerConfiguration(options.conninfo), selection);
+    std::vector<PluginSide> file;
+    if (!options.file.empty()) file.emplace_back(api, "Database=" + options.file, selection);
+    double sum = 0;
+    Timing direct, throughPlugin, throughFile;
+    // In turns, so each sees the same state of the server and its caches.
+    for (int round = 0; round < options.repeat; ++round) {
+        direct.Run([&] { return ReadDirect(pConnection, selection, start, end, sum); });
+        throughPlugin.Run([&] { return ReadThroughPlugin(api, server.hConnection, server.tags, start, options.points, sum); });
+        for (const PluginSide& side : file) {
+            throughFile.Run([&] { return ReadThroughPlugin(api, side.hConnection, side.tags, start, options.points, sum); });
+        }
+    }
+    std::printf("historical read of %d tags x %d points, best of %d\n", options.tags, options.points, options.repeat);
+    direct.Print("direct libpq, binary results");
+    throughPlugin.Print("through the plug-in");
+    if (!file.empty()) throughFile.Print("the file, through the plug-in");
+    std::printf("  plug-in / direct: %.2fx the time (checksum %.6g)\n", throughPlugin.seconds / direct.seconds, sum);
+    api.connectionClose(server.hConnection);
+    for (const PluginSide& side : file) api.connectionClose(side.hConnection);
+    api.uninitialize();
 }
 
 }  // namespace
@@ -167,53 +241,9 @@ int main(int argc, char** argv) {
     PGconn* pConnection = PQconnectdb(options.conninfo.c_str());
     if (PQstatus(pConnection) != CONNECTION_OK) Fail(std::string("cannot connect: ") + PQerrorMessage(pConnection));
     const Selection selection = SelectTags(pConnection, options.tags);
-    const long long end = selection.lastSampleSeconds;
-    const long long start = end - 60LL * (options.points - 1);
-    const unsigned int types[] = {1016, 20, 20};
-    PQclear(Check(pConnection,
-                  PQprepare(pConnection, "direct",
-                            "SELECT tag, time, number FROM samples WHERE tag = ANY($1::int8[])"
-                            " AND time >= to_timestamp($2) AND time <= to_timestamp($3) ORDER BY tag, time",
-                            3, types),
-                  "preparing the direct read"));
-
+    Prepare(pConnection);
     try {
-        kelbo2cli::PluginLibrary plugin(kelbo2cli::DefaultPluginPath());
-        const kelbo2cli::Api& api = plugin.Functions();
-        api.initialize();
-        std::string braced;
-        for (char c : options.conninfo) braced += c == '}' ? std::string("}}") : std::string(1, c);
-        const std::string configuration = "Backend=PostgreSQL;Connection={" + braced + "}";
-        kelbo2_connection_struct* hConnection = nullptr;
-        if (api.connectionOpen(configuration.c_str(), &hConnection) != KELBO2_STATUS_OK) Fail("the plug-in cannot open");
-        kelbo2cli::PathResolver resolver(api, hConnection);
-        const std::vector<kelbo2_tag_struct*> tags = resolver.FindTags(selection.paths);
-
-        double sum = 0;
-        long long pluginRows = 0;
-        long long directRows = 0;
-        double pluginSeconds = 0;
-        double directSeconds = 0;
-        // In turns, so both see the same state of the server and its caches.
-        for (int round = 0; round < options.repeat; ++round) {
-            directSeconds = round == 0 ? 1e300 : directSeconds;
-            pluginSeconds = round == 0 ? 1e300 : pluginSeconds;
-            directSeconds = std::min(directSeconds, BestSeconds(1, directRows, [&] {
-                return ReadDirect(pConnection, selection, start, end, sum);
-            }));
-            pluginSeconds = std::min(pluginSeconds, BestSeconds(1, pluginRows, [&] {
-                return ReadThroughPlugin(api, hConnection, tags, start, options.points, sum);
-            }));
-        }
-        std::printf("historical read of %d tags x %d points, best of %d\n", options.tags, options.points,
-                    options.repeat);
-        std::printf("  direct libpq, binary results  %9lld rows  %8.3f s  %12.0f rows/s\n", directRows, directSeconds,
-                    static_cast<double>(directRows) / directSeconds);
-        std::printf("  through the plug-in           %9lld rows  %8.3f s  %12.0f rows/s\n", pluginRows, pluginSeconds,
-                    static_cast<double>(pluginRows) / pluginSeconds);
-        std::printf("  plug-in / direct: %.2fx the time (checksum %.6g)\n", pluginSeconds / directSeconds, sum);
-        api.connectionClose(hConnection);
-        api.uninitialize();
+        RunAll(options, pConnection, selection);
     } catch (const std::exception& e) {
         Fail(e.what());
     }
