@@ -5,6 +5,8 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/historian/HistorianTestSupport.h"
 
+#include "tests/historian/BackendSupport.h"
+
 #include <cmath>
 #include <fstream>
 #include <sstream>
@@ -31,11 +33,11 @@ void RunSql(const std::string& path, const std::string& sql) {
     historian::Database::OpenForWriting(path).Execute(sql.c_str());
 }
 
-class HistorianDamage : public ::testing::Test {
+class HistorianDamage : public ::testing::TestWithParam<Backend> {
 protected:
     void SetUp() override {
         RunSql(path, ReadText(KELBO_DAMAGED_SQL_FILE));
-        hConnection = OpenFixture(path, ";Log=" + log);
+        hConnection = backend.Open(GetParam(), path, ";Log=" + log);
     }
 
     std::string Describe(const std::string& tag, runtime::DateTime* pAt = nullptr) {
@@ -54,12 +56,13 @@ protected:
     ScratchDirectory dir;
     std::string path = dir.File("damaged.db");
     std::string log = dir.File("open.log");
-    runtime::Ref<historian::HistorianConnection> hConnection;
+    BackendFixture backend;
+    runtime::Ref<orvid::IConnection> hConnection;
 };
 
 // Texts are never read as numbers, numbers never as texts, reals never as
 // integers; NULL and blobs are no value of any type.
-TEST_F(HistorianDamage, ValuesNotOfTheTagsTypeReadAsEmptySlots) {
+TEST_P(HistorianDamage, ValuesNotOfTheTagsTypeReadAsEmptySlots) {
     const struct {
         const char* tag;
         double at;  // seconds after T0; NaN: the current value
@@ -91,7 +94,7 @@ TEST_F(HistorianDamage, ValuesNotOfTheTagsTypeReadAsEmptySlots) {
     EXPECT_EQ(FindTag(*hConnection, "Anlage/Zeitfehler")->GetUpdateTime(), At(60));
 }
 
-TEST_F(HistorianDamage, BatchValuesAndDiscreteDataLeaveDamagedValuesEmpty) {
+TEST_P(HistorianDamage, BatchValuesAndDiscreteDataLeaveDamagedValuesEmpty) {
     const auto hTags = Tags(*hConnection, {"Anlage/Zeitfehler", "Anlage/Text na", "Anlage/Mittel", "Anlage/Zähler"});
     auto hValues = runtime::NewArray<Object>(4);
     hConnection->ReadBatchData(hTags, hValues, u"Gut", At(0));
@@ -110,7 +113,7 @@ TEST_F(HistorianDamage, BatchValuesAndDiscreteDataLeaveDamagedValuesEmpty) {
     }
 }
 
-TEST_F(HistorianDamage, DamagedBatchesAreSkippedAndEachIsLoggedOnceAtOpen) {
+TEST_P(HistorianDamage, DamagedBatchesAreSkippedAndEachIsLoggedOnceAtOpen) {
     const auto hNode = FindNode(*hConnection, "Anlage");
     const auto hBatches = hNode->GetActiveBatches(At(-1e6), At(1e6));
     ASSERT_TRUE(hBatches);
@@ -122,6 +125,9 @@ TEST_F(HistorianDamage, DamagedBatchesAreSkippedAndEachIsLoggedOnceAtOpen) {
         EXPECT_THROW(hConnection->ReadBatchData(Tags(*hConnection, {"Anlage/Mittel"}), hValues, name, At(0)),
                      runtime::ArgumentException);
     }
+    // The file backend says at open what it skips; a server never holds those
+    // rows, since the load leaves them out.
+    if (GetParam() != Backend::File) return;
     const std::string text = ReadText(log);
     for (const char* line : {
              "batches row 2 is skipped: its end 1606694400000 lies before its begin 1606694460000.",
@@ -140,6 +146,8 @@ TEST_F(HistorianDamage, DamagedBatchesAreSkippedAndEachIsLoggedOnceAtOpen) {
     Describe("Zeitfehler");
     EXPECT_EQ(ReadText(log).size(), before);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, HistorianDamage, ::testing::ValuesIn(AllBackends()), BackendName);
 
 // A reference that is not an integer would be read as some other node, so the
 // open is refused and names the row.

@@ -24,6 +24,13 @@ using historian::postgres::PostgresSession;
 
 using TagTypes = std::unordered_map<std::int64_t, TagValueType>;
 
+// Rows that the file backend leaves out of its reads (a damaged file of an
+// older schema version: a time that is not an integer, a batch that ends
+// before it begins) are left out of the copy too.
+#define KELBO_READABLE_SAMPLE "typeof(time) = 'integer'"
+#define KELBO_READABLE_BATCH                                                                        \
+    "typeof(begin_time) = 'integer' AND (end_time IS NULL OR (typeof(end_time) = 'integer' AND end_time >= begin_time))"
+
 // One value into the columns number, integer, text: the one of the tag's
 // type gets the value when the file holds it in that type's storage class
 // (as the file backend reads it), the others NULL.  A value of another class
@@ -83,7 +90,8 @@ std::int64_t CopyTags(PostgresSession& rSession, const historian::Database& file
 // by the server, from the first millisecond of each distinct month.
 std::int64_t AddPartitions(PostgresSession& rSession, const historian::Database& file) {
     Statement months = file.Prepare(
-        "SELECT DISTINCT strftime('%Y-%m-01T00:00:00Z', time / 1000 - (time % 1000 < 0), 'unixepoch') FROM samples");
+        "SELECT DISTINCT strftime('%Y-%m-01T00:00:00Z', time / 1000 - (time % 1000 < 0), 'unixepoch') FROM samples"
+        " WHERE " KELBO_READABLE_SAMPLE);
     std::int64_t count = 0;
     StatementUse use(months);
     while (use->Step()) {
@@ -102,7 +110,7 @@ std::int64_t AddPartitions(PostgresSession& rSession, const historian::Database&
 
 std::int64_t CopySamples(PostgresSession& rSession, const historian::Database& file, const TagTypes& types) {
     CopyStream copy(rSession, "samples", "tag, time, number, integer, text");
-    Statement rows = file.Prepare("SELECT tag, time, value FROM samples ORDER BY tag, time");
+    Statement rows = file.Prepare("SELECT tag, time, value FROM samples WHERE " KELBO_READABLE_SAMPLE " ORDER BY tag, time");
     StatementUse use(rows);
     while (use->Step()) {
         const std::int64_t tag = use->ColumnInt64(0);
@@ -116,7 +124,8 @@ std::int64_t CopySamples(PostgresSession& rSession, const historian::Database& f
 
 std::int64_t CopyBatches(PostgresSession& rSession, const historian::Database& file) {
     CopyStream copy(rSession, "batches", "id, node, name, begin_time, end_time");
-    Statement rows = file.Prepare("SELECT id, node, name, begin_time, end_time FROM batches ORDER BY id");
+    Statement rows =
+        file.Prepare("SELECT id, node, name, begin_time, end_time FROM batches WHERE " KELBO_READABLE_BATCH " ORDER BY id");
     StatementUse use(rows);
     while (use->Step()) {
         copy.BeginRow(5);
@@ -131,7 +140,8 @@ std::int64_t CopyBatches(PostgresSession& rSession, const historian::Database& f
 
 std::int64_t CopyBatchValues(PostgresSession& rSession, const historian::Database& file, const TagTypes& types) {
     CopyStream copy(rSession, "batch_values", "batch, tag, number, integer, text");
-    Statement rows = file.Prepare("SELECT batch, tag, value FROM batch_values ORDER BY batch, tag");
+    Statement rows = file.Prepare("SELECT batch, tag, value FROM batch_values WHERE batch IN"
+                                  " (SELECT id FROM batches WHERE " KELBO_READABLE_BATCH ") ORDER BY batch, tag");
     StatementUse use(rows);
     while (use->Step()) {
         const std::int64_t tag = use->ColumnInt64(1);
