@@ -52,10 +52,11 @@ def interval_seconds(value, what="interval"):
     try:
         if isinstance(value, bool):
             raise TypeError("a bool is no interval")
-        if isinstance(value, (int, np.integer)):
-            delta = pd.Timedelta(seconds=int(value))
-        elif isinstance(value, (datetime.timedelta, np.timedelta64)):
+        # numpy's timedelta64 counts as an integer too, so it goes first.
+        if isinstance(value, (datetime.timedelta, np.timedelta64)):
             delta = pd.Timedelta(value)
+        elif isinstance(value, (int, np.integer)):
+            delta = pd.Timedelta(seconds=int(value))
         elif isinstance(value, (str, pd.DateOffset)):
             delta = _offset_delta(value)
         else:
