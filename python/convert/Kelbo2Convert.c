@@ -1,6 +1,7 @@
 /* The cell loop of the Python client, in C: see Kelbo2Convert.h. */
 #include "python/convert/Kelbo2Convert.h"
 
+#include <float.h>
 #include <math.h>
 #include <stdlib.h>
 #include <string.h>
@@ -70,7 +71,8 @@ static double DecimalValue(float fValue) {
     const double value = fValue;
     int digits;
     int exponent;
-    if (!isfinite(value) || value == 0) return value;
+    /* Zero, NaN and the infinities stay as they are. */
+    if (value == 0 || !(fabs(value) <= FLT_MAX)) return value;
     exponent = (int)floor(log10(fabs(value)));
     for (digits = 6; digits <= 9; ++digits) {
         const int decimals = digits - 1 - exponent;
