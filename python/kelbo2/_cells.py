@@ -42,17 +42,20 @@ def _decode(texts):
     return [data[a:b].decode("utf-8", "replace") for a, b in zip(starts.tolist(), ends.tolist())]
 
 
-def column(values, types, strings=()):
-    """One column: float64 with NaN for nulls when it holds no string cell;
-    else an object column of float, str and None.  `strings` are
+def objects(values, types, strings):
+    """Cells as an object array of float, str and None; `strings` are the
     (position, text) pairs of the string cells."""
-    if not len(strings):
-        return values
     cells = values.astype(object)
     cells[types == NULL] = None
     for position, text in strings:
         cells[position] = text
     return cells
+
+
+def column(values, types, strings=()):
+    """One column: float64 with NaN for nulls when it holds no string cell,
+    else an object column of float, str and None."""
+    return objects(values, types, strings) if len(strings) else values
 
 
 def string_positions(types):

@@ -152,14 +152,16 @@ class Connection:
 
     # -- reads -------------------------------------------------------------
 
-    def _one_vector(self, n_cells, read):
-        """Runs `read(vectors)` for a read that gives one vector of n_cells
-        cells and converts it."""
+    def _one_vector(self, read, n_cells=None):
+        """Runs `read(vectors)` for a read that gives one vector and converts
+        it; its length is n_cells, or whatever the vector says."""
         vectors = self._vectors(1)
-        values = np.empty(n_cells)
-        types = np.empty(n_cells, dtype=np.uint8)
         read(vectors)
         try:
+            if n_cells is None:
+                n_cells = self.count("vectorGetLength", vectors[0])
+            values = np.empty(n_cells)
+            types = np.empty(n_cells, dtype=np.uint8)
             texts = _cells.convert(self._plugin, vectors, 1, n_cells, values, types, 0, 1)
         finally:
             self._free(vectors)
@@ -170,18 +172,15 @@ class Connection:
         value (float, str or None), its type and the time the tag was last
         updated (UTC; NaT when the module knows none)."""
         paths, tags = self._walk().tag_array(paths)
-        values, types, strings = self._one_vector(len(paths), lambda vectors: self._call(
-            "connectionReadCurrentData", self.connection, tags, len(paths), vectors))
+        values, types, strings = self._one_vector(lambda vectors: self._call(
+            "connectionReadCurrentData", self.connection, tags, len(paths), vectors), len(paths))
         updated = []
         for tag in tags:
             when = ctypes.c_int32()
             self._call("tagGetUpdateTime", tag, ctypes.byref(when))
             updated.append(when.value)
-        cells = values.astype(object)
-        cells[types == _cells.NULL] = None
-        for position, text in strings:
-            cells[position] = text
-        return pd.DataFrame({"value": cells, "type": [_cells.TYPE_NAMES.get(t, str(t)) for t in types.tolist()],
+        return pd.DataFrame({"value": _cells.objects(values, types, strings),
+                             "type": [_cells.TYPE_NAMES.get(t, str(t)) for t in types.tolist()],
                              "updated": _times.utc_times(updated)},
                             index=pd.Index(paths, name="path"))
 
@@ -272,7 +271,7 @@ class Connection:
         last = _times.MAX_SECONDS if end is None else _times.unix_seconds(end, "end")
         if last < first:
             raise refuse("end lies before start")
-        values, types, strings = self._one_vector_of_unknown_length(lambda vectors: self._call(
+        values, types, strings = self._one_vector(lambda vectors: self._call(
             "nodeGetActiveBatches", handle, first, last, vectors))
         records = [_batch_record(text) for _, text in strings]
         if len(records) != len(values):
@@ -282,18 +281,6 @@ class Connection:
                              "begin": _times.utc_times([r[1] for r in records]),
                              "end": _times.utc_times(ends),
                              "running": ends == -1})
-
-    def _one_vector_of_unknown_length(self, read):
-        vectors = self._vectors(1)
-        read(vectors)
-        try:
-            length = self.count("vectorGetLength", vectors[0])
-            values = np.empty(length)
-            types = np.empty(length, dtype=np.uint8)
-            texts = _cells.convert(self._plugin, vectors, 1, length, values, types, 0, 1)
-        finally:
-            self._free(vectors)
-        return values, types, list(zip(_cells.string_positions(types), texts))
 
     def batch(self, name, hint, paths):
         """Each tag's value for the batch that `name` and the time `hint`
@@ -307,7 +294,7 @@ class Connection:
             when = _times.unix_seconds(hint, "hint")
             read = lambda vectors: self._call(  # noqa: E731
                 "connectionReadBatchDataEx", self.connection, tags, len(paths), encoded, when, vectors)
-        values, types, strings = self._one_vector(len(paths), read)
+        values, types, strings = self._one_vector(read, len(paths))
         return pd.Series(_cells.column(values, types, strings), index=pd.Index(paths, name="path"), name=name)
 
     def discrete(self, name, hint, paths):
