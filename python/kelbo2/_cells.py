@@ -11,6 +11,15 @@ TYPE_NAMES = {NULL: "null", STRING: "string", FLOAT: "float"}
 _WRONG_LENGTH = 100  # KELBO2CONV_WRONG_LENGTH
 
 
+def buffers(shape):
+    """The value and type arrays for `shape` cells; a size beyond memory is
+    an Error like the plug-in's own."""
+    try:
+        return np.empty(shape), np.empty(shape, dtype=np.uint8)
+    except (MemoryError, ValueError):
+        raise Error(Status.ERROR, None, f"{shape} cells do not fit in memory") from None
+
+
 def convert(plugin, vectors, n_vectors, n_cells, values, types, vector_stride, cell_stride, offset=0):
     """Runs kelbo2conv_cells over `vectors` into the float64 array `values`
     and the uint8 array `types` (cell c of vector v at flat index

@@ -160,8 +160,7 @@ class Connection:
         try:
             if n_cells is None:
                 n_cells = self.count("vectorGetLength", vectors[0])
-            values = np.empty(n_cells)
-            types = np.empty(n_cells, dtype=np.uint8)
+            values, types = _cells.buffers(n_cells)
             texts = _cells.convert(self._plugin, vectors, 1, n_cells, values, types, 0, 1)
         finally:
             self._free(vectors)
@@ -200,8 +199,7 @@ class Connection:
         first = _times.unix_seconds(start, "start", whole=True)
         step, n_points = self._series(first, end, interval, count)
         n_tags = len(paths)
-        values = np.empty((n_tags, n_points))
-        types = np.empty((n_tags, n_points), dtype=np.uint8)
+        values, types = _cells.buffers((n_tags, n_points))
         strings = []
         rows_per_call = max(1, min(self.chunk_bytes // (BYTES_PER_CELL * n_tags), 2**31 - 1))
         bar = _progress(progress, n_points)
@@ -309,8 +307,7 @@ class Connection:
         try:
             lengths = [self.count("vectorGetLength", vector) for vector in vectors]
             total = sum(lengths)
-            values = np.empty(total)
-            types = np.empty(total, dtype=np.uint8)
+            values, types = _cells.buffers(total)
             texts = []
             offset = 0
             for vector, length in zip(vectors, lengths):

@@ -93,3 +93,10 @@ def test_the_plugin_comes_from_the_argument_then_the_environment_then_the_build(
     monkeypatch.delenv("KELBO2_PLUGIN")
     with kelbo2.connect(config) as connection:
         assert len(connection.tags()) == 300
+
+
+def test_a_history_beyond_memory_is_an_error_before_the_plugin_is_asked(conn, monkeypatch):
+    monkeypatch.setattr(conn._plugin, "connectionReadHistoricalDataEx", None)  # must not be called
+    with pytest.raises(kelbo2.Error) as caught:
+        conn.history([R101 + "/Druck", R101 + "/Phase"], "2026-11-24T00:00:00Z", interval="1s", count=2**61)
+    assert caught.value.status == kelbo2.Status.ERROR and "do not fit in memory" in caught.value.reason
