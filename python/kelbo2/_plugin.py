@@ -4,7 +4,7 @@ import ctypes
 import os
 import sys
 
-from ._errors import refuse
+from ._errors import Error, Status, refuse
 
 PLUGIN_FILE = "OrvidAccess.Kelbo.dll" if sys.platform == "win32" else "OrvidAccess.Kelbo.so"
 HELPER_FILE = "_kelbo2conv.dll" if sys.platform == "win32" else "_kelbo2conv.so"
@@ -96,7 +96,7 @@ class Plugin:
         self.path = path
         # Loading by full path keeps the loader from searching; the plug-in
         # finds the module beside itself.
-        self._library = ctypes.CDLL(path)
+        self._library = _load_library(path)
         for name, argtypes in _SIGNATURES.items():
             function = getattr(self._library, "kelbo2_" + name)
             function.argtypes = argtypes
@@ -107,11 +107,18 @@ class Plugin:
                                        for name in _HELPER_API])
 
 
+def _load_library(path):
+    try:
+        return ctypes.CDLL(path)
+    except OSError as error:
+        raise Error(Status.ERROR, None, f"cannot load {path}: {error}") from None
+
+
 def _load_helper():
     path = os.path.join(os.path.dirname(os.path.abspath(__file__)), HELPER_FILE)
     if not os.path.isfile(path):
         raise refuse(f"the conversion helper {path} is missing: use the package as the build lays it out")
-    helper = ctypes.CDLL(path)
+    helper = _load_library(path)
     helper.kelbo2conv_cells.argtypes = (ctypes.c_void_p, _handles, ctypes.c_size_t, _uint, ctypes.c_void_p,
                                         ctypes.c_void_p, ctypes.c_ssize_t, ctypes.c_ssize_t,
                                         ctypes.POINTER(Texts), ctypes.POINTER(ctypes.c_char_p))

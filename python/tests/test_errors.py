@@ -100,3 +100,11 @@ def test_a_history_beyond_memory_is_an_error_before_the_plugin_is_asked(conn, mo
     with pytest.raises(kelbo2.Error) as caught:
         conn.history([R101 + "/Druck", R101 + "/Phase"], "2026-11-24T00:00:00Z", interval="1s", count=2**61)
     assert caught.value.status == kelbo2.Status.ERROR and "do not fit in memory" in caught.value.reason
+
+
+def test_a_file_that_is_no_plugin_is_an_error(plant, tmp_path):
+    fake = tmp_path / "OrvidAccess.Kelbo.so"
+    fake.write_text("not a shared library")
+    with pytest.raises(kelbo2.Error) as caught:
+        kelbo2.connect(f"Database={plant}", plugin=tmp_path)
+    assert caught.value.status == kelbo2.Status.ERROR and str(fake) in caught.value.reason
