@@ -19,6 +19,12 @@ export SOURCE_DATE_EPOCH=1662117094
 cmake -S . -B build -G Ninja -DKELBO_WERROR=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+# The pandas client's tests (pytest under /usr/bin/python3) are one CTest
+# test; a configuration that lost it must not pass unnoticed.
+if ! ctest --test-dir build -N -R '^python_client$' | grep -q 'Total Tests: 1'; then
+  echo "the gcc build has no python_client test: the pandas client went untested" >&2
+  exit 1
+fi
 identity=$(build/bin/kelbo2 identity)
 if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
   echo "identity of a build at SOURCE_DATE_EPOCH=1662117094 is '$identity'" >&2
