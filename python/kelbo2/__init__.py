@@ -10,6 +10,7 @@ is UTC.  Results carry UTC times.  Every failure raises kelbo2.Error.
 """
 from ._connection import Connection, connect
 from ._errors import Error, Status
+from ._log import LogWarning
 from ._plugin import default_plugin_dir
 
-__all__ = ["Connection", "Error", "Status", "connect", "default_plugin_dir"]
+__all__ = ["Connection", "Error", "LogWarning", "Status", "connect", "default_plugin_dir"]

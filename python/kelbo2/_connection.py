@@ -90,6 +90,7 @@ class Connection:
         status = getattr(self._plugin, name)(*args)
         if status != Status.OK:
             raise Error(status, "kelbo2_" + name, self._log.reason())
+        self._log.relay()
 
     def count(self, name, handle):
         value = ctypes.c_uint()

@@ -108,3 +108,22 @@ def test_a_file_that_is_no_plugin_is_an_error(plant, tmp_path):
     with pytest.raises(kelbo2.Error) as caught:
         kelbo2.connect(f"Database={plant}", plugin=tmp_path)
     assert caught.value.status == kelbo2.Status.ERROR and str(fake) in caught.value.reason
+
+
+def test_errors_the_module_logs_in_a_call_that_succeeds_become_warnings(conn, monkeypatch):
+    # The module appends to the client's own log while the call runs, as it
+    # does for a node it leaves out of the tree.
+    plugin = conn._plugin
+    original = plugin.connectionReadCurrentData
+
+    def read(*args):
+        with open(conn._log.path, "a") as log:
+            log.write("2026-12-01T00:00:00.000Z Error Node::Node: Error: a node went missing, NodeIndex: 3\n"
+                      "2026-12-01T00:00:00.000Z Verbose Reader: a line of no concern\n")
+        return original(*args)
+
+    monkeypatch.setattr(plugin, "connectionReadCurrentData", read)
+    with pytest.warns(kelbo2.LogWarning) as caught:
+        conn.current([R101 + "/Druck"])
+    assert [str(w.message) for w in caught] == ["Error Node::Node: Error: a node went missing, NodeIndex: 3"]
+    assert caught[0].filename == __file__
