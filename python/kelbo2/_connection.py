@@ -24,7 +24,9 @@ def connect(config, plugin=None, chunk_bytes=DEFAULT_CHUNK_BYTES):
     """Opens a connection with the configuration string `config`
     ("Database=FILE", ...).  `plugin` names the plug-in file or its folder;
     without it $KELBO2_PLUGIN, then the plug-in folder of the build this
-    package belongs to.  Use it in a with statement, or call close()."""
+    package belongs to.  A history read asks the plug-in for at most
+    `chunk_bytes` of memory per call and splits longer ones.  Use it in a
+    with statement, or call close()."""
     return Connection(config, plugin, chunk_bytes)
 
 
