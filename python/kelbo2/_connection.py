@@ -14,8 +14,8 @@ from ._tree import Tree
 # What one cell of a historical read costs in the plug-in and the module at
 # once: the access library's slot and boxed value, the result cell, and this
 # client's double and type byte.  A read of 100 tags x 10,000 points of the
-# sample plant peaks at about 130 bytes a cell.
-BYTES_PER_CELL = 160
+# sample plant peaks at about 80 bytes a cell.
+BYTES_PER_CELL = 100
 # The memory one call of a long read may take; longer ranges are split.
 DEFAULT_CHUNK_BYTES = 256 * 2**20
 
