@@ -18,6 +18,12 @@ echo "== gcc build =="
 export SOURCE_DATE_EPOCH=1662117094
 cmake -S . -B build -G Ninja -DKELBO_WERROR=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j "$jobs"
+# The build instant is taken only when a source changed: a second build of
+# the unchanged tree has nothing to do.
+if ! cmake --build build -j "$jobs" | grep -q '^ninja: no work to do\.$'; then
+  echo "a second build of the unchanged tree did some work" >&2
+  exit 1
+fi
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 identity=$(build/bin/kelbo2 identity)
 if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
