@@ -10,6 +10,34 @@
 /* The interface's times are exactly 32 bits wide. */
 typedef char time_is_32_bits[(sizeof(kelbo2_long) == 4) ? 1 : -1];
 
+/* Each function has a pointer type of its own, named after it with the
+ * suffix _fn: a pointer type that does not match its function fails to
+ * compile here, and the count shows that none is left out. */
+#define ALL_FUNCTIONS(X) \
+    X(initialize) X(uninitialize) X(getIdentity) X(updateConfiguration) X(connectionOpen) X(connectionClose)  \
+    X(connectionGetNumNodes) X(connectionGetNode) X(connectionGetCurrentTime) X(connectionReadCurrentData)    \
+    X(connectionReadHistoricalData) X(connectionReadHistoricalDataEx) X(connectionReadBatchData)              \
+    X(connectionReadBatchDataEx) X(connectionReadDiscreteData) X(connectionWriteHistoricalData)               \
+    X(connectionWriteHistoricalDataEx) X(connectionWriteBatchData) X(connectionWriteBatchDataEx)              \
+    X(connectionWriteDiscreteData) X(nodeGetName) X(nodeGetNumNodes) X(nodeGetNode) X(nodeGetNumTags)         \
+    X(nodeGetTag) X(nodeGetActiveBatches) X(nodeGetBatchTimes) X(tagGetName) X(tagGetUpdateTime)              \
+    X(vectorCreate) X(vectorFree) X(vectorGetLength) X(vectorGetType) X(vectorSetNull) X(vectorGetString)     \
+    X(vectorSetString) X(vectorGetFloat) X(vectorSetFloat) X(stringCreate) X(stringFree) X(stringCopy)
+
+struct typed_functions {
+#define MEMBER(name) kelbo2_##name##_fn name;
+    ALL_FUNCTIONS(MEMBER)
+#undef MEMBER
+};
+
+static const struct typed_functions typed = {
+#define POINTER(name) kelbo2_##name,
+    ALL_FUNCTIONS(POINTER)
+#undef POINTER
+};
+
+typedef char one_pointer_type_per_function[(sizeof(struct typed_functions) == 41 * sizeof(kelbo2_initialize_fn)) ? 1 : -1];
+
 static int failures = 0;
 
 static void expect(const char* what, kelbo2_status_enum actual, kelbo2_status_enum expected) {
@@ -30,8 +58,9 @@ int main(void) {
     kelbo2_value_type_enum eType = KELBO2_VALUE_NULL;
     char buffer[8];
     (void)sizeof(time_is_32_bits);
+    (void)sizeof(one_pointer_type_per_function);
 
-    expect("initialize", kelbo2_initialize(), KELBO2_STATUS_OK);
+    expect("initialize", typed.initialize(), KELBO2_STATUS_OK);
     expect("getIdentity", kelbo2_getIdentity(NULL), INVALID);
     expect("updateConfiguration", kelbo2_updateConfiguration(NULL, &hString), INVALID);
     expect("connectionOpen", kelbo2_connectionOpen(NULL, NULL), INVALID);
@@ -81,7 +110,7 @@ int main(void) {
     expect("stringFree", kelbo2_stringFree(NULL), KELBO2_STATUS_OK);
     uValue = sizeof buffer;
     expect("stringCopy", kelbo2_stringCopy(NULL, buffer, &uValue), INVALID);
-    expect("uninitialize", kelbo2_uninitialize(), KELBO2_STATUS_OK);
+    expect("uninitialize", typed.uninitialize(), KELBO2_STATUS_OK);
 
     if (hString != NULL || hVector != NULL) {
         fprintf(stderr, "a refused call wrote an out-parameter\n");

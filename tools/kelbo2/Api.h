@@ -20,7 +20,7 @@ namespace kelbo2cli {
     X(stringFree) X(stringCopy)
 
 struct Api {
-#define KELBO2CLI_POINTER(name) decltype(&kelbo2_##name) name = nullptr;
+#define KELBO2CLI_POINTER(name) kelbo2_##name##_fn name = nullptr;
     KELBO2CLI_FUNCTIONS(KELBO2CLI_POINTER)
 #undef KELBO2CLI_POINTER
 };
