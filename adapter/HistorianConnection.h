@@ -4,8 +4,9 @@
 // Reads fill the arrays they are given in place and leave a slot empty where
 // there is no value.  Tags must be ones that this connection handed out.  The
 // batch reads name no node: the batch is selected among all batches of the
-// name in the file.  The connection is not safe for use by several threads at
-// once.
+// name in the file.  A read that fails writes the call and the reason to the
+// connection's log before the exception leaves.  The connection is not safe
+// for use by several threads at once.
 #pragma once
 
 #include <memory>
@@ -57,7 +58,6 @@ private:
     std::vector<const HistorianTag*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
 
     std::shared_ptr<HistorianStore> m_hStore;
-    std::unique_ptr<LogWriter> m_hLog;
     std::shared_ptr<const NodeList> m_hNodes;
 };
 

@@ -71,6 +71,7 @@ const Database& HistorianStore::UseDatabase() {
 void HistorianStore::Close() noexcept {
     m_hQueries.reset();
     m_hDatabase.reset();
+    m_hLog.reset();
 }
 
 }  // namespace historian

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "adapter/Database.h"
+#include "adapter/LogWriter.h"
 #include "adapter/Queries.h"
 
 namespace historian {
@@ -26,7 +27,12 @@ public:
     // The statements, or ObjectDisposedException once the store is closed.
     Queries& Use();
     const Database& UseDatabase();
-    // Finalizes the statements and closes the file; later uses raise.
+    // The connection's log, which every object of the connection writes its
+    // failures to; null before it is attached and after Close.
+    void AttachLog(std::unique_ptr<LogWriter> hLog) noexcept { m_hLog = std::move(hLog); }
+    LogWriter* Log() const noexcept { return m_hLog.get(); }
+    // Finalizes the statements and closes the file and the log; later uses
+    // raise.
     void Close() noexcept;
     // ObjectDisposedException once the store is closed.
     void ThrowIfClosed() const;
@@ -36,6 +42,7 @@ private:
     // finalized.
     std::unique_ptr<Database> m_hDatabase;
     std::unique_ptr<Queries> m_hQueries;
+    std::unique_ptr<LogWriter> m_hLog;
 };
 
 }  // namespace historian

@@ -43,7 +43,8 @@ runtime::Object BoxColumn(const Statement& statement, int column, TagValueType t
     switch (type) {
     case TagValueType::Float: return runtime::Object::BoxSingle(ToSingle(statement.ColumnDouble(column)));
     case TagValueType::Double: return runtime::Object::BoxDouble(statement.ColumnDouble(column));
-    case TagValueType::Integer: return runtime::Object::BoxInt64(statement.ColumnInt64(column));
+    case TagValueType::Integer:
+        return runtime::Object::BoxDouble(static_cast<double>(statement.ColumnInt64(column)));
     case TagValueType::String: return runtime::Object::BoxString(runtime::String::FromUtf8(statement.ColumnText(column)));
     }
     return runtime::Object();

@@ -139,7 +139,7 @@ TEST_F(Kelbo2, CurrentShowsTypeValueAndUpdateTimeAndEscapesOrQuotesText) {
                  "----------------------------  ------  ------------------------  --------------------\n"
                  "Plant/Reactor R1/Temperature  float   80                        2026-11-30T00:11:00Z\n"
                  "Plant/Reactor R1/Phase        string  hold                      2026-11-30T00:05:00Z\n"
-                 "Plant/Reactor R1/Count        null                              2026-11-30T00:03:20Z\n"
+                 "Plant/Reactor R1/Count        float   7                         2026-11-30T00:03:20Z\n"
                  "Plant/K\xC3\xBChlung/Leer            null                              -\n"
                  "Utilities/\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8/Note         string  "
                  "line 1, \"quoted\"\\nline 2  2026-11-30T00:00:00Z\n");
@@ -148,7 +148,7 @@ TEST_F(Kelbo2, CurrentShowsTypeValueAndUpdateTimeAndEscapesOrQuotesText) {
                  "Tag,Type,Value,Updated\r\n"
                  "Plant/Reactor R1/Temperature,float,80,2026-11-30T00:11:00Z\r\n"
                  "Plant/Reactor R1/Phase,string,hold,2026-11-30T00:05:00Z\r\n"
-                 "Plant/Reactor R1/Count,null,,2026-11-30T00:03:20Z\r\n"
+                 "Plant/Reactor R1/Count,float,7,2026-11-30T00:03:20Z\r\n"
                  "Plant/K\xC3\xBChlung/Leer,null,,-\r\n"
                  "Utilities/\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8/Note,string,"
                  "\"line 1, \"\"quoted\"\"\nline 2\",2026-11-30T00:00:00Z\r\n");

@@ -1,0 +1,30 @@
+// The module's record of the failures it raises.  A call of a connection,
+// node or tag that ends in an exception writes the call and the reason to the
+// connection's log at the error level, then lets the exception go on
+// unchanged: the host sees only a status, and the log is where it can learn
+// why.
+#pragma once
+
+#include <exception>
+
+#include "adapter/LogWriter.h"
+
+namespace historian {
+
+// Writes "call: The call failed: reason" at the error level; a null log (the
+// connection is disposed) or a log that cannot be written is passed over.
+void LogFailure(LogWriter* pLog, const char16_t* call, const char* reason) noexcept;
+
+// Runs `work` and gives back what it returns; an exception it raises is
+// logged and raised again.
+template <class Work>
+decltype(auto) Logged(LogWriter* pLog, const char16_t* call, Work&& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        LogFailure(pLog, call, e.what());
+        throw;
+    }
+}
+
+}  // namespace historian
