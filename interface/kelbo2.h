@@ -156,7 +156,10 @@ kelbo2_updateConfiguration(const char* szConfiguration, kelbo2_string_struct** p
  * can differ from the access library's indexes.  The caller closes
  * *phConnection with kelbo2_connectionClose.
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phConnection is null.
- * KELBO2_STATUS_ERROR: the access library's connection could not be made. */
+ * KELBO2_STATUS_ERROR: the access library's connection could not be made (its
+ * module writes the reason to the log the configuration names), or its module
+ * was not found: it is looked for only beside the plug-in, and only after
+ * kelbo2_initialize. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL
 kelbo2_connectionOpen(const char* szConfiguration, kelbo2_connection_struct** phConnection) KELBO2_NOEXCEPT;
 

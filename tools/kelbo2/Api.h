@@ -33,9 +33,11 @@ class StatusError : public std::runtime_error {
 public:
     StatusError(const char* function, kelbo2_status_enum status);
     kelbo2_status_enum Status() const { return m_eStatus; }
+    const std::string& Function() const { return m_strFunction; }
 
 private:
     kelbo2_status_enum m_eStatus;
+    std::string m_strFunction;
 };
 
 // Throws StatusError unless the status is OK; `function` is the full exported

@@ -20,6 +20,7 @@ const std::vector<Command>& AllCommands() {
         Append(all, ReadCommands());
         Append(all, BatchCommands());
         Append(all, IdentityCommands());
+        Append(all, CheckCommands());
         return all;
     }();
     return commands;
