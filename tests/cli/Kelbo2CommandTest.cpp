@@ -387,6 +387,39 @@ TEST_F(Kelbo2, CheckReportsACompleteFolderAndTheTreeItOpens) {
     EXPECT_NE(folderOnly.out.find("configuration            skipped"), std::string::npos) << folderOnly.out;
 }
 
+// The messages say what is wrong in terms the user can act on.
+TEST_F(Kelbo2, UsageMessagesNameTheLimitOrTheKindOfMistake) {
+    const struct {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{"--database", s_pDirectory->Path(), "tree"},
+         "kelbo2: --database: '" + s_pDirectory->Path() + "' is a folder, not a historian file\n"},
+        {{"--database", "x", "history", "--start", "2026-11-30", "--interval", "3000000000", "A/B"},
+         "kelbo2: --interval: '3000000000' is longer than the limit of 2147483647 seconds (about 68 years)\n"},
+        {{"--database", "x", "history", "--start", "2026-11-30", "--interval", "24856d", "A/B"},
+         "kelbo2: --interval: '24856d' is longer than the limit of 2147483647 seconds (about 68 years)\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 64) << run.err;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    }
+}
+
+// A name typed in decomposed form (u + U+0308) is not the composed name of
+// the tree; the message shows both as code points.
+TEST_F(Kelbo2, ANameInAnotherUnicodeFormIsToldApartByItsCodePoints) {
+    const ProgramRun run = OnFixture({"current", "Plant/Ku\xCC\x88hlung/Leer"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "kelbo2: 'Plant/Ku\xCC\x88hlung/Leer' names no tag: no node 'Ku\xCC\x88hlung' in 'Plant'; "
+              "'K\xC3\xBChlung' there looks the same but is written with other code points (U+004B U+00FC U+0068 "
+              "U+006C U+0075 U+006E U+0067) than the name given (U+004B U+0075 U+0308 U+0068 U+006C U+0075 U+006E "
+              "U+0067), as in another Unicode normalization form; names match code point by code point (a '/' "
+              "inside a name is written \\/)\n");
+}
+
 TEST_F(Kelbo2, UsageErrorsExitWith64BeforeAnythingIsRead) {
     const std::vector<Args> cases = {
         {},

@@ -1,6 +1,8 @@
 #include "tools/kelbo2/CommandContext.h"
 
+#include <filesystem>
 #include <stdexcept>
+#include <system_error>
 
 #include "tools/kelbo2/Errors.h"
 #include "tools/kelbo2/Handles.h"
@@ -87,6 +89,9 @@ std::string CommandContext::Configuration() const {
     if (database) {
         if (database->find(';') != std::string::npos)
             throw UsageError("--database: a file name with ';' must be given as --config Database=...");
+        std::error_code ignored;
+        if (std::filesystem::is_directory(std::filesystem::u8path(*database), ignored))
+            throw UsageError("--database: '" + *database + "' is a folder, not a historian file");
         return "Database=" + *database;
     }
     if (!config) throw UsageError("no connection configured: give --config STRING or --database FILE");

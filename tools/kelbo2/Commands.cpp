@@ -52,7 +52,8 @@ std::string GlobalHelp() {
         "                     ../plugin/ beside this program's directory)\n"
         "  --config STRING    the connection's configuration string\n"
         "  --database FILE    shorthand for --config Database=FILE\n"
-        "  --csv              write CSV (RFC 4180) instead of an aligned table\n"
+        "  --csv              write CSV instead of an aligned table: RFC 4180, so\n"
+        "                     every line ends in CR LF, on every platform\n"
         "  -h, --help         show this help, or a command's help after the command\n"
         "\n"
         "Commands:\n";
