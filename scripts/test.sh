@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the plug-in and its tools three times and runs the whole suite in each:
-#   build/       gcc, warnings as errors
+#   build/       gcc, warnings as errors; its .deb is then installed with
+#                dpkg -i, used from the installed paths and removed again
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
 #   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
@@ -31,6 +32,9 @@ if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
   exit 1
 fi
 unset SOURCE_DATE_EPOCH
+
+echo "== package: the .deb of the gcc build, installed, used and removed =="
+bash scripts/check-package.sh build
 
 echo "== clang build with sanitizers =="
 cmake -S . -B build-asan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \

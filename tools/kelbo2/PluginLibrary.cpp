@@ -37,8 +37,13 @@ void* PluginLibrary::Resolve(const char* name) const {
 
 std::string DefaultPluginPath() {
     const std::string self = platform::OwnModulePath();
-    const std::string directory = self.empty() ? "." : platform::DirectoryOf(self);
-    return platform::JoinPath(platform::JoinPath(platform::JoinPath(directory, ".."), "plugin"), kPluginFileName);
+    const std::string parent = platform::JoinPath(self.empty() ? "." : platform::DirectoryOf(self), "..");
+    // The build tree keeps the plug-in folder in plugin/ beside bin/; an
+    // installation in lib/orvid-kelbo/.
+    const std::string built = platform::JoinPath(platform::JoinPath(parent, "plugin"), kPluginFileName);
+    const std::string installed =
+        platform::JoinPath(platform::JoinPath(platform::JoinPath(parent, "lib"), "orvid-kelbo"), kPluginFileName);
+    return platform::FileExists(built) || !platform::FileExists(installed) ? built : installed;
 }
 
 }  // namespace kelbo2cli

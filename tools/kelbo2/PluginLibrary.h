@@ -31,7 +31,9 @@ private:
 };
 
 // The plug-in path used without --plugin: ../plugin/OrvidAccess.Kelbo.so
-// relative to the directory of the running executable.
+// relative to the directory of the running executable, as in the build tree,
+// or ../lib/orvid-kelbo/OrvidAccess.Kelbo.so, as installed, when only that
+// one exists.
 std::string DefaultPluginPath();
 
 }  // namespace kelbo2cli
