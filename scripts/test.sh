@@ -11,7 +11,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${KELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== gcc build =="
 # Built as a reproducible build would be, so the identity carries a known
