@@ -18,22 +18,17 @@ typedef void* symbol_t;
 #include "kelbo2.h"
 
 #define OK KELBO2_STATUS_OK
-#define FUNCTIONS(X) X(initialize) X(uninitialize) X(connectionOpen) X(connectionClose) \
-    X(connectionGetNumNodes) X(connectionGetNode) X(connectionReadCurrentData) X(nodeGetName) \
-    X(nodeGetNumNodes) X(nodeGetNode) X(nodeGetNumTags) X(nodeGetTag) X(tagGetName) X(vectorFree) \
-    X(vectorGetType) X(vectorGetFloat) X(vectorGetString) X(stringCopy) X(stringFree)
-
+/* Every function of the plug-in, each in the pointer type the header declares. */
 static struct {
 #define MEMBER(name) kelbo2_##name##_fn name;
-    FUNCTIONS(MEMBER)
+    KELBO2_FOR_EACH_FUNCTION(MEMBER)
 } k;
 
-/* Each function by its name, into the pointer type the header declares. */
 static int resolve(library_t lib) {
     symbol_t symbol;
 #define BIND(name) if ((symbol = SYMBOL(lib, "kelbo2_" #name)) == NULL) return 0; \
     memcpy(&k.name, &symbol, sizeof symbol);
-    FUNCTIONS(BIND)
+    KELBO2_FOR_EACH_FUNCTION(BIND)
     return 1;
 }
 

@@ -576,6 +576,24 @@ typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_stringFree_fn)(kelbo2_string_str
 typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_stringCopy_fn)(
     kelbo2_string_struct* hString, char* szBuffer, unsigned int* puLength);
 
+/* Every exported function's name without its prefix, for a host that builds
+ * a table of pointers: #define X(name) kelbo2_##name##_fn name; */
+#define KELBO2_FOR_EACH_FUNCTION(X) \
+    X(initialize) X(uninitialize) X(getIdentity) X(updateConfiguration)     \
+    X(connectionOpen) X(connectionClose) X(connectionGetNumNodes)           \
+    X(connectionGetNode) X(connectionGetCurrentTime)                        \
+    X(connectionReadCurrentData) X(connectionReadHistoricalData)            \
+    X(connectionReadHistoricalDataEx) X(connectionReadBatchData)            \
+    X(connectionReadBatchDataEx) X(connectionReadDiscreteData)              \
+    X(connectionWriteHistoricalData) X(connectionWriteHistoricalDataEx)     \
+    X(connectionWriteBatchData) X(connectionWriteBatchDataEx)               \
+    X(connectionWriteDiscreteData) X(nodeGetName) X(nodeGetNumNodes)        \
+    X(nodeGetNode) X(nodeGetNumTags) X(nodeGetTag) X(nodeGetActiveBatches)  \
+    X(nodeGetBatchTimes) X(tagGetName) X(tagGetUpdateTime) X(vectorCreate)  \
+    X(vectorFree) X(vectorGetLength) X(vectorGetType) X(vectorSetNull)      \
+    X(vectorGetString) X(vectorSetString) X(vectorGetFloat)                 \
+    X(vectorSetFloat) X(stringCreate) X(stringFree) X(stringCopy)
+
 #ifdef __cplusplus
 }
 #endif

@@ -11,28 +11,18 @@
 typedef char time_is_32_bits[(sizeof(kelbo2_long) == 4) ? 1 : -1];
 
 /* Each function has a pointer type of its own, named after it with the
- * suffix _fn: a pointer type that does not match its function fails to
- * compile here, and the count shows that none is left out. */
-#define ALL_FUNCTIONS(X) \
-    X(initialize) X(uninitialize) X(getIdentity) X(updateConfiguration) X(connectionOpen) X(connectionClose)  \
-    X(connectionGetNumNodes) X(connectionGetNode) X(connectionGetCurrentTime) X(connectionReadCurrentData)    \
-    X(connectionReadHistoricalData) X(connectionReadHistoricalDataEx) X(connectionReadBatchData)              \
-    X(connectionReadBatchDataEx) X(connectionReadDiscreteData) X(connectionWriteHistoricalData)               \
-    X(connectionWriteHistoricalDataEx) X(connectionWriteBatchData) X(connectionWriteBatchDataEx)              \
-    X(connectionWriteDiscreteData) X(nodeGetName) X(nodeGetNumNodes) X(nodeGetNode) X(nodeGetNumTags)         \
-    X(nodeGetTag) X(nodeGetActiveBatches) X(nodeGetBatchTimes) X(tagGetName) X(tagGetUpdateTime)              \
-    X(vectorCreate) X(vectorFree) X(vectorGetLength) X(vectorGetType) X(vectorSetNull) X(vectorGetString)     \
-    X(vectorSetString) X(vectorGetFloat) X(vectorSetFloat) X(stringCreate) X(stringFree) X(stringCopy)
-
+ * suffix _fn, and the header lists every name: a pointer type that does not
+ * match its function fails to compile here, and the count shows that the list
+ * leaves none out. */
 struct typed_functions {
 #define MEMBER(name) kelbo2_##name##_fn name;
-    ALL_FUNCTIONS(MEMBER)
+    KELBO2_FOR_EACH_FUNCTION(MEMBER)
 #undef MEMBER
 };
 
 static const struct typed_functions typed = {
 #define POINTER(name) kelbo2_##name,
-    ALL_FUNCTIONS(POINTER)
+    KELBO2_FOR_EACH_FUNCTION(POINTER)
 #undef POINTER
 };
 

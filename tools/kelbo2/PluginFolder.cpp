@@ -3,16 +3,12 @@
 #include <filesystem>
 
 #include "platform/Platform.h"
+#include "tools/kelbo2/PluginLibrary.h"
 
 namespace kelbo2cli {
 
 namespace {
 
-#if defined(_WIN32)
-constexpr const char* kSuffix = ".dll";
-#else
-constexpr const char* kSuffix = ".so";
-#endif
 constexpr const char* kModuleName = "OrvidAccess.Adapter.dll";
 
 }  // namespace
@@ -24,7 +20,7 @@ PluginFolder::PluginFolder(const std::string& pluginPath) {
     const std::string pluginName = full.substr(full.find_last_of("/\\") + 1);
     m_vecFiles = {
         {pluginName, "the plug-in"},
-        {std::string("OrvidAccess.Runtime") + kSuffix, "the runtime library of the plug-in and the module"},
+        {std::string("OrvidAccess.Runtime") + kSharedLibrarySuffix, "the runtime library of the plug-in and the module"},
         {kModuleName, "the access library module"},
         {"OrvidAccess.Config.exe", "the configuration tool"},
     };
