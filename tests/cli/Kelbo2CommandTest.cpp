@@ -367,6 +367,31 @@ TEST_F(Kelbo2, MissingFilesBesideThePluginAreNamed) {
     EXPECT_EQ(records[8][1], "failed");
 }
 
+// A vendor's module may know no Log key: when the open with kelbo2's own log
+// fails and leaves that log empty, kelbo2 opens the configuration as given.
+TEST_F(Kelbo2, AModuleThatRefusesALogKeyIsOpenedWithTheConfigurationAsGiven) {
+    const char* built = std::getenv("KELBO_PLUGIN_DIR");
+    ASSERT_NE(built, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(s_pDirectory->Path()) / "vendor-plugin";
+    std::filesystem::create_directories(folder);
+    for (const char* name : {"OrvidAccess.Kelbo.so", "OrvidAccess.Runtime.so"}) {
+        std::filesystem::copy_file(std::filesystem::path(built) / name, folder / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::copy_file(KELBO_STRICT_MODULE, folder / "OrvidAccess.Adapter.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string plugin = (folder / "OrvidAccess.Kelbo.so").string();
+    const std::string moduleName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
+
+    const ProgramRun tree = Run({"--plugin", plugin, "--config", "Site=1", "--csv", "tree"});
+    EXPECT_EQ(tree.exitCode, 0) << tree.err;
+    EXPECT_EQ(tree.err, "");
+    EXPECT_NE(tree.out.find(moduleName), std::string::npos) << tree.out;
+    // A Log key the user gives is theirs: the module's refusal stands.
+    const ProgramRun refused = Run({"--plugin", plugin, "--config", "Site=1;Log=x.log", "tree"});
+    EXPECT_EQ(refused.exitCode, 1);
+}
+
 TEST_F(Kelbo2, CheckReportsACompleteFolderAndTheTreeItOpens) {
     const ProgramRun run = OnFixture({"--csv", "check"});
     EXPECT_EQ(run.exitCode, 0) << run.out << run.err;

@@ -58,7 +58,14 @@ kelbo2_connection_struct* CommandContext::Connection() {
         m_pLog = std::make_unique<ModuleLog>(Configuration());
         const Api& api = Plugin();
         auto pConnection = std::make_unique<OwnedConnection>(api);
-        Check(api.connectionOpen(m_pLog->Configuration().c_str(), pConnection->Out()), "kelbo2_connectionOpen");
+        kelbo2_status_enum status = api.connectionOpen(m_pLog->Configuration().c_str(), pConnection->Out());
+        if (status == KELBO2_STATUS_ERROR && m_pLog->PrivateAndEmpty()) {
+            // A module that wrote nothing to the log kelbo2 added may be one
+            // that knows no Log key: the configuration as given decides.
+            m_pLog->Abandon();
+            status = api.connectionOpen(m_pLog->Configuration().c_str(), pConnection->Out());
+        }
+        Check(status, "kelbo2_connectionOpen");
         m_pConnection = std::move(pConnection);
     }
     return m_pConnection->Get();

@@ -38,7 +38,15 @@ std::string PrivateLogPath() {
     const auto seed = static_cast<std::uint64_t>(device()) << 32 ^
                       static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
     const std::string path = (directory / ("kelbo2-" + std::to_string(seed) + ".log")).u8string();
-    return path.find(';') == std::string::npos ? path : std::string();
+    if (path.find(';') != std::string::npos) return {};
+#if defined(_WIN32)
+    // The module opens its log through the narrow file functions, which on
+    // Windows take the ANSI code page: keep to names every code page holds.
+    for (const char c : path) {
+        if (static_cast<unsigned char>(c) >= 0x80) return {};
+    }
+#endif
+    return path;
 }
 
 }  // namespace
@@ -57,7 +65,8 @@ std::optional<std::string> ConfiguredLog(const std::string& configuration) {
     return std::nullopt;
 }
 
-ModuleLog::ModuleLog(const std::string& configuration) : m_strConfiguration(configuration) {
+ModuleLog::ModuleLog(const std::string& configuration)
+    : m_strGiven(configuration), m_strConfiguration(configuration) {
     if (const auto named = ConfiguredLog(configuration)) {
         m_strPath = *named;
         m_uOffset = SizeOf(m_strPath);
@@ -69,10 +78,17 @@ ModuleLog::ModuleLog(const std::string& configuration) : m_strConfiguration(conf
     m_strConfiguration += (Trim(configuration).empty() ? "Log=" : ";Log=") + m_strPath;
 }
 
-ModuleLog::~ModuleLog() {
+ModuleLog::~ModuleLog() { Abandon(); }
+
+bool ModuleLog::PrivateAndEmpty() const { return m_bPrivate && SizeOf(m_strPath) == 0; }
+
+void ModuleLog::Abandon() {
     if (!m_bPrivate) return;
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::u8path(m_strPath), ignored);
+    m_bPrivate = false;
+    m_strPath.clear();
+    m_strConfiguration = m_strGiven;
 }
 
 std::vector<std::string> ModuleLog::TakeNewLines() {

@@ -30,8 +30,14 @@ public:
     bool IsPrivate() const { return m_bPrivate; }
     // The lines the module added since the last call (or since the start).
     std::vector<std::string> TakeNewLines();
+    // Whether kelbo2's own file is still empty: the module wrote nothing to it.
+    bool PrivateAndEmpty() const;
+    // Gives up kelbo2's own file, for a module that refuses a Log entry, and
+    // goes back to the configuration as given.
+    void Abandon();
 
 private:
+    std::string m_strGiven;
     std::string m_strConfiguration;
     std::string m_strPath;
     std::uintmax_t m_uOffset = 0;
