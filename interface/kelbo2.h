@@ -480,8 +480,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCopy(kelbo2_string_struct
 /*            (the plug-in finds its runtime library through $ORIGIN)        */
 /*   Windows: LoadLibraryExW(L"C:\\App\\Kelbo\\OrvidAccess.Kelbo.dll", NULL, */
 /*                   LOAD_WITH_ALTERED_SEARCH_PATH)                          */
-/*            (a plain LoadLibraryW would look for OrvidAccess.Runtime.dll   */
-/*            beside the host program instead)                               */
+/*            (a full path with backslashes: a plain LoadLibraryW would     */
+/*            look for OrvidAccess.Runtime.dll beside the host program       */
+/*            instead)                                                       */
 /* It then resolves each function by its undecorated name (dlsym,            */
 /* GetProcAddress) into the pointer type of the same name with the suffix    */
 /* _fn below, calls kelbo2_initialize before the first connection and        */
