@@ -6,6 +6,7 @@
 #pragma once
 
 #include <exception>
+#include <memory>
 
 #include "adapter/LogWriter.h"
 
@@ -16,13 +17,14 @@ namespace historian {
 void LogFailure(LogWriter* pLog, const char16_t* call, const char* reason) noexcept;
 
 // Runs `work` and gives back what it returns; an exception it raises is
-// logged and raised again.
+// logged and raised again.  The log is held for the call, so that a Dispose
+// on another thread cannot close it under the call.
 template <class Work>
-decltype(auto) Logged(LogWriter* pLog, const char16_t* call, Work&& work) {
+decltype(auto) Logged(const std::shared_ptr<LogWriter>& hLog, const char16_t* call, Work&& work) {
     try {
         return work();
     } catch (const std::exception& e) {
-        LogFailure(pLog, call, e.what());
+        LogFailure(hLog.get(), call, e.what());
         throw;
     }
 }

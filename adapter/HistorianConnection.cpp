@@ -4,6 +4,7 @@
 #include "adapter/BatchCatalog.h"
 #include "adapter/Configuration.h"
 #include "adapter/FailureLog.h"
+#include "adapter/HistorianDamage.h"
 #include "adapter/HistorianTag.h"
 #include "adapter/HistorianTime.h"
 #include "adapter/SampleReader.h"
@@ -21,8 +22,16 @@ T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
 
 runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
-    std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath);
+    std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath, parsed.busyTimeoutMilliseconds);
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
+    if (hStore->IsImmutable()) {
+        hLog->Write(u"HistorianConnection::Open",
+                    runtime::String::FromUtf8("The historian file '" + parsed.databasePath +
+                                              "' lies in a folder that cannot be written and has no write-ahead "
+                                              "log: it is read as a file that does not change."),
+                    orvid::LogLevel::Information);
+    }
+    ReportSkippedRows(*hStore, *hLog);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
     return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes));
 }
@@ -52,8 +61,8 @@ runtime::Ref<HistorianConnection> HistorianConnection::Open(const runtime::Strin
 
 HistorianConnection::HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
                                          std::shared_ptr<const NodeList> hNodes) noexcept
-    : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)) {
-    m_hStore->AttachLog(std::move(hLog));
+    : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)) {
+    m_hStore->AttachLog(m_hLog);
 }
 
 HistorianConnection::~HistorianConnection() = default;
@@ -86,7 +95,8 @@ runtime::DateTime HistorianConnection::CurrentTime() {
 void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                           const runtime::Ref<runtime::ObjectArray>& values) {
     Logged(m_hStore->Log(), u"HistorianConnection::ReadCurrentData", [&] {
-        Queries& rQueries = m_hStore->Use();
+        HistorianStore::Snapshot snapshot = m_hStore->Read();
+        Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
         for (std::size_t i = 0; i < resolved.size(); ++i) {
@@ -100,7 +110,8 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
                                              const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                              runtime::DateTime start, runtime::TimeSpan interval) {
     Logged(m_hStore->Log(), u"HistorianConnection::ReadHistoricalData", [&] {
-        Queries& rQueries = m_hStore->Use();
+        HistorianStore::Snapshot snapshot = m_hStore->Read();
+        Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
         // A row that the caller left null gets one of its own, as long as the tags.
@@ -121,7 +132,8 @@ void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& ta
                                         const runtime::Ref<runtime::ObjectArray>& values,
                                         const runtime::String& batch, runtime::DateTime hint) {
     Logged(m_hStore->Log(), u"HistorianConnection::ReadBatchData", [&] {
-        Queries& rQueries = m_hStore->Use();
+        HistorianStore::Snapshot snapshot = m_hStore->Read();
+        Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
         const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
@@ -136,11 +148,12 @@ void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>&
                                            const runtime::Ref<orvid::ObjectArrayArray>& data,
                                            const runtime::String& batch, runtime::DateTime hint) {
     Logged(m_hStore->Log(), u"HistorianConnection::ReadDiscreteData", [&] {
-        Queries& rQueries = m_hStore->Use();
+        HistorianStore::Snapshot snapshot = m_hStore->Read();
+        Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         orvid::ObjectArrayArray& rData = Required(data, u"The data array");
         const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
-        const std::int64_t last = selected.LastMillisecond(ToUnixMilliseconds(runtime::DateTime::UtcNow()));
+        const std::int64_t last = selected.LastMillisecond();
         // Everything is read before the first element is set, so a failure leaves
         // the caller's array as it was.
         std::vector<runtime::Ref<runtime::ObjectArray>> series;
@@ -153,11 +166,12 @@ void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>&
 void HistorianConnection::LogMessage(const runtime::String& source, const runtime::String& message,
                                      orvid::LogLevel level) {
     m_hStore->ThrowIfClosed();
-    m_hStore->Log()->Write(source, message, level);
+    m_hLog->Write(source, message, level);
 }
 
 void HistorianConnection::Dispose() {
     m_hStore->Close();
+    m_hLog.reset();
 }
 
 }  // namespace historian

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its tools three times and runs the whole suite in each:
+# Builds the plug-in and its tools three times and runs the whole suite in
+# each, and once more with ThreadSanitizer for the thread tests:
 #   build/       gcc, warnings as errors; its .deb is then installed with
 #                dpkg -i, used from the installed paths and removed again
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
+#   build-tsan/  clang, warnings as errors, ThreadSanitizer; only the tests
+#                labelled "thread" (threads reading through the plug-in)
 #   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
 #                run as Windows programs under Wine
 set -euo pipefail
@@ -44,6 +47,13 @@ ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
+echo "== clang build with ThreadSanitizer, the thread tests =="
+cmake -S . -B build-tsan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-tsan -j "$jobs" --target historian_thread_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -L thread --no-tests=error --output-on-failure -j "$jobs" --timeout 600
+
 echo "== Windows cross build, tests under Wine =="
 windows_start=$(date +%s)
 bash scripts/install-deps.sh --windows
@@ -58,4 +68,4 @@ cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 echo "Windows stage took $(( $(date +%s) - windows_start )) s"
 
-echo "all tests passed in all three builds"
+echo "all tests passed in all four builds"
