@@ -1,20 +1,27 @@
 #include "adapter/HistorianNode.h"
 
 #include "adapter/BatchCatalog.h"
+#include "adapter/FailureLog.h"
 
 namespace historian {
 
 HistorianNode::HistorianNode(std::shared_ptr<HistorianStore> hStore, std::int64_t id, runtime::String name,
                              std::string path) noexcept
-    : TreeNode(hStore, std::move(name), std::move(path)), m_hStore(std::move(hStore)), m_id(id) {}
+    : TreeNode(hStore, std::move(name), std::move(path), {u"HistorianNode::GetNode", u"HistorianNode::GetTag"}),
+      m_hStore(std::move(hStore)),
+      m_id(id) {}
 
 runtime::Ref<orvid::BatchInfoList> HistorianNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
-    return ActiveBatches(m_hStore->Read().Statements(), m_id, start, end);
+    return Logged(m_hStore->Log(), u"HistorianNode::GetActiveBatches", [&] {
+        return ActiveBatches(m_hStore->Read().Statements(), m_id, start, end);
+    });
 }
 
 orvid::BatchInfo HistorianNode::GetBatchInfo(const runtime::String& name, runtime::DateTime hint) {
-    const SelectedBatch batch = SelectBatchOfNode(m_hStore->Read().Statements(), name, hint, m_id, Path());
-    return orvid::BatchInfo{name, batch.Begin(), batch.End()};
+    return Logged(m_hStore->Log(), u"HistorianNode::GetBatchInfo", [&] {
+        const SelectedBatch batch = SelectBatchOfNode(m_hStore->Read().Statements(), name, hint, m_id, Path());
+        return orvid::BatchInfo{name, batch.Begin(), batch.End()};
+    });
 }
 
 }  // namespace historian

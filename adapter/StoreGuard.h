@@ -1,6 +1,10 @@
 // What the objects a connection hands out share with it: the answer to
-// whether the connection is still open.
+// whether the connection is still open, and the log their failures go to.
 #pragma once
+
+#include <memory>
+
+#include "adapter/LogWriter.h"
 
 namespace historian {
 
@@ -9,6 +13,8 @@ public:
     virtual ~StoreGuard() = default;
     // ObjectDisposedException once the connection is disposed.
     virtual void ThrowIfClosed() const = 0;
+    // The connection's log; null once it is disposed.
+    virtual std::shared_ptr<LogWriter> FailureLog() const noexcept = 0;
 };
 
 }  // namespace historian

@@ -1,6 +1,7 @@
 #include "adapter/TreeNode.h"
 
 #include "runtime/Exception.h"
+#include "adapter/FailureLog.h"
 
 namespace historian {
 
@@ -18,8 +19,9 @@ const runtime::Ref<T>& At(const std::vector<runtime::Ref<T>>& items, std::int32_
 
 }  // namespace
 
-TreeNode::TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, std::string path) noexcept
-    : m_hGuard(std::move(hGuard)), m_strName(std::move(name)), m_path(std::move(path)) {}
+TreeNode::TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, std::string path,
+                   CallNames names) noexcept
+    : m_hGuard(std::move(hGuard)), m_names(names), m_strName(std::move(name)), m_path(std::move(path)) {}
 
 runtime::String TreeNode::GetName() {
     m_hGuard->ThrowIfClosed();
@@ -37,13 +39,17 @@ std::int32_t TreeNode::GetNumTags() {
 }
 
 runtime::Ref<orvid::INode> TreeNode::GetNode(std::int32_t index) {
-    m_hGuard->ThrowIfClosed();
-    return At(m_vecNodes, index, "Node");
+    return Logged(m_hGuard->FailureLog(), m_names.getNode, [&] {
+        m_hGuard->ThrowIfClosed();
+        return At(m_vecNodes, index, "Node");
+    });
 }
 
 runtime::Ref<orvid::ITag> TreeNode::GetTag(std::int32_t index) {
-    m_hGuard->ThrowIfClosed();
-    return At(m_vecTags, index, "Tag");
+    return Logged(m_hGuard->FailureLog(), m_names.getTag, [&] {
+        m_hGuard->ThrowIfClosed();
+        return At(m_vecTags, index, "Tag");
+    });
 }
 
 void TreeNode::AddNode(runtime::Ref<orvid::INode> hNode) { m_vecNodes.push_back(std::move(hNode)); }

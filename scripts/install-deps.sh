@@ -20,7 +20,11 @@ case "${1:-}" in
     packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest tzdata util-linux)
     ;;
   *)
-    packages+=(clang libclang-rt-14-dev postgresql util-linux)
+    packages+=(clang libclang-rt-14-dev)
+    # The pandas client's tests, run under Debian's own /usr/bin/python3.
+    packages+=(python3 python3-pandas python3-numpy python3-pytest python3-tqdm)
+    # The server backend's tests start PostgreSQL servers as the postgres user.
+    packages+=(postgresql util-linux)
     ;;
 esac
 packages+=("$@")

@@ -28,7 +28,7 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
     PostgresSession& rSession = *hSession;
     auto hStore = std::make_shared<PostgresStore>(std::move(hSession), std::move(hLog));
     std::shared_ptr<const NodeList> hNodes;
-    hStore->Read(u"Connection::Open",
+    hStore->Read(u"PostgresConnection::Open",
                  [&](PostgresSession&) { hNodes = std::make_shared<const NodeList>(LoadTree(rSession, hStore)); });
     return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes));
 }
@@ -80,7 +80,7 @@ void PostgresConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& t
                                          const runtime::Ref<runtime::ObjectArray>& values) {
     const auto resolved = ResolveTags(tags);
     runtime::ObjectArray& rValues = Required(values, u"The value array");
-    m_hStore->Read(u"Connection::ReadCurrentData",
+    m_hStore->Read(u"PostgresConnection::ReadCurrentData",
                    [&](PostgresSession& rSession) { ReadCurrentValues(rSession, resolved, rValues); });
 }
 
@@ -90,7 +90,7 @@ void PostgresConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>
     const auto resolved = ResolveTags(tags);
     const std::vector<runtime::ObjectArray*> rowPointers = PrepareRows(rows, resolved.size());
     const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
-    m_hStore->Read(u"Connection::ReadHistoricalData",
+    m_hStore->Read(u"PostgresConnection::ReadHistoricalData",
                    [&](PostgresSession& rSession) { ReadSeries(rSession, resolved, series, rowPointers); });
 }
 
@@ -99,7 +99,7 @@ void PostgresConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tag
                                        runtime::DateTime hint) {
     const auto resolved = ResolveTags(tags);
     runtime::ObjectArray& rValues = Required(values, u"The value array");
-    m_hStore->Read(u"Connection::ReadBatchData", [&](PostgresSession& rSession) {
+    m_hStore->Read(u"PostgresConnection::ReadBatchData", [&](PostgresSession& rSession) {
         const SelectedBatch selected = ReadSelectedBatch(rSession, batch, hint, nullptr, std::string());
         ReadBatchValues(rSession, resolved, selected.id, rValues);
     });
@@ -113,7 +113,7 @@ void PostgresConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& 
     // Everything is read before the first element is set, so a failure leaves
     // the caller's array as it was.
     std::vector<runtime::Ref<runtime::ObjectArray>> series;
-    m_hStore->Read(u"Connection::ReadDiscreteData", [&](PostgresSession& rSession) {
+    m_hStore->Read(u"PostgresConnection::ReadDiscreteData", [&](PostgresSession& rSession) {
         const SelectedBatch selected = ReadSelectedBatch(rSession, batch, hint, nullptr, std::string());
         const std::int64_t last = selected.LastMillisecond();
         series = ReadSamplesBetween(rSession, resolved, selected.begin, last);

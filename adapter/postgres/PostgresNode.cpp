@@ -7,18 +7,20 @@ namespace historian::postgres {
 
 PostgresNode::PostgresNode(std::shared_ptr<PostgresStore> hStore, std::int64_t id, runtime::String name,
                            std::string path) noexcept
-    : TreeNode(hStore, std::move(name), std::move(path)), m_hStore(std::move(hStore)), m_id(id) {}
+    : TreeNode(hStore, std::move(name), std::move(path), {u"PostgresNode::GetNode", u"PostgresNode::GetTag"}),
+      m_hStore(std::move(hStore)),
+      m_id(id) {}
 
 runtime::Ref<orvid::BatchInfoList> PostgresNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
     runtime::Ref<orvid::BatchInfoList> hList;
-    m_hStore->Read(u"Node::GetActiveBatches",
+    m_hStore->Read(u"PostgresNode::GetActiveBatches",
                    [&](PostgresSession& rSession) { hList = ReadActiveBatches(rSession, m_id, start, end); });
     return hList;
 }
 
 orvid::BatchInfo PostgresNode::GetBatchInfo(const runtime::String& name, runtime::DateTime hint) {
     SelectedBatch batch;
-    m_hStore->Read(u"Node::GetBatchInfo",
+    m_hStore->Read(u"PostgresNode::GetBatchInfo",
                    [&](PostgresSession& rSession) { batch = ReadSelectedBatch(rSession, name, hint, &m_id, Path()); });
     return orvid::BatchInfo{name, batch.Begin(), batch.End()};
 }
@@ -34,7 +36,7 @@ runtime::String PostgresTag::GetName() {
 runtime::DateTime PostgresTag::GetUpdateTime() {
     std::int64_t time = 0;
     bool found = false;
-    m_hStore->Read(u"Tag::GetUpdateTime",
+    m_hStore->Read(u"PostgresTag::GetUpdateTime",
                    [&](PostgresSession& rSession) { found = ReadLatestTime(rSession, m_info.id, time); });
     return found ? FromUnixMilliseconds(time) : MinUtc();
 }

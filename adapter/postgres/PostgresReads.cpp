@@ -24,7 +24,8 @@ runtime::Object BoxValue(const PostgresRow& row, int first, TagValueType type) {
     switch (type) {
     case TagValueType::Float:
     case TagValueType::Double: return BoxNumber(row.Double(column), type);
-    case TagValueType::Integer: return runtime::Object::BoxInt64(row.Int64(column));
+    // As the file backend boxes them: a double, which a host takes as a float cell.
+    case TagValueType::Integer: return runtime::Object::BoxDouble(static_cast<double>(row.Int64(column)));
     case TagValueType::String: return runtime::Object::BoxString(runtime::String::FromUtf8(row.Text(column)));
     }
     return runtime::Object();

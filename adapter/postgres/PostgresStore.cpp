@@ -3,6 +3,7 @@
 #include <libpq-fe.h>
 
 #include "runtime/Exception.h"
+#include "adapter/FailureLog.h"
 #include "adapter/SecretMask.h"
 
 namespace historian::postgres {
@@ -24,31 +25,28 @@ std::string PostgresStore::Describe() const {
            (m_hSession->IsStandby() ? " (a standby)" : " (a primary)");
 }
 
+std::shared_ptr<LogWriter> PostgresStore::FailureLog() const noexcept { return std::atomic_load(&m_hLog); }
+
 void PostgresStore::Read(const char16_t* source, const std::function<void(PostgresSession&)>& read) {
-    ThrowIfClosed();
-    try {
+    Logged(FailureLog(), source, [&] {
+        ThrowIfClosed();
         PostgresSnapshot snapshot(*m_hSession);
         read(snapshot.Session());
         snapshot.Commit();
-    } catch (const runtime::IOException& e) {
-        try {
-            Log(runtime::String(source), runtime::String::FromUtf8(e.what()), orvid::LogLevel::Error);
-        } catch (...) {
-            // The read's own failure is the report.
-        }
-        throw;
-    }
+    });
 }
 
 void PostgresStore::Log(const runtime::String& source, const runtime::String& message, orvid::LogLevel level) {
     ThrowIfClosed();
-    std::lock_guard<std::mutex> lock(m_logMutex);
-    m_hLog->Write(source, runtime::String::FromUtf8(MaskSecrets(message.ToUtf8())), level);
+    // One line is written at once, so lines from several threads never mix.
+    if (const std::shared_ptr<LogWriter> hLog = FailureLog()) {
+        hLog->Write(source, runtime::String::FromUtf8(MaskSecrets(message.ToUtf8())), level);
+    }
 }
 
 void PostgresStore::Close() noexcept {
     m_hSession.reset();
-    m_hLog.reset();
+    std::atomic_store(&m_hLog, std::shared_ptr<LogWriter>());
 }
 
 }  // namespace historian::postgres
