@@ -187,6 +187,10 @@ void CheckBackendKeys(const Configuration& configuration, unsigned seen) {
             throw runtime::ArgumentException(runtime::String(
                 u"The configuration has no Connection key; Backend=PostgreSQL needs Connection=<libpq connection string>."));
         }
+        if ((seen & kBusyTimeout) != 0) {
+            throw runtime::ArgumentException(runtime::String(
+                u"The configuration key BusyTimeout is for a historian file; a server's timeouts go in Connection."));
+        }
         return;
     }
     if ((seen & kConnection) != 0) {

@@ -127,6 +127,8 @@ TEST(HistorianConfiguration, RefusesBackendFaultsWithoutShowingAPassword) {
         {"Backend=PostgreSQL;Connection=host=a;Database=p.db", "Database names a historian file",
          Is<runtime::ArgumentException>},
         {"Database=p.db;Connection=host=a", "Connection needs Backend=PostgreSQL", Is<runtime::ArgumentException>},
+        {"Backend=PostgreSQL;Connection=host=a;BusyTimeout=10", "BusyTimeout is for a historian file",
+         Is<runtime::ArgumentException>},
         {"Backend=PostgreSQL;Connection={host=a password=geheim", "without its closing '}'",
          Is<runtime::FormatException>},
         {"Backend=PostgreSQL;Connection={host=a password=geheim} x", "text after its closing '}'",
