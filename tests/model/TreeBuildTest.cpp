@@ -132,6 +132,25 @@ const BuildCase kBuildCases[] = {
          s.failLog[0] = Fault::Raise("log down");
      },
      KELBO2_STATUS_OK, "A{A1[a1t] A2[] A3[]}[t1 t2 t3]", {ConnectionLog("no name"), ConnectionLog("Error: log down")}},
+    // Each failing log moves the failure one guard further out.
+    {"LogFailsTwiceAndCostsTheParentItsRest",
+     [](ConnectionScript& s) {
+         s.nodes[0].children[0].FailNumTags(Fault::Raise("count"));
+         s.failLog[0] = Fault::Raise("log down");
+         s.failLog[1] = Fault::Raise("second");
+     },
+     KELBO2_STATUS_OK, "A[] B[b1] C[]",
+     {NodeLog("Error: count"), NodeLog("Error: log down, NodeIndex: 0"), NodeLog("Error: second")}},
+    {"LogFailsThriceAndCostsTheTopLevelNode",
+     [](ConnectionScript& s) {
+         s.nodes[0].children[0].FailNumTags(Fault::Raise("count"));
+         s.failLog[0] = Fault::Raise("log down");
+         s.failLog[1] = Fault::Raise("second");
+         s.failLog[2] = Fault::Raise("third");
+     },
+     KELBO2_STATUS_OK, "B[b1] C[]",
+     {NodeLog("Error: count"), NodeLog("Error: log down, NodeIndex: 0"), NodeLog("Error: second"),
+      ConnectionLog("third")}},
     {"LogFailsInConnectionOuterGuard",
      [](ConnectionScript& s) {
          s.failNodes = Fault::Raise("offline");
