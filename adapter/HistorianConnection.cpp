@@ -30,10 +30,8 @@ runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configur
 void LogOpenFailure(const runtime::String& configuration, const char* reason) noexcept {
     try {
         const Configuration target = Configuration::ParseLogTarget(configuration);
-        LogWriter log(target.logPath, orvid::LogLevel::Error);
-        log.Write(u"HistorianConnection::Open",
-                  runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason),
-                  orvid::LogLevel::Error);
+        LogWriter::WriteOnce(target.logPath, u"HistorianConnection::Open",
+                             runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason));
     } catch (...) {
     }
 }

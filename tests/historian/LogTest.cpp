@@ -1,6 +1,9 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/historian/HistorianTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <regex>
@@ -96,6 +99,50 @@ TEST_F(HistorianLogging, AFailedOpenLogsItsReason) {
     EXPECT_THROW(historian::HistorianConnection::Open(u"Database=missing.db"), runtime::FileNotFoundException);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be opened: The historian file 'missing.db'"),
               std::string::npos);
+}
+
+// A log that cannot be opened fails the open at once, and its reason goes to
+// standard error: there is no other place left to say it.  A FIFO is opened
+// without waiting for a reader, and refused when it has one.
+TEST_F(HistorianLogging, ALogThatCannotBeOpenedIsRefusedAtOnceWithTheReasonOnStandardError) {
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        bool reader;
+        std::string reason;
+    } cases[] = {
+        {"missing folder", dir.File("none/kelbo.log"), false, "No such file or directory"},
+        {"folder", dir.File(""), false, "Is a directory"},
+        {"FIFO without a reader", fifo, false, "No such device or address"},
+        {"FIFO with a reader", fifo, true, "it is not a regular file"},
+        {"device", "/dev/null", false, "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int reader = c.reader ? open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        ::testing::internal::CaptureStderr();
+        EXPECT_THROW(historian::HistorianConnection::Open(runtime::String::FromUtf8("Database=" + database +
+                                                                                   ";Log=" + c.path)),
+                     runtime::IOException);
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        if (reader >= 0) close(reader);
+        EXPECT_NE(written.find("The connection cannot be opened: Cannot open the log file '" + c.path + "': " +
+                               c.reason + "."),
+                  std::string::npos)
+            << written;
+    }
+    // Another fault of the configuration is reported with the log's own.
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(historian::HistorianConnection::Open(runtime::String::FromUtf8("Database=" + dir.File("x.db") +
+                                                                               ";Log=" + fifo)),
+                 runtime::FileNotFoundException);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(written.find("cannot be opened: The historian file '" + dir.File("x.db") + "' does not exist."),
+              std::string::npos) << written;
+    EXPECT_NE(written.find("Cannot open the log file '" + fifo + "': No such device or address."), std::string::npos)
+        << written;
 }
 
 TEST_F(HistorianLogging, TheLogFileIsClosedByDispose) {
