@@ -6,11 +6,16 @@
 //   LogLevel=LEVEL    optional; Error, Warning, Information or Verbose (or
 //                     1 to 4); messages of a higher level are not written.
 //                     Default Verbose: everything is written.
+//   MemoryLimit=SIZE  optional; the most memory one read may need, in bytes
+//                     or with the suffix K, M or G (binary multiples).  A read
+//                     that would need more fails at once and says so in the
+//                     log.  Default: no limit beyond what the process can get.
 //
 // Keys are case-insensitive; blanks around keys and values are dropped and
 // empty entries are ignored.  Values cannot hold ";" (there is no quoting).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "access/LogLevel.h"
@@ -22,6 +27,7 @@ struct Configuration {
     std::string databasePath;  // UTF-8
     std::string logPath;       // UTF-8; empty: standard error
     orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
+    std::uint64_t memoryLimit = 0;  // bytes; 0: none
 
     // Throws ArgumentNullException for a null text, FormatException for an
     // entry that is not key=value or a value that is not valid, and

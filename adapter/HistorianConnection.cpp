@@ -23,7 +23,8 @@ runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configur
     std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath);
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
-    return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes));
+    return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes),
+                                             MemoryCap(parsed.memoryLimit));
 }
 
 // Best effort only: the exception that follows is the real report.
@@ -48,8 +49,8 @@ runtime::Ref<HistorianConnection> HistorianConnection::Open(const runtime::Strin
 }
 
 HistorianConnection::HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
-                                         std::shared_ptr<const NodeList> hNodes) noexcept
-    : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)) {}
+                                         std::shared_ptr<const NodeList> hNodes, MemoryCap cap) noexcept
+    : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)), m_cap(cap) {}
 
 HistorianConnection::~HistorianConnection() = default;
 
@@ -83,6 +84,7 @@ void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& 
     Queries& rQueries = m_hStore->Use();
     const auto resolved = ResolveTags(tags);
     runtime::ObjectArray& rValues = Required(values, u"The value array");
+    m_cap.Require(MemoryCap::ValueBytes(resolved.size()), u"HistorianConnection::ReadCurrentData", *m_hLog);
     for (std::size_t i = 0; i < resolved.size(); ++i) {
         runtime::Object value = CurrentValue(rQueries, resolved[i]->Info());
         if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
@@ -95,6 +97,9 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
     Queries& rQueries = m_hStore->Use();
     const auto resolved = ResolveTags(tags);
     orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
+    const auto numRows = static_cast<std::uint64_t>(rRows.Length());
+    m_cap.Require(MemoryCap::ValueBytes(numRows * resolved.size(), numRows), u"HistorianConnection::ReadHistoricalData",
+                  *m_hLog);
     // A row that the caller left null gets one of its own, as long as the tags.
     std::vector<runtime::ObjectArray*> rowPointers;
     rowPointers.reserve(static_cast<std::size_t>(rRows.Length()));
@@ -114,6 +119,7 @@ void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& ta
     Queries& rQueries = m_hStore->Use();
     const auto resolved = ResolveTags(tags);
     runtime::ObjectArray& rValues = Required(values, u"The value array");
+    m_cap.Require(MemoryCap::ValueBytes(resolved.size()), u"HistorianConnection::ReadBatchData", *m_hLog);
     const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
     for (std::size_t i = 0; i < resolved.size(); ++i) {
         runtime::Object value = BatchValue(rQueries, selected.id, resolved[i]->Info());
@@ -133,7 +139,14 @@ void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>&
     // the caller's array as it was.
     std::vector<runtime::Ref<runtime::ObjectArray>> series;
     series.reserve(resolved.size());
-    for (const HistorianTag* pTag : resolved) series.push_back(SamplesBetween(rQueries, pTag->Info(), selected.begin, last));
+    // The arrays are made here, so the cap is checked as each one comes.
+    std::uint64_t numValues = 0;
+    for (const HistorianTag* pTag : resolved) {
+        series.push_back(SamplesBetween(rQueries, pTag->Info(), selected.begin, last));
+        numValues += static_cast<std::uint64_t>(series.back()->Length());
+        m_cap.Require(MemoryCap::ValueBytes(numValues, series.size()), u"HistorianConnection::ReadDiscreteData",
+                      *m_hLog);
+    }
     for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
 }
 

@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "adapter/LogWriter.h"
+#include "adapter/MemoryCap.h"
 #include "runtime/Exception.h"
 
 namespace historian_test {
@@ -143,6 +144,51 @@ TEST_F(HistorianLogging, ALogThatCannotBeOpenedIsRefusedAtOnceWithTheReasonOnSta
               std::string::npos) << written;
     EXPECT_NE(written.find("Cannot open the log file '" + fifo + "': No such device or address."), std::string::npos)
         << written;
+}
+
+// A read beyond the configured cap fails before anything is filled, and the
+// log says why; reads within it go on as before.
+TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
+    const auto hConnection = OpenFixture(database, ";Log=" + log + ";MemoryLimit=64K");
+    const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Temperatur", "Zürich/Reaktor R1/Druck"});
+    auto rowsOf = [](int count) {
+        auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(count);
+        for (auto& hRow : *hRows) hRow = runtime::NewArray<runtime::Object>(2);
+        return hRows;
+    };
+    const auto hLarge = rowsOf(1000);
+    EXPECT_THROW(hConnection->ReadHistoricalData(hTags, hLarge, At(0), runtime::TimeSpan(600'000'000)),
+                 runtime::OutOfMemoryException);
+    EXPECT_TRUE((*(*hLarge)[0])[0].IsNull());
+    const auto hSmall = rowsOf(10);
+    hConnection->ReadHistoricalData(hTags, hSmall, At(0), runtime::TimeSpan(600'000'000));
+    EXPECT_EQ(Describe((*(*hSmall)[0])[0]), "Double 10");
+
+    const auto hMany = runtime::NewArray<runtime::Ref<orvid::ITag>>(1000);
+    for (auto& hTag : *hMany) hTag = (*hTags)[0];
+    auto hValues = runtime::NewArray<runtime::Object>(1000);
+    EXPECT_THROW(hConnection->ReadCurrentData(hMany, hValues), runtime::OutOfMemoryException);
+    EXPECT_THROW(hConnection->ReadBatchData(hMany, hValues, u"B-1", At(0)), runtime::OutOfMemoryException);
+    EXPECT_TRUE((*hValues)[0].IsNull());
+
+    const auto lines = Lines(log);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(25), "Error HistorianConnection::ReadHistoricalData: The read needs about " +
+                                       std::to_string(historian::MemoryCap::ValueBytes(2000, 1000)) +
+                                       " bytes, more than MemoryLimit=65536 allows.");
+    EXPECT_NE(lines[1].find("Error HistorianConnection::ReadCurrentData: The read needs about"), std::string::npos);
+    EXPECT_NE(lines[2].find("Error HistorianConnection::ReadBatchData: The read needs about"), std::string::npos);
+
+    // The discrete arrays are the module's own: counted as they are made.
+    const auto hTight = OpenFixture(database, ";MemoryLimit=100");
+    auto hData = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(hTight->ReadDiscreteData(Tags(*hTight, {"Zürich/Reaktor R1/Temperatur"}), hData, u"Rand", At(100)),
+                 runtime::OutOfMemoryException);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "HistorianConnection::ReadDiscreteData: The read needs about"),
+              std::string::npos);
+    EXPECT_FALSE((*hData)[0]);
 }
 
 TEST_F(HistorianLogging, TheLogFileIsClosedByDispose) {
