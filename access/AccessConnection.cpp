@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lifecycle/Resolver.h"
+#include "access/LoadedModules.h"
 #include "runtime/Exception.h"
 
 namespace orvid {
@@ -10,7 +10,7 @@ namespace orvid {
 const char* const kAdapterModuleName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
 
 runtime::Ref<IConnection> CreateAccessConnection(const runtime::String& configuration) {
-    const ModuleDescriptor* pModule = kelbo::ResolveModule(kAdapterModuleName);
+    const ModuleDescriptor* pModule = ResolveModule(kAdapterModuleName);
     if (pModule == nullptr || pModule->CreateConnection == nullptr) {
         throw runtime::FileNotFoundException(
             runtime::String::FromUtf8(std::string("Could not load file or assembly '") + kAdapterModuleName +

@@ -11,9 +11,9 @@ namespace orvid {
 extern const char* const kAdapterModuleName;  // "OrvidAccess.Adapter, Version=1.2.1.7, ..."
 
 // Constructs the access library's connection with the configuration text, as
-// the adapter module's factory does.  The module is found as the resolver
-// finds it: reused when already loaded under its full name, else loaded from
-// the plug-in's directory while the resolver is registered.  Throws a runtime
+// the adapter module's factory does.  The module is found by ResolveModule:
+// reused when already loaded under its full name, else asked of the resolve
+// handler that the plug-in's initialization set.  Throws a runtime
 // exception when there is no module or the connection cannot be made.
 runtime::Ref<IConnection> CreateAccessConnection(const runtime::String& configuration);
 

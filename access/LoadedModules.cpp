@@ -1,6 +1,7 @@
 #include "access/LoadedModules.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <vector>
 
@@ -19,6 +20,8 @@ ModuleList& List() {
     static ModuleList list;
     return list;
 }
+
+std::atomic<ModuleResolveHandler> g_resolveHandler{nullptr};
 
 }  // namespace
 
@@ -44,6 +47,14 @@ void RemoveLoadedModule(const ModuleDescriptor* pModule) {
     ModuleList& list = List();
     std::lock_guard<std::mutex> lock(list.mutex);
     list.modules.erase(std::remove(list.modules.begin(), list.modules.end(), pModule), list.modules.end());
+}
+
+void SetModuleResolveHandler(ModuleResolveHandler handler) noexcept { g_resolveHandler.store(handler); }
+
+const ModuleDescriptor* ResolveModule(const std::string& requestedName) {
+    if (const ModuleDescriptor* pLoaded = FindLoadedModule(requestedName)) return pLoaded;
+    const ModuleResolveHandler handler = g_resolveHandler.load();
+    return handler != nullptr ? handler(requestedName) : nullptr;
 }
 
 }  // namespace orvid

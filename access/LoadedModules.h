@@ -22,4 +22,18 @@ void AddLoadedModule(const ModuleDescriptor* pModule);
 // Takes a module out of the list again; only for tests that register their own.
 void RemoveLoadedModule(const ModuleDescriptor* pModule);
 
+// Asked for a module that is not loaded yet, with the full display name
+// requested; answers the module it found (and has added to the list) or null.
+// Must not throw.
+using ModuleResolveHandler = const ModuleDescriptor* (*)(const std::string& requestedName);
+
+// Sets the handler that ResolveModule asks when the list holds no module of
+// the requested name, as a runtime's assembly-resolve event takes a handler;
+// null removes it.  The plug-in's lifecycle sets it when it is initialized.
+void SetModuleResolveHandler(ModuleResolveHandler handler) noexcept;
+
+// The module for a request given as a full display name: the loaded module of
+// exactly that name, else whatever the resolve handler finds, else null.
+const ModuleDescriptor* ResolveModule(const std::string& requestedName);
+
 }  // namespace orvid

@@ -77,6 +77,16 @@ typedef int32_t kelbo2_long;
 #endif
 #endif
 
+/* Every function is declared noexcept in C++: no exception leaves the
+ * library.  Should one escape a function by a fault of the library, it stops
+ * the program inside the library, where it shows, rather than unwinding
+ * through a host's C frames. */
+#if defined(__cplusplus)
+#define KELBO2_NOEXCEPT noexcept
+#else
+#define KELBO2_NOEXCEPT
+#endif
+
 /* Status of every call. */
 typedef enum kelbo2_status_enum {
     /* The function did its work and wrote its out-parameters. */
@@ -113,13 +123,13 @@ typedef struct kelbo2_string_struct kelbo2_string_struct;
  * own directory.  Call it once after loading the plug-in and before the first
  * kelbo2_connectionOpen.  Each call adds one registration; the loading stays
  * on while at least one registration is left.  Always KELBO2_STATUS_OK. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_initialize(void);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_initialize(void) KELBO2_NOEXCEPT;
 
 /* Removes one registration made by kelbo2_initialize (never below none).
  * Open connections, vectors and strings are not touched; modules already
  * loaded stay loaded.  Always KELBO2_STATUS_OK, also without an earlier
  * kelbo2_initialize. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_uninitialize(void);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_uninitialize(void) KELBO2_NOEXCEPT;
 
 /* Makes a new string handle holding the library's identity text: the product
  * text, a blank and the build's date and time in parentheses, for example
@@ -127,7 +137,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_uninitialize(void);
  * *phIdentity with kelbo2_stringFree.
  * KELBO2_STATUS_INVALID_ARGUMENT: phIdentity is null.
  * KELBO2_STATUS_ERROR: the string could not be made. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struct** phIdentity);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struct** phIdentity) KELBO2_NOEXCEPT;
 
 /* Starts the configuration tool OrvidAccess.Config.exe from the plug-in's own
  * directory with the configuration text as its one argument, without waiting
@@ -137,8 +147,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struc
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phNewConfiguration is
  * null; no process is started.
  * KELBO2_STATUS_ERROR: the tool could not be started. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char* szConfiguration,
-                                                                     kelbo2_string_struct** phNewConfiguration);
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_updateConfiguration(const char* szConfiguration, kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Connections                                                               */
@@ -152,19 +162,19 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char*
  * *phConnection with kelbo2_connectionClose.
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phConnection is null.
  * KELBO2_STATUS_ERROR: the access library's connection could not be made. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionOpen(const char* szConfiguration,
-                                                                kelbo2_connection_struct** phConnection);
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionOpen(const char* szConfiguration, kelbo2_connection_struct** phConnection) KELBO2_NOEXCEPT;
 
 /* Destroys the connection's tree, then disposes the access library's
  * connection.  Its node and tag handles become invalid; vectors and strings
  * obtained through it stay valid.  A null hConnection does nothing.  Always
  * KELBO2_STATUS_OK. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionClose(kelbo2_connection_struct* hConnection);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionClose(kelbo2_connection_struct* hConnection) KELBO2_NOEXCEPT;
 
 /* Writes the number of top-level nodes to *puNumNodes.
  * KELBO2_STATUS_INVALID_ARGUMENT: hConnection or puNumNodes is null. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetNumNodes(kelbo2_connection_struct* hConnection,
-                                                                       unsigned int* puNumNodes);
+                                                                       unsigned int* puNumNodes) KELBO2_NOEXCEPT;
 
 /* Writes the handle of the top-level node at position uNodeIndex to *phNode.
  * The handle belongs to the connection.  Asking twice gives the same handle.
@@ -172,14 +182,14 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetNumNodes(kelbo2_co
  * uNodeIndex is not less than the number of top-level nodes. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetNode(kelbo2_connection_struct* hConnection,
                                                                    unsigned int uNodeIndex,
-                                                                   kelbo2_node_struct** phNode);
+                                                                   kelbo2_node_struct** phNode) KELBO2_NOEXCEPT;
 
 /* Asks the access library for the server's current time and writes it to
  * *ptimeCurrent in Unix seconds (-1 for the minimum or maximum date-time).
  * KELBO2_STATUS_INVALID_ARGUMENT: hConnection or ptimeCurrent is null.
  * KELBO2_STATUS_ERROR: the access library failed. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetCurrentTime(kelbo2_connection_struct* hConnection,
-                                                                          kelbo2_long* ptimeCurrent);
+                                                                          kelbo2_long* ptimeCurrent) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Reads                                                                     */
@@ -198,19 +208,16 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetCurrentTime(kelbo2
  * KELBO2_STATUS_INVALID_ARGUMENT: hConnection, phTags or phVector is null,
  * uNumTags is 0, or one of the tag handles is null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection,
-                                                                           kelbo2_tag_struct* const* phTags,
-                                                                           unsigned int uNumTags,
-                                                                           kelbo2_vector_struct** phVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                 unsigned int uNumTags, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the value of each tag at one point in time into one new vector,
  * written to *phVector.  Exactly kelbo2_connectionReadHistoricalDataEx with
  * timeStart = timeObservation, timeInterval = 0 and uNumObservations = 1. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(kelbo2_connection_struct* hConnection,
-                                                                              kelbo2_tag_struct* const* phTags,
-                                                                              unsigned int uNumTags,
-                                                                              kelbo2_long timeObservation,
-                                                                              kelbo2_vector_struct** phVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the tags at uNumObservations equally spaced points in time, the first
  * at timeStart, each timeInterval seconds after the one before.  On success
@@ -221,24 +228,19 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(ke
  * or one of the tag handles is null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed, or the
  * series is too large. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection,
-                                                                                kelbo2_tag_struct* const* phTags,
-                                                                                unsigned int uNumTags,
-                                                                                kelbo2_long timeStart,
-                                                                                kelbo2_long timeInterval,
-                                                                                unsigned int uNumObservations,
-                                                                                kelbo2_vector_struct** phVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                      unsigned int uNumTags, kelbo2_long timeStart, kelbo2_long timeInterval,
+                                      unsigned int uNumObservations, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads each tag's value for the batch named szBatch, using the machine's
  * current time as the hint.  Exactly kelbo2_connectionReadBatchDataEx with
  * timeHint = the low 32 bits of the C runtime's clock; from 2038-01-19
  * 03:14:08 UTC on that hint reads as negative and the call answers
  * KELBO2_STATUS_INVALID_ARGUMENT. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_connection_struct* hConnection,
-                                                                         kelbo2_tag_struct* const* phTags,
-                                                                         unsigned int uNumTags,
-                                                                         const char* szBatch,
-                                                                         kelbo2_vector_struct** phVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads each tag's value for the batch that szBatch and timeHint select into
  * one new vector: cell t belongs to phTags[t].  Which batch the pair selects
@@ -247,12 +249,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_
  * null, uNumTags is 0, timeHint is negative, or one of the tag handles is
  * null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo2_connection_struct* hConnection,
-                                                                           kelbo2_tag_struct* const* phTags,
-                                                                           unsigned int uNumTags,
-                                                                           const char* szBatch,
-                                                                           kelbo2_long timeHint,
-                                                                           kelbo2_vector_struct** phVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the discrete (sample) data of each tag for the batch that szBatch and
  * timeHint select.  On success phTagVector[t] receives a new vector holding
@@ -262,45 +261,35 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo
  * is null, uNumTags is 0, timeHint is negative, or one of the tag handles is
  * null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(kelbo2_connection_struct* hConnection,
-                                                                            kelbo2_tag_struct* const* phTags,
-                                                                            unsigned int uNumTags,
-                                                                            const char* szBatch,
-                                                                            kelbo2_long timeHint,
-                                                                            kelbo2_vector_struct** phTagVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct** phTagVector) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Writes: not supported.  Each of the five answers KELBO2_STATUS_NOT_SUPPORTED */
 /* at once; no argument is tested, read or written.                          */
 /* ------------------------------------------------------------------------ */
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalData(kelbo2_connection_struct* hConnection,
-                                                                               kelbo2_tag_struct* const* phTags,
-                                                                               unsigned int uNumTags,
-                                                                               kelbo2_long timeObservation,
-                                                                               kelbo2_vector_struct* hVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalDataEx(
     kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
     kelbo2_long timeStart, kelbo2_long timeInterval, unsigned int uNumObservations,
-    kelbo2_vector_struct* const* phVector);
+    kelbo2_vector_struct* const* phVector) KELBO2_NOEXCEPT;
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchData(kelbo2_connection_struct* hConnection,
-                                                                          kelbo2_tag_struct* const* phTags,
-                                                                          unsigned int uNumTags,
-                                                                          const char* szBatch,
-                                                                          kelbo2_vector_struct* hVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchDataEx(kelbo2_connection_struct* hConnection,
-                                                                            kelbo2_tag_struct* const* phTags,
-                                                                            unsigned int uNumTags,
-                                                                            const char* szBatch,
-                                                                            kelbo2_long timeHint,
-                                                                            kelbo2_vector_struct* hVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchDataEx(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteDiscreteData(
-    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
-    const char* szBatch, kelbo2_long timeHint, kelbo2_vector_struct* const* phTagVector);
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct* const* phTagVector) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Nodes and tags                                                            */
@@ -315,29 +304,29 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteDiscreteData(
  * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phName is null.
  * KELBO2_STATUS_ERROR: memory ran out. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetName(kelbo2_node_struct* hNode,
-                                                             kelbo2_string_struct** phName);
+                                                             kelbo2_string_struct** phName) KELBO2_NOEXCEPT;
 
 /* Writes the number of child nodes to *puNumNodes.
  * KELBO2_STATUS_INVALID_ARGUMENT: hNode or puNumNodes is null. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetNumNodes(kelbo2_node_struct* hNode,
-                                                                 unsigned int* puNumNodes);
+                                                                 unsigned int* puNumNodes) KELBO2_NOEXCEPT;
 
 /* Writes the handle of the child node at position uNodeIndex to *phNode.
  * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phNode is null, or uNodeIndex is
  * not less than the number of child nodes. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetNode(kelbo2_node_struct* hNode, unsigned int uNodeIndex,
-                                                             kelbo2_node_struct** phNode);
+                                                             kelbo2_node_struct** phNode) KELBO2_NOEXCEPT;
 
 /* Writes the number of tags of the node to *puNumTags.
  * KELBO2_STATUS_INVALID_ARGUMENT: hNode or puNumTags is null. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetNumTags(kelbo2_node_struct* hNode,
-                                                                unsigned int* puNumTags);
+                                                                unsigned int* puNumTags) KELBO2_NOEXCEPT;
 
 /* Writes the handle of the tag at position uTagIndex to *phTag.
  * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phTag is null, or uTagIndex is not
  * less than the number of tags. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetTag(kelbo2_node_struct* hNode, unsigned int uTagIndex,
-                                                            kelbo2_tag_struct** phTag);
+                                                            kelbo2_tag_struct** phTag) KELBO2_NOEXCEPT;
 
 /* Asks the access library for the batches active on the node between
  * timeStart and timeEnd and writes a new vector to *phVector, one string cell
@@ -348,9 +337,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetTag(kelbo2_node_struct* 
  * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phVector is null, timeStart or
  * timeEnd is negative, or timeEnd is less than timeStart.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode,
-                                                                      kelbo2_long timeStart, kelbo2_long timeEnd,
-                                                                      kelbo2_vector_struct** phVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode, kelbo2_long timeStart,
+                                                                      kelbo2_long timeEnd,
+                                                                      kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Asks the access library for the begin and end of the batch that szBatch
  * and timeHint select and writes them to *ptimeStart and *ptimeEnd in Unix
@@ -361,19 +350,21 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_nod
  * batch). */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetBatchTimes(kelbo2_node_struct* hNode, const char* szBatch,
                                                                    kelbo2_long timeHint, kelbo2_long* ptimeStart,
-                                                                   kelbo2_long* ptimeEnd);
+                                                                   kelbo2_long* ptimeEnd) KELBO2_NOEXCEPT;
 
 /* Makes a new string handle holding the tag's name, up to its first zero
  * byte.  The caller frees *phName with kelbo2_stringFree.
  * KELBO2_STATUS_INVALID_ARGUMENT: hTag or phName is null.
  * KELBO2_STATUS_ERROR: memory ran out. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetName(kelbo2_tag_struct* hTag, kelbo2_string_struct** phName);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetName(kelbo2_tag_struct* hTag,
+                                                            kelbo2_string_struct** phName) KELBO2_NOEXCEPT;
 
 /* Asks the access library when the tag's value was last updated and writes
  * it to *ptimeUpdate in Unix seconds (-1 for no time).
  * KELBO2_STATUS_INVALID_ARGUMENT: hTag or ptimeUpdate is null.
  * KELBO2_STATUS_ERROR: the access library failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_struct* hTag, kelbo2_long* ptimeUpdate);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_struct* hTag,
+                                                                  kelbo2_long* ptimeUpdate) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Vectors                                                                   */
@@ -387,27 +378,29 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_str
  * kelbo2_vectorFree.
  * KELBO2_STATUS_INVALID_ARGUMENT: uLength is 0 or phVector is null.
  * KELBO2_STATUS_ERROR: memory ran out. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength, kelbo2_vector_struct** phVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength,
+                                                              kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Frees the vector and its cells.  A null hVector does nothing.  Always
  * KELBO2_STATUS_OK. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorFree(kelbo2_vector_struct* hVector);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorFree(kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
 /* Writes the number of cells to *puLength.
  * KELBO2_STATUS_INVALID_ARGUMENT: hVector or puLength is null. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetLength(kelbo2_vector_struct* hVector,
-                                                                 unsigned int* puLength);
+                                                                 unsigned int* puLength) KELBO2_NOEXCEPT;
 
 /* Writes the type of cell uIndex to *peValueType.
  * KELBO2_STATUS_INVALID_ARGUMENT: hVector or peValueType is null, or the
  * index is beyond the vector. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetType(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                               kelbo2_value_type_enum* peValueType);
+                                                               kelbo2_value_type_enum* peValueType) KELBO2_NOEXCEPT;
 
 /* Makes cell uIndex a null cell.
  * KELBO2_STATUS_INVALID_ARGUMENT: hVector is null, or the index is beyond the
  * vector. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector, unsigned int uIndex);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector,
+                                                               unsigned int uIndex) KELBO2_NOEXCEPT;
 
 /* Makes a new string handle holding every byte of the text of cell uIndex,
  * zero bytes included.  The cell is unchanged; the caller frees *phValue with
@@ -416,7 +409,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_str
  * beyond the vector.
  * KELBO2_STATUS_ERROR: the cell is not a string cell, or memory ran out. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetString(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                                 kelbo2_string_struct** phValue);
+                                                                 kelbo2_string_struct** phValue) KELBO2_NOEXCEPT;
 
 /* Makes cell uIndex a string cell holding the bytes of szValue before its
  * first zero byte; an empty text gives a string cell, not a null cell.
@@ -424,21 +417,21 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetString(kelbo2_vector_s
  * beyond the vector.
  * KELBO2_STATUS_ERROR: memory ran out; the cell is unchanged. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetString(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                                 const char* szValue);
+                                                                 const char* szValue) KELBO2_NOEXCEPT;
 
 /* Writes the value of cell uIndex to *pfValue.
  * KELBO2_STATUS_INVALID_ARGUMENT: hVector or pfValue is null, or the index is
  * beyond the vector.
  * KELBO2_STATUS_ERROR: the cell is not a float cell. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetFloat(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                                float* pfValue);
+                                                                float* pfValue) KELBO2_NOEXCEPT;
 
 /* Makes cell uIndex a float cell holding fValue unchanged (NaN and the
  * infinities included).
  * KELBO2_STATUS_INVALID_ARGUMENT: hVector is null, or the index is beyond the
  * vector. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetFloat(kelbo2_vector_struct* hVector, unsigned int uIndex,
-                                                                float fValue);
+                                                                float fValue) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* String handles                                                            */
@@ -450,11 +443,11 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetFloat(kelbo2_vector_st
  * KELBO2_STATUS_INVALID_ARGUMENT: szString or phString is null.
  * KELBO2_STATUS_ERROR: memory ran out. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCreate(const char* szString,
-                                                              kelbo2_string_struct** phString);
+                                                              kelbo2_string_struct** phString) KELBO2_NOEXCEPT;
 
 /* Frees a string handle.  A null hString does nothing.  Always
  * KELBO2_STATUS_OK. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringFree(kelbo2_string_struct* hString);
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringFree(kelbo2_string_struct* hString) KELBO2_NOEXCEPT;
 
 /* Copies the string's bytes into the caller's buffer, without a terminating
  * zero.  On entry *puLength is the buffer's capacity in bytes; the function
@@ -468,7 +461,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringFree(kelbo2_string_struct
  * KELBO2_STATUS_BUFFER_TOO_SMALL: L is greater than the capacity; the buffer
  * is untouched. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCopy(kelbo2_string_struct* hString, char* szBuffer,
-                                                            unsigned int* puLength);
+                                                            unsigned int* puLength) KELBO2_NOEXCEPT;
 
 #ifdef __cplusplus
 }

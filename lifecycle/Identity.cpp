@@ -22,8 +22,10 @@ constexpr kelbo::IdentityText kIdentity = kelbo::FormatIdentity(KELBO_BUILD_EPOC
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struct** phIdentity) {
-    if (phIdentity == nullptr) return KELBO2_STATUS_INVALID_ARGUMENT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struct** phIdentity) KELBO2_NOEXCEPT {
+    if (phIdentity == nullptr) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
     return kelbo::StatusFrame([&] { return kelbo::CreateStringHandle(kIdentity.text, phIdentity); });
 }
 

@@ -5,12 +5,12 @@
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_initialize(void) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_initialize(void) KELBO2_NOEXCEPT {
     kelbo::RegisterResolver();
     return KELBO2_STATUS_OK;
 }
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_uninitialize(void) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_uninitialize(void) KELBO2_NOEXCEPT {
     kelbo::UnregisterResolver();
     return KELBO2_STATUS_OK;
 }

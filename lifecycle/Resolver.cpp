@@ -2,7 +2,6 @@
 
 #include <atomic>
 
-#include "access/LoadedModules.h"
 #include "platform/Platform.h"
 
 namespace kelbo {
@@ -22,9 +21,8 @@ const orvid::ModuleDescriptor* LoadModuleBesidePlugin(const std::string& fileNam
     // Without our own path the directory would fall back to a relative one,
     // which the loader would resolve against the current directory.
     if (ownPath.empty()) return nullptr;
-    std::string error;
     const platform::ModuleHandle module =
-        platform::LoadModuleFile(platform::JoinPath(platform::DirectoryOf(ownPath), fileName), &error);
+        platform::LoadModuleFile(platform::JoinPath(platform::DirectoryOf(ownPath), fileName), nullptr);
     if (module.native == nullptr) return nullptr;
     const auto entry =
         reinterpret_cast<orvid::ModuleEntryFunction>(platform::FindModuleSymbol(module, ORVID_ACCESS_MODULE_ENTRY));
@@ -40,7 +38,10 @@ const orvid::ModuleDescriptor* LoadModuleBesidePlugin(const std::string& fileNam
 
 }  // namespace
 
-void RegisterResolver() noexcept { g_registrations.fetch_add(1); }
+void RegisterResolver() noexcept {
+    g_registrations.fetch_add(1);
+    orvid::SetModuleResolveHandler(&ResolveModuleBesidePlugin);
+}
 
 void UnregisterResolver() noexcept {
     int count = g_registrations.load();
@@ -64,14 +65,13 @@ std::string ModuleFileName(const std::string& requestedName) {
     return simpleName + ".dll";
 }
 
-const orvid::ModuleDescriptor* ResolveModule(const std::string& requestedName) {
-    if (const orvid::ModuleDescriptor* pLoaded = orvid::FindLoadedModule(requestedName)) return pLoaded;
+const orvid::ModuleDescriptor* ResolveModuleBesidePlugin(const std::string& requestedName) noexcept {
     if (!IsResolverRegistered()) return nullptr;
-    const std::string fileName = ModuleFileName(requestedName);
-    if (fileName.empty()) return nullptr;
     // Whatever goes wrong while loading means only that there is no module;
     // the caller reports that in its own terms.
     try {
+        const std::string fileName = ModuleFileName(requestedName);
+        if (fileName.empty()) return nullptr;
         return LoadModuleBesidePlugin(fileName);
     } catch (...) {
         return nullptr;

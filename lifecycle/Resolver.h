@@ -1,17 +1,21 @@
-// Finding the access library's modules: the plug-in's stand-in for the
-// runtime's assembly-resolve event.  kelbo2_initialize registers the resolver
-// and kelbo2_uninitialize removes a registration; while at least one is left,
-// a module that is not loaded yet is loaded from the plug-in's own directory.
+// Finding the access library's modules: the handler of the plug-in's stand-in
+// for the runtime's assembly-resolve event.  kelbo2_initialize registers the
+// resolver, setting it as access's resolve handler, and kelbo2_uninitialize
+// removes a registration; while at least one is left, a module that is not
+// loaded yet is loaded from the plug-in's own directory.
 #pragma once
 
 #include <string>
 
-#include "access/ModuleBoundary.h"
+#include "access/LoadedModules.h"
 
 namespace kelbo {
 
 // Registration of the resolver.  Each kelbo2_initialize adds one, each
-// kelbo2_uninitialize takes one away, never below none.  Thread-safe.
+// kelbo2_uninitialize takes one away, never below none.  Thread-safe.  The
+// handler stays set once the first registration set it and does its work only
+// while a registration is left, so that registrations racing on several
+// threads can never leave it unset while one is counted.
 void RegisterResolver() noexcept;
 void UnregisterResolver() noexcept;
 bool IsResolverRegistered() noexcept;
@@ -23,16 +27,13 @@ bool IsResolverRegistered() noexcept;
 // lie in the plug-in's directory itself.
 std::string ModuleFileName(const std::string& requestedName);
 
-// The module for a request, given as a full display name
-// ("OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null"):
-//   1. a module already loaded under exactly that full name (case-sensitive,
-//      whole text) is reused, registered or not;
-//   2. otherwise, while the resolver is registered, the file ModuleFileName
-//      names is loaded from the plug-in's own directory and nowhere else,
-//      whatever version it declares, and added to the loaded modules under
-//      the full name it declares.
-// Null when there is no such module: no registration, no file, a file that is
-// no module or one built for another boundary version.
-const orvid::ModuleDescriptor* ResolveModule(const std::string& requestedName);
+// The resolve handler: while the resolver is registered, loads the file that
+// ModuleFileName names from the plug-in's own directory and nowhere else,
+// whatever version it declares, and adds it to the loaded modules under the
+// full name it declares.  Null when there is no such module: no
+// registration, no file, a file that is no module or one built for another
+// boundary version.  A module already loaded under the requested full name
+// never reaches it (orvid::ResolveModule answers that first).
+const orvid::ModuleDescriptor* ResolveModuleBesidePlugin(const std::string& requestedName) noexcept;
 
 }  // namespace kelbo

@@ -47,7 +47,10 @@ private:
     void BuildTags(orvid::ILogger& logger);
     void DestroyChildren() noexcept;
 
-    [[maybe_unused]] Connection* m_pConnection;  // the owner; kept for debugging, never read
+    // The owning connection.  The tree keeps its back-pointers as the model
+    // prescribes: each node knows its connection and each tag its node, though
+    // no query reads them.
+    [[maybe_unused]] Connection* m_pConnection;
     runtime::Ref<orvid::INode> m_hNode;
     BasicString m_strName;
     std::vector<std::unique_ptr<Tag>> m_vecTags;

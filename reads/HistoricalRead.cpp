@@ -34,15 +34,12 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection,
-                                                                                kelbo2_tag_struct* const* phTags,
-                                                                                unsigned int uNumTags,
-                                                                                kelbo2_long timeStart,
-                                                                                kelbo2_long timeInterval,
-                                                                                unsigned int uNumObservations,
-                                                                                kelbo2_vector_struct** phVector) {
-    if (!hConnection || !phTags || uNumTags == 0 || timeStart < 0 || timeInterval < 0 || uNumObservations == 0 ||
-        !phVector) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                      unsigned int uNumTags, kelbo2_long timeStart, kelbo2_long timeInterval,
+                                      unsigned int uNumObservations, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
+    if (hConnection == nullptr || phTags == nullptr || uNumTags == 0 || timeStart < 0 || timeInterval < 0 ||
+        uNumObservations == 0 || phVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
     return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
@@ -55,11 +52,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(
     });
 }
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(kelbo2_connection_struct* hConnection,
-                                                                              kelbo2_tag_struct* const* phTags,
-                                                                              unsigned int uNumTags,
-                                                                              kelbo2_long timeObservation,
-                                                                              kelbo2_vector_struct** phVector) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     return kelbo2_connectionReadHistoricalDataEx(hConnection, phTags, uNumTags, timeObservation, 0, 1, phVector);
 }
 

@@ -102,21 +102,6 @@ std::int64_t Object::UnboxInt64() const {
     return m_value.l;
 }
 
-bool Object::UnboxBoolean() const {
-    if (m_type != TypeCode::Boolean) ThrowCast();
-    return m_value.b;
-}
-
-DateTime Object::UnboxDateTime() const {
-    if (m_type != TypeCode::DateTime) ThrowCast();
-    return m_dateTime;
-}
-
-const Decimal& Object::UnboxDecimal() const {
-    if (m_type != TypeCode::Decimal) ThrowCast();
-    return *static_cast<const Decimal*>(m_ref.get());
-}
-
 const String& Object::UnboxString() const {
     if (m_type != TypeCode::String) ThrowCast();
     return m_string;

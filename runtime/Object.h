@@ -73,9 +73,6 @@ public:
     double UnboxDouble() const;
     std::int32_t UnboxInt32() const;
     std::int64_t UnboxInt64() const;
-    bool UnboxBoolean() const;
-    DateTime UnboxDateTime() const;
-    const Decimal& UnboxDecimal() const;
     const String& UnboxString() const;
     Ref<ObjectArray> UnboxArray() const;
 

@@ -27,14 +27,14 @@ unsigned int ReportableLength(std::uint64_t uLength) noexcept {
 extern "C" {
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCreate(const char* szString,
-                                                              kelbo2_string_struct** phString) {
+                                                              kelbo2_string_struct** phString) KELBO2_NOEXCEPT {
     if (szString == nullptr || phString == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
     return kelbo::CreateStringHandle(szString, phString);
 }
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringFree(kelbo2_string_struct* hString) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringFree(kelbo2_string_struct* hString) KELBO2_NOEXCEPT {
     delete kelbo::GetString(hString);
     return KELBO2_STATUS_OK;
 }
@@ -43,7 +43,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringFree(kelbo2_string_struct
 // the host learns it whatever the answer; that is what lets it ask with a
 // capacity of 0 first and allocate exactly once.
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCopy(kelbo2_string_struct* hString, char* szBuffer,
-                                                            unsigned int* puLength) {
+                                                            unsigned int* puLength) KELBO2_NOEXCEPT {
     if (hString == nullptr || puLength == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }

@@ -82,7 +82,7 @@ protected:
     }
 
     static std::string Resolved(const std::string& request) {
-        const orvid::ModuleDescriptor* pModule = kelbo::ResolveModule(request);
+        const orvid::ModuleDescriptor* pModule = orvid::ResolveModule(request);
         return pModule == nullptr ? "<none>" : pModule->fullName;
     }
 
@@ -148,7 +148,7 @@ const orvid::ModuleDescriptor kLinkedModule{orvid::kModuleInterfaceVersion,
 
 TEST_F(ResolverTest, ReusesALoadedModuleOnlyForItsExactFullName) {
     orvid::AddLoadedModule(&kLinkedModule);
-    EXPECT_EQ(kelbo::ResolveModule(kLinkedModule.fullName), &kLinkedModule) << "reused without registration";
+    EXPECT_EQ(orvid::ResolveModule(kLinkedModule.fullName), &kLinkedModule) << "reused without registration";
 
     // No file lies beside the program for these, so only the loaded list
     // could answer them.
@@ -160,7 +160,7 @@ TEST_F(ResolverTest, ReusesALoadedModuleOnlyForItsExactFullName) {
         "Probe.Linked, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null ",
         "Probe.Linked",
     };
-    for (const char* request : differing) EXPECT_EQ(kelbo::ResolveModule(request), nullptr) << request;
+    for (const char* request : differing) EXPECT_EQ(orvid::ResolveModule(request), nullptr) << request;
     orvid::RemoveLoadedModule(&kLinkedModule);
 }
 
@@ -169,7 +169,7 @@ TEST_F(ResolverTest, AddsALoadedFileUnderTheFullNameItDeclares) {
     const char* const adapterFullName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
     Register();
     PlaceModule("adapter", "Probe.Declared.dll");
-    const orvid::ModuleDescriptor* pLoaded = kelbo::ResolveModule("Probe.Declared, Version=9.9.9.9");
+    const orvid::ModuleDescriptor* pLoaded = orvid::ResolveModule("Probe.Declared, Version=9.9.9.9");
     ASSERT_NE(pLoaded, nullptr);
     EXPECT_EQ(orvid::FindLoadedModule(adapterFullName), pLoaded);
     EXPECT_EQ(orvid::FindLoadedModule("Probe.Declared, Version=9.9.9.9"), nullptr);

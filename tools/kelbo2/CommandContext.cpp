@@ -28,7 +28,7 @@ kelbo2_connection_struct* CommandContext::Connection() {
         // A missing configuration is a usage error, told before anything loads.
         const std::string configuration = Configuration();
         const Api& api = Plugin();
-        auto pConnection = std::make_unique<ConnectionOwner>(api);
+        auto pConnection = std::make_unique<OwnedConnection>(api);
         Check(api.connectionOpen(configuration.c_str(), pConnection->Out()), "kelbo2_connectionOpen");
         m_pConnection = std::move(pConnection);
     }

@@ -9,13 +9,11 @@
 
 #include "tools/kelbo2/Api.h"
 #include "tools/kelbo2/Arguments.h"
+#include "tools/kelbo2/Handles.h"
 
 namespace kelbo2cli {
 
 class PluginLibrary;
-class Session;
-template <class Handle, auto FreeMember>
-class Owned;
 
 class CommandContext {
 public:
@@ -36,8 +34,6 @@ public:
     std::ostream& Out() { return m_out; }
 
 private:
-    using ConnectionOwner = Owned<kelbo2_connection_struct, &Api::connectionClose>;
-
     std::string Configuration() const;
 
     const ParsedArgs& m_args;
@@ -45,7 +41,7 @@ private:
     bool m_bCsv;
     std::unique_ptr<PluginLibrary> m_pPlugin;
     std::unique_ptr<Session> m_pSession;
-    std::unique_ptr<ConnectionOwner> m_pConnection;
+    std::unique_ptr<OwnedConnection> m_pConnection;
 };
 
 }  // namespace kelbo2cli
