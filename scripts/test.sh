@@ -3,6 +3,7 @@
 #   build/       gcc, warnings as errors
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
+#   build-fuzz/  the same with libFuzzer: each harness runs for 20 s
 #   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
 #                run as Windows programs under Wine
 set -euo pipefail
@@ -33,6 +34,9 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+echo "== fuzzing, 20 s for each harness =="
+bash scripts/fuzz.sh 20
 
 echo "== Windows cross build, tests under Wine =="
 windows_start=$(date +%s)

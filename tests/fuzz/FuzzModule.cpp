@@ -1,0 +1,40 @@
+#include "tests/fuzz/FuzzModule.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "access/LoadedModules.h"
+#include "access/ModuleBoundary.h"
+#include "adapter/HistorianConnection.h"
+
+namespace fuzz {
+
+namespace {
+
+runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
+    return historian::HistorianConnection::Open(configuration);
+}
+
+const orvid::ModuleDescriptor kModule{orvid::kModuleInterfaceVersion,
+                                       "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null",
+                                       &CreateConnection};
+
+}  // namespace
+
+void RegisterHistorianModule() { orvid::AddLoadedModule(&kModule); }
+
+std::string ScratchFile(const char* szName) {
+    static const std::string directory = [] {
+        // Memory-backed where the system has such a place: a file per input.
+        char pattern[] = "/dev/shm/kelbo-fuzz-XXXXXX";
+        if (mkdtemp(pattern) != nullptr) return std::string(pattern);
+        std::snprintf(pattern, sizeof pattern, "%s", "/tmp/kelbo-fuzz-XXXXXX");
+        const char* made = mkdtemp(pattern);
+        if (made == nullptr) std::abort();
+        return std::string(made);
+    }();
+    return directory + "/" + szName;
+}
+
+}  // namespace fuzz
