@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its tools three times and runs the whole suite in each:
+# Builds the plug-in and its tools three times and runs the whole suite in each,
+# and the fuzzers once more, each run for a short time:
 #   build/       gcc, warnings as errors
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
