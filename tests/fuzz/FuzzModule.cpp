@@ -5,24 +5,11 @@
 #include <string>
 
 #include "access/LoadedModules.h"
-#include "access/ModuleBoundary.h"
-#include "adapter/HistorianConnection.h"
+#include "adapter/HistorianModule.h"
 
 namespace fuzz {
 
-namespace {
-
-runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
-    return historian::HistorianConnection::Open(configuration);
-}
-
-const orvid::ModuleDescriptor kModule{orvid::kModuleInterfaceVersion,
-                                       "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null",
-                                       &CreateConnection};
-
-}  // namespace
-
-void RegisterHistorianModule() { orvid::AddLoadedModule(&kModule); }
+void RegisterHistorianModule() { orvid::AddLoadedModule(&historian::HistorianModule()); }
 
 std::string ScratchFile(const char* szName) {
     static const std::string directory = [] {
