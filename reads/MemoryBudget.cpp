@@ -51,7 +51,13 @@ std::uint64_t MemoryBudget::ReadBytes(std::uint64_t uNumTags, std::uint64_t uNum
     return Add(Add(Multiply(uNumTags, kBytesPerTag), Multiply(uNumRows, kBytesPerRow)), cells);
 }
 
+// Below this a read is not worth asking the system about (which reads a file
+// on Linux): should even that much be missing, the allocation itself fails
+// and the read answers ERROR all the same, only later.
+constexpr std::uint64_t kAskAbove = std::uint64_t{64} << 20;
+
 void MemoryBudget::Require(std::uint64_t uBytes) {
+    if (uBytes <= kAskAbove) return;
     const std::uint64_t obtainable = platform::ObtainableMemoryBytes();
     if (uBytes <= obtainable) return;
     throw runtime::OutOfMemoryException(runtime::String::FromUtf8(
