@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "runtime/Exception.h"
@@ -45,6 +47,20 @@ orvid::LogLevel ParseLogLevel(std::string_view value) {
                                         "' is not one of Error, Warning, Information, Verbose or 1 to 4."));
 }
 
+int ParseBusyTimeout(std::string_view value) {
+    std::int64_t milliseconds = 0;
+    bool valid = !value.empty() && value.size() <= 10;
+    for (const char c : value) {
+        valid = valid && c >= '0' && c <= '9';
+        milliseconds = milliseconds * 10 + (c - '0');
+    }
+    if (!valid || milliseconds > std::numeric_limits<int>::max()) {
+        throw runtime::FormatException(Text("The configuration value BusyTimeout='" + std::string(value) +
+                                            "' is not a number of milliseconds from 0 to 2147483647."));
+    }
+    return static_cast<int>(milliseconds);
+}
+
 // A size in bytes, with an optional binary suffix K, M or G; at least 1.
 std::uint64_t ParseMemoryLimit(std::string_view value) {
     std::uint64_t bytes = 0;
@@ -71,15 +87,15 @@ std::uint64_t ParseMemoryLimit(std::string_view value) {
 
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, std::string_view key, std::string_view value, unsigned& rSeen) {
-    static const char* const kKeys[] = {"database", "log", "loglevel", "memorylimit"};
+    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout", "memorylimit"};
     const std::string lower = Lower(key);
     unsigned bit = 0;
-    for (unsigned i = 0; i < 4; ++i) {
+    for (unsigned i = 0; i < std::size(kKeys); ++i) {
         if (lower == kKeys[i]) bit = 1u << i;
     }
     if (bit == 0) {
         throw runtime::ArgumentException(Text("Unknown configuration key '" + std::string(key) +
-                                              "'; the keys are Database, Log, LogLevel and MemoryLimit."));
+                                              "'; the keys are Database, Log, LogLevel, BusyTimeout and MemoryLimit."));
     }
     if ((rSeen & bit) != 0) {
         throw runtime::ArgumentException(Text("The configuration key '" + std::string(key) + "' is given twice."));
@@ -91,7 +107,8 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     if (bit == 1) rConfiguration.databasePath = std::string(value);
     if (bit == 2) rConfiguration.logPath = std::string(value);
     if (bit == 4) rConfiguration.logLevel = ParseLogLevel(value);
-    if (bit == 8) rConfiguration.memoryLimit = ParseMemoryLimit(value);
+    if (bit == 8) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
+    if (bit == 16) rConfiguration.memoryLimit = ParseMemoryLimit(value);
 }
 
 }  // namespace

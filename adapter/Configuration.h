@@ -6,6 +6,9 @@
 //   LogLevel=LEVEL    optional; Error, Warning, Information or Verbose (or
 //                     1 to 4); messages of a higher level are not written.
 //                     Default Verbose: everything is written.
+//   BusyTimeout=MS    optional; how long a read waits for a lock that a
+//                     program writing to the file holds, in milliseconds
+//                     (0 to 2147483647, 0: not at all).  Default 5000.
 //   MemoryLimit=SIZE  optional; the most memory one read may need, in bytes
 //                     or with the suffix K, M or G (binary multiples).  A read
 //                     that would need more fails at once and says so in the
@@ -27,7 +30,10 @@ struct Configuration {
     std::string databasePath;  // UTF-8
     std::string logPath;       // UTF-8; empty: standard error
     orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
+    int busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
     std::uint64_t memoryLimit = 0;  // bytes; 0: none
+
+    static constexpr int kDefaultBusyTimeoutMilliseconds = 5000;
 
     // Throws ArgumentNullException for a null text, FormatException for an
     // entry that is not key=value or a value that is not valid, and

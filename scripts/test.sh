@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its tools three times and runs the whole suite in each,
-# and the fuzzers once more, each run for a short time:
+# Builds the plug-in and its tools three times and runs the whole suite in
+# each, once more with ThreadSanitizer for the thread tests, and the fuzzers,
+# each run for a short time:
 #   build/       gcc, warnings as errors
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
-#   build-fuzz/  the same with libFuzzer: each harness runs for 20 s
+#   build-tsan/  clang, warnings as errors, ThreadSanitizer; only the tests
+#                labelled "thread" (threads reading through the plug-in)
+#   build-fuzz/  clang with AddressSanitizer, UndefinedBehaviorSanitizer and
+#                libFuzzer: each harness runs for 20 s
 #   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
 #                run as Windows programs under Wine
 set -euo pipefail
@@ -36,6 +40,13 @@ ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
+echo "== clang build with ThreadSanitizer, the thread tests =="
+cmake -S . -B build-tsan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-tsan -j "$jobs" --target historian_thread_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -L thread --no-tests=error --output-on-failure -j "$jobs" --timeout 600
+
 echo "== fuzzing, 20 s for each harness =="
 bash scripts/fuzz.sh 20
 
@@ -53,4 +64,4 @@ cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 echo "Windows stage took $(( $(date +%s) - windows_start )) s"
 
-echo "all tests passed in all three builds"
+echo "all tests passed in all four builds"

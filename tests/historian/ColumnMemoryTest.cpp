@@ -1,7 +1,8 @@
 // SQLite's column accessors answer an allocation failure with a default value
 // (a null text, 0); the module must take that for the failure it is, never for
 // an empty name or text.  SQLite's allocator is replaced by one that fails
-// while the test arms it.
+// while the test arms it.  (The torture test makes the accessors fail in every
+// read of a whole session.)
 #include "tests/historian/HistorianTestSupport.h"
 
 #include <sqlite3.h>
@@ -40,7 +41,6 @@ public:
         s_failFrom = failFrom;
     }
     void Disarm() { s_failFrom = -1; }
-    bool Failed() const { return s_failFrom >= 0 && s_count > s_failFrom; }
 
 private:
     static bool Fails() { return s_failFrom >= 0 && s_count++ >= s_failFrom; }
@@ -52,22 +52,14 @@ private:
 
 class ColumnMemory : public ::testing::Test {
 protected:
-    void SetUp() override {
-        WriteFixture(database);
-        // A string tag whose sample is stored as an integer: its text is
-        // made, with an allocation, when the column is read.
-        historian::Database writer = historian::Database::OpenForWriting(database);
-        writer.Prepare("INSERT INTO tags (id, node, position, name, value_type) "
-                       "SELECT 900, node, 99, 'Nummer', 'string' FROM tags LIMIT 1").Run();
-        writer.Prepare("INSERT INTO samples VALUES (900, 0, 1234567890123)").Run();
-    }
+    void SetUp() override { WriteFixture(database); }
     ScratchDirectory dir;
     std::string database = dir.File("plant.db");
 };
 
 TEST_F(ColumnMemory, AccessorsThrowWhereSqliteGivesADefaultForWantOfMemory) {
     FailingSqliteAllocator allocator;
-    historian::Database db = historian::Database::OpenReadOnly(database);
+    historian::Database db = historian::Database::OpenReadOnly(database, historian::ReadMode::Shared, 0);
     historian::Statement statement = db.Prepare("SELECT 1234567890123, NULL, 0, '', 0.0");
     // Each check reads a fresh row with every allocation failing.
     auto armedRow = [&] {
@@ -87,30 +79,6 @@ TEST_F(ColumnMemory, AccessorsThrowWhereSqliteGivesADefaultForWantOfMemory) {
     allocator.Disarm();
     EXPECT_EQ(statement.ColumnText(0), "1234567890123");
     statement.Start();
-}
-
-// Whichever allocation fails, a read ends in an exception or in the right
-// text; it never answers an empty one.
-TEST_F(ColumnMemory, AFailedAllocationInAStringReadIsAnErrorNeverAnEmptyText) {
-    FailingSqliteAllocator allocator;
-    const auto hConnection = OpenFixture(database);
-    const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Nummer"});
-    int failures = 0;
-    for (long n = 0;; ++n) {
-        auto hValues = runtime::NewArray<runtime::Object>(1);
-        allocator.Arm(n);
-        try {
-            hConnection->ReadCurrentData(hTags, hValues);
-        } catch (const runtime::Exception&) {
-            ++failures;
-            continue;
-        }
-        const bool failed = allocator.Failed();
-        allocator.Disarm();
-        EXPECT_EQ(Describe((*hValues)[0]), "String 1234567890123") << "allocation " << n;
-        if (!failed) break;
-    }
-    EXPECT_GT(failures, 0);
 }
 
 }  // namespace

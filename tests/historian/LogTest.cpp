@@ -149,7 +149,9 @@ TEST_F(HistorianLogging, ALogThatCannotBeOpenedIsRefusedAtOnceWithTheReasonOnSta
 // A read beyond the configured cap fails before anything is filled, and the
 // log says why; reads within it go on as before.
 TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
-    const auto hConnection = OpenFixture(database, ";Log=" + log + ";MemoryLimit=64K");
+    // Room for 100 values: reads of 20 fit, reads of 1000 do not.
+    const std::uint64_t limit = historian::MemoryCap::ValueBytes(100, 10);
+    const auto hConnection = OpenFixture(database, ";Log=" + log + ";MemoryLimit=" + std::to_string(limit));
     const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Temperatur", "Zürich/Reaktor R1/Druck"});
     auto rowsOf = [](int count) {
         auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(count);
@@ -175,7 +177,7 @@ TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0].substr(25), "Error HistorianConnection::ReadHistoricalData: The read needs about " +
                                        std::to_string(historian::MemoryCap::ValueBytes(2000, 1000)) +
-                                       " bytes, more than MemoryLimit=65536 allows.");
+                                       " bytes, more than MemoryLimit=" + std::to_string(limit) + " allows.");
     EXPECT_NE(lines[1].find("Error HistorianConnection::ReadCurrentData: The read needs about"), std::string::npos);
     EXPECT_NE(lines[2].find("Error HistorianConnection::ReadBatchData: The read needs about"), std::string::npos);
 
