@@ -35,7 +35,7 @@ public:
     static runtime::Ref<HistorianConnection> Open(const runtime::String& configuration);
 
     HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
-                        std::shared_ptr<const NodeList> hNodes, MemoryCap cap = MemoryCap()) noexcept;
+                        std::shared_ptr<const NodeList> hNodes, MemoryCap cap = MemoryCap());
     ~HistorianConnection() override;
 
     runtime::Ref<orvid::NodeEnumerable> Nodes() override;
@@ -63,7 +63,9 @@ private:
     std::vector<const HistorianTag*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
 
     std::shared_ptr<HistorianStore> m_hStore;
-    std::unique_ptr<LogWriter> m_hLog;
+    // Shared with the store, through which the nodes and tags log the
+    // failures they raise.
+    std::shared_ptr<LogWriter> m_hLog;
     std::shared_ptr<const NodeList> m_hNodes;
     MemoryCap m_cap;
 };

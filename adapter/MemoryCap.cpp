@@ -3,7 +3,6 @@
 #include <limits>
 #include <string>
 
-#include "adapter/LogWriter.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 #include "runtime/Object.h"
@@ -26,16 +25,11 @@ std::uint64_t MemoryCap::ValueBytes(std::uint64_t count, std::uint64_t rows) noe
     return values > kMax - bookkeeping ? kMax : values + bookkeeping;
 }
 
-void MemoryCap::Require(std::uint64_t bytes, const char16_t* szSource, LogWriter& rLog) const {
+void MemoryCap::Require(std::uint64_t bytes) const {
     if (m_limitBytes == 0 || bytes <= m_limitBytes) return;
-    const runtime::String message = runtime::String::FromUtf8(
+    throw runtime::OutOfMemoryException(runtime::String::FromUtf8(
         "The read needs about " + std::to_string(bytes) + " bytes, more than MemoryLimit=" +
-        std::to_string(m_limitBytes) + " allows.");
-    try {
-        rLog.Write(runtime::String(szSource), message, orvid::LogLevel::Error);
-    } catch (...) {
-    }
-    throw runtime::OutOfMemoryException(message);
+        std::to_string(m_limitBytes) + " allows."));
 }
 
 }  // namespace historian

@@ -1,6 +1,7 @@
 // The configured cap on the memory of one read (MemoryLimit=).  The module
 // checks it on the arrays it is handed before it fills them, and on the
-// arrays it makes itself as it makes them, and logs why it refuses a read.
+// arrays it makes itself as it makes them; the refusal is logged like every
+// failed call, with the bytes the read needed.
 // What the process can get at all (physical memory, the address-space limit)
 // is the caller's check, made before the caller allocates those arrays.
 #pragma once
@@ -11,8 +12,6 @@
 
 namespace historian {
 
-class LogWriter;
-
 class MemoryCap {
 public:
     // No cap.
@@ -20,10 +19,9 @@ public:
     // 0 means no cap.
     explicit MemoryCap(std::uint64_t limitBytes) noexcept : m_limitBytes(limitBytes) {}
 
-    // Logs the reason through `rLog` (source `szSource`) and throws
-    // OutOfMemoryException when a read needs more than the cap.  A log that
-    // fails does not hide the refusal.
-    void Require(std::uint64_t bytes, const char16_t* szSource, LogWriter& rLog) const;
+    // Throws OutOfMemoryException, whose message gives both figures, when a
+    // read needs more than the cap.
+    void Require(std::uint64_t bytes) const;
 
     // What `count` values cost a read: their slots, and as much again for
     // what the caller makes of them.  `rows` value arrays of their own add

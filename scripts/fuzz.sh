@@ -9,7 +9,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${KELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 cmake -S . -B build-fuzz -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=ON -DKELBO_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null

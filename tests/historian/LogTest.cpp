@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "adapter/LogWriter.h"
@@ -147,7 +148,7 @@ TEST_F(HistorianLogging, ALogThatCannotBeOpenedIsRefusedAtOnceWithTheReasonOnSta
 }
 
 // A read beyond the configured cap fails before anything is filled, and the
-// log says why; reads within it go on as before.
+// log says how much it needed; reads within it go on as before.
 TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
     // Room for 100 values: reads of 20 fit, reads of 1000 do not.
     const std::uint64_t limit = historian::MemoryCap::ValueBytes(100, 10);
@@ -175,11 +176,13 @@ TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
 
     const auto lines = Lines(log);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].substr(25), "Error HistorianConnection::ReadHistoricalData: The read needs about " +
+    EXPECT_EQ(lines[0].substr(25), "Error HistorianConnection::ReadHistoricalData: The call failed: The read needs about " +
                                        std::to_string(historian::MemoryCap::ValueBytes(2000, 1000)) +
                                        " bytes, more than MemoryLimit=" + std::to_string(limit) + " allows.");
-    EXPECT_NE(lines[1].find("Error HistorianConnection::ReadCurrentData: The read needs about"), std::string::npos);
-    EXPECT_NE(lines[2].find("Error HistorianConnection::ReadBatchData: The read needs about"), std::string::npos);
+    EXPECT_NE(lines[1].find("Error HistorianConnection::ReadCurrentData: The call failed: The read needs about"),
+              std::string::npos);
+    EXPECT_NE(lines[2].find("Error HistorianConnection::ReadBatchData: The call failed: The read needs about"),
+              std::string::npos);
 
     // The discrete arrays are the module's own: counted as they are made.
     const auto hTight = OpenFixture(database, ";MemoryLimit=100");
@@ -188,9 +191,55 @@ TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
     EXPECT_THROW(hTight->ReadDiscreteData(Tags(*hTight, {"Zürich/Reaktor R1/Temperatur"}), hData, u"Rand", At(100)),
                  runtime::OutOfMemoryException);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find(
-                  "HistorianConnection::ReadDiscreteData: The read needs about"),
+                  "HistorianConnection::ReadDiscreteData: The call failed: The read needs about"),
               std::string::npos);
     EXPECT_FALSE((*hData)[0]);
+}
+
+// A host sees only a status when a call fails, so each failing call of the
+// module's connection, nodes and tags leaves one line naming the call and
+// the reason, and raises as before.
+TEST_F(HistorianLogging, EveryFailedCallLogsTheCallAndItsReason) {
+    const auto hConnection = OpenFixture(database, ";Log=" + log + ";LogLevel=Error");
+    const auto hReactor = FindNode(*hConnection, "Zürich/Reaktor R1");
+    const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Temperatur"});
+    const auto hOther = OpenFixture(database);
+    const auto hForeign = Tags(*hOther, {"Zürich/Reaktor R1/Temperatur"});
+    const auto values = [] { return runtime::NewArray<runtime::Object>(1); };
+    const auto rows = [] { return runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(1); };
+    const struct {
+        const char* call;
+        std::function<void()> work;
+        const char* reason;
+    } cases[] = {
+        {"HistorianConnection::ReadBatchData", [&] { hConnection->ReadBatchData(hTags, values(), u"B-404", At(0)); },
+         "There is no batch named 'B-404'."},
+        {"HistorianConnection::ReadDiscreteData",
+         [&] { hConnection->ReadDiscreteData(hTags, rows(), u"B-404", At(0)); }, "There is no batch named 'B-404'."},
+        {"HistorianConnection::ReadCurrentData", [&] { hConnection->ReadCurrentData(hForeign, values()); },
+         "The tag at index 0 is not a tag of this historian connection."},
+        {"HistorianConnection::ReadHistoricalData",
+         [&] { hConnection->ReadHistoricalData(hTags, nullptr, At(0), runtime::TimeSpan::FromSeconds(1)); },
+         "The row array is null."},
+        {"HistorianNode::GetBatchInfo", [&] { hReactor->GetBatchInfo(u"B-404", At(0)); }, "B-404"},
+        {"HistorianNode::GetTag", [&] { hReactor->GetTag(99); }, "Tag index 99 is out of range"},
+    };
+    std::size_t expectedLines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_THROW(c.work(), runtime::Exception);
+        const auto lines = Lines(log);
+        ASSERT_EQ(lines.size(), ++expectedLines);
+        const std::string prefix = std::string("Error ") + c.call + ": The call failed: ";
+        EXPECT_EQ(lines.back().substr(25, prefix.size()), prefix);
+        EXPECT_NE(lines.back().find(c.reason), std::string::npos) << lines.back();
+    }
+    // A call that succeeds writes nothing, and a disposed connection has no
+    // log left to write to.
+    hConnection->ReadCurrentData(hTags, values());
+    hConnection->Dispose();
+    EXPECT_THROW(hConnection->ReadCurrentData(hTags, values()), runtime::ObjectDisposedException);
+    EXPECT_EQ(Lines(log).size(), expectedLines);
 }
 
 TEST_F(HistorianLogging, TheLogFileIsClosedByDispose) {
