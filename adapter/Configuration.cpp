@@ -133,6 +133,30 @@ int ParseBusyTimeout(std::string_view value) {
     return static_cast<int>(milliseconds);
 }
 
+// A size in bytes, with an optional binary suffix K, M or G; at least 1.
+std::uint64_t ParseMemoryLimit(std::string_view value) {
+    std::uint64_t bytes = 0;
+    std::size_t digits = 0;
+    bool overflow = false;
+    while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') {
+        const std::uint64_t digit = static_cast<std::uint64_t>(value[digits] - '0');
+        overflow = overflow || bytes > (UINT64_MAX - digit) / 10;
+        bytes = bytes * 10 + digit;
+        ++digits;
+    }
+    const std::string suffix = Lower(Trim(value.substr(digits)));
+    unsigned shift = 0;
+    if (suffix == "k") shift = 10;
+    if (suffix == "m") shift = 20;
+    if (suffix == "g") shift = 30;
+    const bool known = suffix.empty() || shift != 0;
+    if (digits == 0 || !known || bytes == 0 || overflow || bytes > (UINT64_MAX >> shift)) {
+        throw runtime::FormatException(Text("The configuration value MemoryLimit='" + std::string(value) +
+                                            "' is not a size of at least 1 byte, such as 500000000, 512M or 2G."));
+    }
+    return bytes << shift;
+}
+
 bool ParseBackendName(std::string_view value, Backend& rBackend) {
     const std::string lower = Lower(value);
     if (lower == "file") rBackend = Backend::File;
@@ -150,8 +174,9 @@ Backend ParseBackend(std::string_view value) {
     return backend;
 }
 
-constexpr const char* kKeys[] = {"database", "log", "loglevel", "busytimeout", "backend", "connection"};
-constexpr unsigned kDatabase = 1, kLog = 2, kLogLevel = 4, kBusyTimeout = 8, kBackend = 16, kConnection = 32;
+constexpr const char* kKeys[] = {"database", "log", "loglevel", "busytimeout", "memorylimit", "backend", "connection"};
+constexpr unsigned kDatabase = 1, kLog = 2, kLogLevel = 4, kBusyTimeout = 8, kMemoryLimit = 16, kBackend = 32,
+                   kConnection = 64;
 
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, const std::string& key, const std::string& value, unsigned& rSeen) {
@@ -163,7 +188,7 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
     if (bit == 0) {
         throw runtime::ArgumentException(
             Text("Unknown configuration key '" + key +
-                 "'; the keys are Backend, Database, Connection, Log, LogLevel and BusyTimeout."));
+                 "'; the keys are Backend, Database, Connection, Log, LogLevel, BusyTimeout and MemoryLimit."));
     }
     if ((rSeen & bit) != 0) throw runtime::ArgumentException(Text("The configuration key '" + key + "' is given twice."));
     rSeen |= bit;
@@ -172,6 +197,7 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
     if (bit == kLog) rConfiguration.logPath = value;
     if (bit == kLogLevel) rConfiguration.logLevel = ParseLogLevel(value);
     if (bit == kBusyTimeout) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
+    if (bit == kMemoryLimit) rConfiguration.memoryLimit = ParseMemoryLimit(value);
     if (bit == kBackend) rConfiguration.backend = ParseBackend(value);
     if (bit == kConnection) rConfiguration.connection = value;
 }

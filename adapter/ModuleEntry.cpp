@@ -1,12 +1,10 @@
 // The module's one export: its description, which names the module and gives
 // the factory of its connection.
 #include "access/ModuleBoundary.h"
-#include "adapter/Configuration.h"
-#include "adapter/HistorianConnection.h"
+#include "adapter/HistorianModule.h"
 #ifdef KELBO_HAVE_POSTGRESQL
+#include "adapter/Configuration.h"
 #include "adapter/postgres/PostgresConnection.h"
-#else
-#include "runtime/Exception.h"
 #endif
 
 namespace {
@@ -17,22 +15,26 @@ constexpr bool SameText(const char* a, const char* b) {
 static_assert(SameText(ORVID_ACCESS_MODULE_ENTRY, "OrvidAccessModule"),
               "the exported function below must carry the entry point's name");
 
+#ifdef KELBO_HAVE_POSTGRESQL
+// The historian module with its server backend: Backend=PostgreSQL goes to
+// the server, everything else to the file backend's own factory.
 runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
     if (historian::Configuration::PeekBackend(configuration) == historian::Backend::PostgreSQL) {
-#ifdef KELBO_HAVE_POSTGRESQL
         return historian::postgres::PostgresConnection::Open(configuration);
-#else
-        throw runtime::NotSupportedException(
-            runtime::String(u"This build of the module has no PostgreSQL backend (libpq was not found)."));
-#endif
     }
-    return historian::HistorianConnection::Open(configuration);
+    return historian::HistorianModule().CreateConnection(configuration);
 }
 
-const orvid::ModuleDescriptor kModule{orvid::kModuleInterfaceVersion,
-                                       "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null",
-                                       &CreateConnection};
+const orvid::ModuleDescriptor kModule{historian::HistorianModule().interfaceVersion,
+                                       historian::HistorianModule().fullName, &CreateConnection};
+#endif
 
 }  // namespace
 
-ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() { return &kModule; }
+ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() {
+#ifdef KELBO_HAVE_POSTGRESQL
+    return &kModule;
+#else
+    return &historian::HistorianModule();
+#endif
+}

@@ -1,6 +1,8 @@
-// What every backend's node holds: its name, its path, and the children and
-// tags read once when the connection opens.  Each backend adds the batch
-// queries, which ask its store at every call.
+// What the server backend's node holds: its name, its parent, and the
+// children and tags read once when the connection opens.  The node adds the
+// batch queries, which ask the server at every call.  Paths are worked out
+// from the parents when a message needs one, so a deep tree costs no more
+// than its nodes.
 #pragma once
 
 #include <cstdint>
@@ -21,9 +23,10 @@ public:
         const char16_t* getTag;
     };
 
-    // `path` is the node's names from the top joined by "/", for messages.
-    TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, std::string path,
-             CallNames names) noexcept;
+    TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, CallNames names) noexcept;
+    // Takes the subtree apart in a loop, so that a deep tree does not take
+    // the stack down with it.
+    ~TreeNode() override;
 
     runtime::String GetName() final;
     std::int32_t GetNumNodes() final;
@@ -34,16 +37,17 @@ public:
     runtime::Ref<orvid::ITag> GetTag(std::int32_t index) final;
 
     // Used only while the tree is loaded.
-    void AddNode(runtime::Ref<orvid::INode> hNode);
+    static void AddNode(const runtime::Ref<TreeNode>& hParent, runtime::Ref<TreeNode> hChild);
     void AddTag(runtime::Ref<orvid::ITag> hTag);
-    const std::string& Path() const noexcept { return m_path; }
+    // The names from the top joined by "/", for messages.
+    std::string Path() const;
 
 private:
     std::shared_ptr<const StoreGuard> m_hGuard;
     CallNames m_names;
     runtime::String m_strName;
-    std::string m_path;
-    std::vector<runtime::Ref<orvid::INode>> m_vecNodes;
+    std::weak_ptr<const TreeNode> m_hParent;
+    std::vector<runtime::Ref<TreeNode>> m_vecNodes;
     std::vector<runtime::Ref<orvid::ITag>> m_vecTags;
 };
 

@@ -30,7 +30,7 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
     std::shared_ptr<const NodeList> hNodes;
     hStore->Read(u"PostgresConnection::Open",
                  [&](PostgresSession&) { hNodes = std::make_shared<const NodeList>(LoadTree(rSession, hStore)); });
-    return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes));
+    return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));
 }
 
 // Best effort only: the exception that follows is the real report.
@@ -56,8 +56,8 @@ runtime::Ref<PostgresConnection> PostgresConnection::Open(const runtime::String&
 }
 
 PostgresConnection::PostgresConnection(std::shared_ptr<PostgresStore> hStore,
-                                       std::shared_ptr<const NodeList> hNodes) noexcept
-    : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)) {}
+                                       std::shared_ptr<const NodeList> hNodes, MemoryCap cap) noexcept
+    : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)), m_cap(cap) {}
 
 std::vector<const TagInfo*> PostgresConnection::ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
     m_hStore->ThrowIfClosed();
@@ -76,30 +76,38 @@ runtime::DateTime PostgresConnection::CurrentTime() {
     return runtime::DateTime::UtcNow();
 }
 
+// Each read checks its arguments inside its snapshot, so that a refusal is
+// logged like every other failure of the call.
 void PostgresConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                          const runtime::Ref<runtime::ObjectArray>& values) {
-    const auto resolved = ResolveTags(tags);
-    runtime::ObjectArray& rValues = Required(values, u"The value array");
-    m_hStore->Read(u"PostgresConnection::ReadCurrentData",
-                   [&](PostgresSession& rSession) { ReadCurrentValues(rSession, resolved, rValues); });
+    m_hStore->Read(u"PostgresConnection::ReadCurrentData", [&](PostgresSession& rSession) {
+        const auto resolved = ResolveTags(tags);
+        runtime::ObjectArray& rValues = Required(values, u"The value array");
+        m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
+        ReadCurrentValues(rSession, resolved, rValues);
+    });
 }
 
 void PostgresConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
                                             const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                             runtime::DateTime start, runtime::TimeSpan interval) {
-    const auto resolved = ResolveTags(tags);
-    const std::vector<runtime::ObjectArray*> rowPointers = PrepareRows(rows, resolved.size());
-    const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
-    m_hStore->Read(u"PostgresConnection::ReadHistoricalData",
-                   [&](PostgresSession& rSession) { ReadSeries(rSession, resolved, series, rowPointers); });
+    m_hStore->Read(u"PostgresConnection::ReadHistoricalData", [&](PostgresSession& rSession) {
+        const auto resolved = ResolveTags(tags);
+        const auto numRows = static_cast<std::uint64_t>(Required(rows, u"The row array").Length());
+        m_cap.Require(MemoryCap::ValueBytes(numRows * resolved.size(), numRows));
+        const std::vector<runtime::ObjectArray*> rowPointers = PrepareRows(rows, resolved.size());
+        const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
+        ReadSeries(rSession, resolved, series, rowPointers);
+    });
 }
 
 void PostgresConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,
                                        const runtime::Ref<runtime::ObjectArray>& values, const runtime::String& batch,
                                        runtime::DateTime hint) {
-    const auto resolved = ResolveTags(tags);
-    runtime::ObjectArray& rValues = Required(values, u"The value array");
     m_hStore->Read(u"PostgresConnection::ReadBatchData", [&](PostgresSession& rSession) {
+        const auto resolved = ResolveTags(tags);
+        runtime::ObjectArray& rValues = Required(values, u"The value array");
+        m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
         const SelectedBatch selected = ReadSelectedBatch(rSession, batch, hint, nullptr, std::string());
         ReadBatchValues(rSession, resolved, selected.id, rValues);
     });
@@ -108,17 +116,16 @@ void PostgresConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tag
 void PostgresConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
                                           const runtime::Ref<orvid::ObjectArrayArray>& data,
                                           const runtime::String& batch, runtime::DateTime hint) {
-    const auto resolved = ResolveTags(tags);
-    orvid::ObjectArrayArray& rData = Required(data, u"The data array");
-    // Everything is read before the first element is set, so a failure leaves
-    // the caller's array as it was.
-    std::vector<runtime::Ref<runtime::ObjectArray>> series;
     m_hStore->Read(u"PostgresConnection::ReadDiscreteData", [&](PostgresSession& rSession) {
+        const auto resolved = ResolveTags(tags);
+        orvid::ObjectArrayArray& rData = Required(data, u"The data array");
         const SelectedBatch selected = ReadSelectedBatch(rSession, batch, hint, nullptr, std::string());
-        const std::int64_t last = selected.LastMillisecond();
-        series = ReadSamplesBetween(rSession, resolved, selected.begin, last);
+        // Everything is read before the first element is set, so a failure
+        // leaves the caller's array as it was.
+        std::vector<runtime::Ref<runtime::ObjectArray>> series =
+            ReadSamplesBetween(rSession, resolved, selected.begin, selected.LastMillisecond(), m_cap);
+        for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
     });
-    for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
 }
 
 void PostgresConnection::LogMessage(const runtime::String& source, const runtime::String& message,

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "access/IConnection.h"
+#include "adapter/MemoryCap.h"
 #include "adapter/NodeSequence.h"
 #include "adapter/postgres/PostgresNode.h"
 #include "adapter/postgres/PostgresStore.h"
@@ -28,7 +29,8 @@ public:
     // the log that the configuration names.
     static runtime::Ref<PostgresConnection> Open(const runtime::String& configuration);
 
-    PostgresConnection(std::shared_ptr<PostgresStore> hStore, std::shared_ptr<const NodeList> hNodes) noexcept;
+    PostgresConnection(std::shared_ptr<PostgresStore> hStore, std::shared_ptr<const NodeList> hNodes,
+                       MemoryCap cap) noexcept;
 
     runtime::Ref<orvid::NodeEnumerable> Nodes() override;
     runtime::DateTime CurrentTime() override;
@@ -55,6 +57,7 @@ private:
 
     std::shared_ptr<PostgresStore> m_hStore;
     std::shared_ptr<const NodeList> m_hNodes;
+    MemoryCap m_cap;
 };
 
 }  // namespace historian::postgres

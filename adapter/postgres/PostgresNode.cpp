@@ -5,9 +5,8 @@
 
 namespace historian::postgres {
 
-PostgresNode::PostgresNode(std::shared_ptr<PostgresStore> hStore, std::int64_t id, runtime::String name,
-                           std::string path) noexcept
-    : TreeNode(hStore, std::move(name), std::move(path), {u"PostgresNode::GetNode", u"PostgresNode::GetTag"}),
+PostgresNode::PostgresNode(std::shared_ptr<PostgresStore> hStore, std::int64_t id, runtime::String name) noexcept
+    : TreeNode(hStore, std::move(name), {u"PostgresNode::GetNode", u"PostgresNode::GetTag"}),
       m_hStore(std::move(hStore)),
       m_id(id) {}
 

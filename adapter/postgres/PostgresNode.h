@@ -15,8 +15,7 @@ namespace historian::postgres {
 
 class PostgresNode final : public TreeNode {
 public:
-    PostgresNode(std::shared_ptr<PostgresStore> hStore, std::int64_t id, runtime::String name,
-                 std::string path) noexcept;
+    PostgresNode(std::shared_ptr<PostgresStore> hStore, std::int64_t id, runtime::String name) noexcept;
 
     runtime::Ref<orvid::BatchInfoList> GetActiveBatches(runtime::DateTime start, runtime::DateTime end) override;
     orvid::BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) override;

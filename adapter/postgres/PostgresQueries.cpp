@@ -16,11 +16,11 @@ namespace historian::postgres {
 
 const StatementText kTreeNodes{
     "tree_nodes",
-    "WITH RECURSIVE tree (id, parent, position, name, path, depth) AS ("
-    " SELECT id, parent, position, name, name, 0 FROM nodes WHERE parent IS NULL"
-    " UNION ALL SELECT n.id, n.parent, n.position, n.name, tree.path || '/' || n.name, tree.depth + 1"
+    "WITH RECURSIVE tree (id, parent, position, name, depth) AS ("
+    " SELECT id, parent, position, name, 0 FROM nodes WHERE parent IS NULL"
+    " UNION ALL SELECT n.id, n.parent, n.position, n.name, tree.depth + 1"
     " FROM nodes n JOIN tree ON n.parent = tree.id)"
-    " SELECT id, parent, name, path, (SELECT count(*) FROM nodes) FROM tree"
+    " SELECT id, parent, name, (SELECT count(*) FROM nodes) FROM tree"
     " ORDER BY depth, parent, position, id",
     0,
     {}};

@@ -18,7 +18,7 @@ struct StatementText {
     unsigned parameterTypes[3];
 };
 
-// -> id, parent (NULL at the top), name, path; the nodes reached from the
+// -> id, parent (NULL at the top), name; the nodes reached from the
 //    top, parents before their children, siblings by position; and the
 //    count of all nodes
 extern const StatementText kTreeNodes;

@@ -209,19 +209,23 @@ void ReadBatchValues(PostgresSession& rSession, const TagList& tags, std::int64_
 }
 
 std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(PostgresSession& rSession, const TagList& tags,
-                                                                   std::int64_t from, std::int64_t to) {
+                                                                   std::int64_t from, std::int64_t to,
+                                                                   const MemoryCap& cap) {
     PostgresParameters parameters = TagIds(tags);
     parameters.AddTime(from);
     parameters.AddTime(to);
     TagRows tagRows(rSession, kDiscrete.name, parameters);
     std::vector<runtime::Ref<runtime::ObjectArray>> series;
     series.reserve(tags.size());
+    std::uint64_t numValues = 0;
     for (std::size_t t = 0; t < tags.size(); ++t) {
         std::vector<runtime::Object> values;
         while (tagRows.NextOf(static_cast<std::int64_t>(t + 1))) values.push_back(BoxValue(tagRows.Row(), 2, tags[t]->type));
         auto hArray = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(values.size()));
         for (std::size_t i = 0; i < values.size(); ++i) (*hArray)[static_cast<std::int64_t>(i)] = std::move(values[i]);
         series.push_back(std::move(hArray));
+        numValues += values.size();
+        cap.Require(MemoryCap::ValueBytes(numValues, series.size()));
     }
     return series;
 }

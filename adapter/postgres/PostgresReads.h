@@ -12,6 +12,7 @@
 #include "runtime/Object.h"
 #include "adapter/BatchCatalog.h"
 #include "adapter/HistorianTag.h"
+#include "adapter/MemoryCap.h"
 #include "adapter/SampleReader.h"
 #include "adapter/postgres/PostgresSession.h"
 
@@ -37,8 +38,10 @@ runtime::Ref<orvid::BatchInfoList> ReadActiveBatches(PostgresSession& rSession, 
 // Slot i: the recorded value of tags[i] for the batch, left as it is for none.
 void ReadBatchValues(PostgresSession& rSession, const TagList& tags, std::int64_t batchId,
                      runtime::ObjectArray& rValues);
-// Per tag, every sample from `from` to `to` (milliseconds, both included).
+// Per tag, every sample from `from` to `to` (milliseconds, both included);
+// the cap is checked as each tag's array is made.
 std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(PostgresSession& rSession, const TagList& tags,
-                                                                   std::int64_t from, std::int64_t to);
+                                                                   std::int64_t from, std::int64_t to,
+                                                                   const MemoryCap& cap);
 
 }  // namespace historian::postgres

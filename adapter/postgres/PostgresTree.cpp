@@ -25,15 +25,14 @@ NodeList AddNodes(PostgresSession& rSession, const std::shared_ptr<PostgresStore
     while (rows.Next()) {
         const PostgresRow row = rows.Row();
         const std::int64_t id = row.Int64(0);
-        auto hNode = runtime::New<PostgresNode>(hStore, id, runtime::String::FromUtf8(row.Text(2)),
-                                                std::string(row.Text(3)));
+        auto hNode = runtime::New<PostgresNode>(hStore, id, runtime::String::FromUtf8(row.Text(2)));
         if (row.IsNull(1)) {
             roots.push_back(hNode);
         } else {
-            rById.at(row.Int64(1))->AddNode(hNode);
+            TreeNode::AddNode(rById.at(row.Int64(1)), hNode);
         }
         rById.emplace(id, std::move(hNode));
-        total = row.Int64(4);
+        total = row.Int64(3);
     }
     if (static_cast<std::size_t>(total) != rById.size()) {
         ThrowBadTree(std::to_string(total - static_cast<std::int64_t>(rById.size())) +
