@@ -2,10 +2,15 @@
 // bottom and the close must not take stack in proportion to the depth.
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <string>
 
 #include "tests/integration/EndToEnd.h"
+#include "tests/postgres/TestBackends.h"
 #include "tests/support/TestPlatform.h"
+#ifdef KELBO_HAVE_POSTGRESQL
+#include "tests/postgres/PostgresTestServer.h"
+#endif
 
 namespace endtoend {
 namespace {
@@ -69,17 +74,28 @@ ChainWalk OpenWalkAndClose(const std::string& configuration) {
     return walk;
 }
 
-TEST(DeepTree, AChainOf200000NodesOpensWalksAndClosesOnA256KilobyteStack) {
+class DeepTree : public ::testing::TestWithParam<pgtest::Backend> {};
+
+TEST_P(DeepTree, AChainOf200000NodesOpensWalksAndClosesOnA256KilobyteStack) {
     TempDirectory directory;
     const std::string database = directory.File("chain.db");
     RunSql(database, ReadTextFile(KELBO_SCHEMA_SQL_FILE) + ChainSql(kDepth));
+    std::string configuration = "Database=" + database;
+#ifdef KELBO_HAVE_POSTGRESQL
+    std::unique_ptr<pgtest::TestDatabase> hServer;
+    if (GetParam() == pgtest::Backend::PostgreSQL) {
+        hServer = std::make_unique<pgtest::TestDatabase>();
+        hServer->Load(database);
+        configuration = pgtest::TestDatabase::Configuration(hServer->Primary());
+    }
+#endif
     Require(Plugin().initialize(), "kelbo2_initialize");
 
     ChainWalk walk;
     std::string failure;
     testplatform::RunOnThreadWithStack(kSmallStack, [&] {
         try {
-            walk = OpenWalkAndClose("Database=" + database);
+            walk = OpenWalkAndClose(configuration);
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -92,6 +108,8 @@ TEST(DeepTree, AChainOf200000NodesOpensWalksAndClosesOnA256KilobyteStack) {
     EXPECT_EQ(walk.bottomType, KELBO2_VALUE_FLOAT);
     EXPECT_EQ(walk.bottomValue, 2.5f);
 }
+
+INSTANTIATE_TEST_SUITE_P(Backends, DeepTree, ::testing::ValuesIn(pgtest::AllBackends()), pgtest::BackendName);
 
 }  // namespace
 }  // namespace endtoend
