@@ -28,12 +28,11 @@ RuntimeRows DoubleRows(std::int64_t numRows, std::int64_t numColumns) {
     return rows;
 }
 
-// Each row as the historical read converts it: a vector of the row's length
-// with a cell made from every slot.
+// Each row as the historical read converts it: a new vector of the row's
+// length with a cell made from every slot.
 void ConvertRows(const RuntimeRows& rows, std::vector<std::unique_ptr<kelbo::Vector>>& rVectors) {
     for (std::size_t r = 0; r < rows.size(); ++r) {
-        rVectors[r] = std::make_unique<kelbo::Vector>(static_cast<std::uint64_t>(rows[r]->Length()));
-        kelbo::ManagedArrayToVector(rows[r], *rVectors[r]);
+        rVectors[r] = kelbo::ManagedArrayToNewVector(rows[r], static_cast<std::uint64_t>(rows[r]->Length()));
     }
 }
 
@@ -44,6 +43,26 @@ void NarrowRows(const RuntimeRows& rows, std::vector<std::unique_ptr<float[]>>& 
         rFloats[r] = std::make_unique<float[]>(static_cast<std::size_t>(row.Length()));
         for (std::int32_t c = 0; c < row.Length(); ++c) rFloats[r][static_cast<std::size_t>(c)] = static_cast<float>(row[c].UnboxDouble());
     }
+}
+
+// One row converted again and again into a vector that is freed at once: the
+// bridge's own work per cell, with the row and the cells in the cache.
+void HotConversion(const Options& options, std::int64_t numColumns, std::int64_t times) {
+    const RuntimeRows rows = DoubleRows(1, numColumns);
+    std::vector<std::unique_ptr<kelbo::Vector>> vectors(1);
+    std::vector<std::unique_ptr<float[]>> floats(1);
+    const auto [bridgeNs, directNs] = InterleavedMedians(
+        options.repetitions,
+        [&] {
+            for (std::int64_t i = 0; i < times; ++i) ConvertRows(rows, vectors);
+        },
+        [&] {
+            for (std::int64_t i = 0; i < times; ++i) NarrowRows(rows, floats);
+        });
+    const double cells = static_cast<double>(numColumns * times);
+    PrintRow("conversion from value array to cells, one row of " + std::to_string(numColumns) + " in the cache",
+             Duration(bridgeNs), Duration(directNs), Ratio(bridgeNs, directNs),
+             Fixed(bridgeNs / cells, 2) + " ns per cell (narrowing alone " + Fixed(directNs / cells, 2) + ")", "≤ 6 ns");
 }
 
 void Conversion(const Options& options, std::int64_t numRows, std::int64_t numColumns) {
@@ -57,7 +76,8 @@ void Conversion(const Options& options, std::int64_t numRows, std::int64_t numCo
             for (auto& pFloats : floats) pFloats.reset();
         });
     const double cells = static_cast<double>(numRows * numColumns);
-    PrintRow("conversion from value array to cells, " + std::to_string(numRows) + " rows × " + std::to_string(numColumns),
+    PrintRow("conversion from value array to cells, " + std::to_string(numRows) + " rows × " +
+                 std::to_string(numColumns) + ", from memory",
              Duration(bridgeNs), Duration(directNs), Ratio(bridgeNs, directNs),
              Fixed(bridgeNs / cells, 2) + " ns per cell (narrowing alone " + Fixed(directNs / cells, 2) + ")", "≤ 6 ns");
 }
@@ -92,8 +112,31 @@ void GetFloat(const Options& options, const PluginDriver& driver) {
             sink = sum;
         });
     const double calls = static_cast<double>(numTags) * static_cast<double>(vectors.size());
+    const auto [hotNs, hotPlainNs] = InterleavedMedians(
+        options.repetitions,
+        [&] {
+            float sum = 0;
+            for (std::size_t r = 0; r < vectors.size(); ++r) {
+                for (unsigned int c = 0; c < numTags; ++c) {
+                    float f = 0;
+                    getFloat(vectors[0], c, &f);
+                    sum += f;
+                }
+            }
+            sink = sum;
+        },
+        [&] {
+            float sum = 0;
+            for (std::size_t r = 0; r < vectors.size(); ++r) {
+                for (unsigned int c = 0; c < numTags; ++c) sum += plain[c];
+            }
+            sink = sum;
+        });
+    PrintRow("kelbo2_vectorGetFloat, one vector of " + std::to_string(numTags) + " in the cache", Duration(hotNs),
+             Duration(hotPlainNs), Ratio(hotNs, hotPlainNs),
+             Fixed(hotNs / calls, 2) + " ns per call (a plain array " + Fixed(hotPlainNs / calls, 2) + ")", "≤ 3 ns");
     PrintRow("kelbo2_vectorGetFloat, every cell of the " + std::to_string(numTags) + " × " +
-                 std::to_string(vectors.size()) + " read",
+                 std::to_string(vectors.size()) + " read, from memory",
              Duration(callNs), Duration(plainNs), Ratio(callNs, plainNs),
              Fixed(callNs / calls, 2) + " ns per call (a plain array " + Fixed(plainNs / calls, 2) + ")", "≤ 3 ns");
     driver.FreeAll(vectors);
@@ -104,6 +147,7 @@ void GetFloat(const Options& options, const PluginDriver& driver) {
 
 void RunCells(const Options& options) {
     const SamplesShape& shape = options.shapes.samples;
+    HotConversion(options, shape.denseTags / 10, shape.points);
     Conversion(options, shape.points, shape.denseTags / 10);
     PluginDriver driver(options.pluginPath);
     GetFloat(options, driver);

@@ -42,9 +42,18 @@ void RunCase(const Options& options, const PluginDriver& driver, kelbo2_connecti
         [&] { driver.ReadHistorical(hConnection, tags, kFirstObservationSeconds, kObservationSeconds, vectors); },
         [&] { rDirect.ReadHistorical(directTags, kFirstObservationSeconds, kObservationSeconds, c.points, grid); },
         [&] { driver.FreeAll(vectors); });
+    // The page faults of one more read each, after the timed ones.
+    const std::int64_t faultsBefore = MinorFaults();
+    driver.ReadHistorical(hConnection, tags, kFirstObservationSeconds, kObservationSeconds, vectors);
+    driver.FreeAll(vectors);
+    const std::int64_t pluginFaults = MinorFaults() - faultsBefore;
+    rDirect.ReadHistorical(directTags, kFirstObservationSeconds, kObservationSeconds, c.points, grid);
+    const std::int64_t directFaults = MinorFaults() - faultsBefore - pluginFaults;
     const double cells = static_cast<double>(c.tags) * static_cast<double>(c.points);
     PrintRow(c.name, Duration(pluginNs), Duration(directNs), Ratio(pluginNs, directNs),
-             Fixed(pluginNs / cells, 1) + " ns per cell (direct " + Fixed(directNs / cells, 1) + ")", c.target);
+             Fixed(pluginNs / cells, 1) + " ns per cell (direct " + Fixed(directNs / cells, 1) + "); " +
+                 std::to_string(pluginFaults) + " page faults per read (direct " + std::to_string(directFaults) + ")",
+             c.target);
 }
 
 }  // namespace

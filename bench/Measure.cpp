@@ -1,6 +1,7 @@
 #include "bench/Measure.h"
 
 #include <malloc.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -61,6 +62,12 @@ std::pair<double, double> InterleavedMedians(int repetitions, const std::functio
         }
     }
     return {Median(firstTimes), Median(secondTimes)};
+}
+
+std::int64_t MinorFaults() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
 }
 
 std::int64_t HeapInUse() {

@@ -22,6 +22,10 @@ std::pair<double, double> InterleavedMedians(int repetitions, const std::functio
 
 double Median(std::vector<double> values);
 
+// Page faults the process has taken so far that needed no disk read: the
+// cost of memory the heap gave back to the system and asks for again.
+std::int64_t MinorFaults();
+
 // Bytes that the heap has handed out and not had back.
 std::int64_t HeapInUse();
 // The resident set now and its peak since the last ResetPeakResident, in bytes.

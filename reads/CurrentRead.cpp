@@ -11,9 +11,7 @@ namespace kelbo {
 std::unique_ptr<Vector> Connection::ReadCurrentData(const TagList& rvecTags) const {
     const auto hValues = CreateKelboObjectArray(RuntimeArrayLength(rvecTags.size()));
     m_hConnection->ReadCurrentData(GetTagArray(rvecTags), hValues);
-    auto pVector = std::make_unique<Vector>(rvecTags.size());
-    ManagedArrayToVector(hValues, *pVector);
-    return pVector;
+    return ManagedArrayToNewVector(hValues, rvecTags.size());
 }
 
 }  // namespace kelbo
