@@ -39,8 +39,16 @@ void RunCase(const Options& options, const PluginDriver& driver, kelbo2_connecti
 
     const auto [pluginNs, directNs] = InterleavedMedians(
         options.repetitions,
-        [&] { driver.ReadHistorical(hConnection, tags, kFirstObservationSeconds, kObservationSeconds, vectors); },
-        [&] { rDirect.ReadHistorical(directTags, kFirstObservationSeconds, kObservationSeconds, c.points, grid); },
+        [&] {
+            if (options.Runs("plugin")) {
+                driver.ReadHistorical(hConnection, tags, kFirstObservationSeconds, kObservationSeconds, vectors);
+            }
+        },
+        [&] {
+            if (options.Runs("reference")) {
+                rDirect.ReadHistorical(directTags, kFirstObservationSeconds, kObservationSeconds, c.points, grid);
+            }
+        },
         [&] { driver.FreeAll(vectors); });
     // The page faults of one more read each, after the timed ones.
     const std::int64_t faultsBefore = MinorFaults();

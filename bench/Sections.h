@@ -13,6 +13,10 @@ struct Options {
     std::string pluginPath;
     DataShapes shapes;
     int repetitions = 5;
+    // "plugin" or "reference" times that side alone, for a profile of it;
+    // empty times both.
+    std::string only;
+    bool Runs(const char* side) const { return only.empty() || only == side; }
 };
 
 // Historical reads, dense and sparse, against the direct program.

@@ -2,7 +2,8 @@
 //   kelbo-bench SECTION --data DIR --plugin FILE [--small] [--repetitions N]
 // SECTION is data, historical, current, open, memory or cells; "data" writes
 // the files the others read, once.  Each other section prints its rows of
-// the markdown table that scripts/bench.sh assembles.
+// the markdown table that scripts/bench.sh assembles.  --only times one side
+// of the historical reads alone, for a profiler.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -26,6 +27,8 @@ bench::Options ParseOptions(int argc, char** argv) {
             options.dataFolder = argv[++i];
         } else if (argument == "--plugin" && hasValue) {
             options.pluginPath = argv[++i];
+        } else if (argument == "--only" && hasValue) {
+            options.only = argv[++i];
         } else if (argument == "--repetitions" && hasValue) {
             options.repetitions = std::stoi(argv[++i]);
         } else {
@@ -50,7 +53,7 @@ int main(int argc, char** argv) {
     try {
         if (argc < 2 || sections.count(argv[1]) == 0) {
             std::fprintf(stderr, "usage: kelbo-bench data|historical|current|open|memory|cells --data DIR "
-                                 "--plugin FILE [--small] [--repetitions N]\n");
+                                 "--plugin FILE [--small] [--repetitions N] [--only plugin|reference]\n");
             return 2;
         }
         sections.at(argv[1])(ParseOptions(argc, argv));
