@@ -3,8 +3,8 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
-#include <limits>
 #include <stdexcept>
 #include <unordered_map>
 
@@ -15,12 +15,14 @@ namespace {
 constexpr std::int64_t kTicksPerMs = 10'000;
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
 
-// A double beyond float's range becomes an infinity, as a boxed single does.
-float ToSingle(double value) {
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (value > kMax) return std::numeric_limits<float>::infinity();
-    if (value < -kMax) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
+// The value a fraction f of the way from a to b, 0 < f < 1, in the form that
+// cannot overflow, held between a and b where rounding could leave them.
+double Between(double a, double b, double f) {
+    if (a == b) return a;
+    const bool sameSign = (a < 0) == (b < 0);
+    const bool finite = std::isfinite(a) && std::isfinite(b);
+    const double value = sameSign && finite ? a + (b - a) * f : a * (1 - f) + b * f;
+    return std::min(std::max(value, std::min(a, b)), std::max(a, b));
 }
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
@@ -137,9 +139,9 @@ void DirectReader::FillTag(const DirectTag& tag, std::int64_t column, std::int64
         double value = before.number;
         if (interpolated && haveNext && before.ticks != ticks) {
             const double fraction = static_cast<double>(ticks - before.ticks) / static_cast<double>(next.ticks - before.ticks);
-            value = before.number + (next.number - before.number) * fraction;
+            value = Between(before.number, next.number, fraction);
         }
-        rGrid.Set(r, column, tag.isFloat ? ToSingle(value) : static_cast<float>(value));
+        rGrid.Set(r, column, static_cast<float>(value));
     }
     sqlite3_reset(m_pAfter);
 }
@@ -150,7 +152,7 @@ void DirectReader::ReadCurrent(std::int64_t firstId, std::int64_t lastId, FloatG
     sqlite3_bind_int64(m_pCurrent, 2, lastId);
     while (sqlite3_step(m_pCurrent) == SQLITE_ROW) {
         rGrid.Set(0, sqlite3_column_int64(m_pCurrent, 0) - firstId,
-                  ToSingle(sqlite3_column_double(m_pCurrent, 1)));
+                  static_cast<float>(sqlite3_column_double(m_pCurrent, 1)));
     }
     sqlite3_reset(m_pCurrent);
 }

@@ -1,28 +1,44 @@
 #!/usr/bin/env bash
-# Builds the plug-in in Release, writes the benchmarks' historian files once
-# (they are kept in the build folder and reused), runs every benchmark section
-# and prints one table: the plug-in against the direct program over
-# libsqlite3, medians of interleaved repetitions, with the ratios and the
-# per-cell figures.
+# Benchmarks, each against its reference in the same run.  Builds in Release
+# into build-bench/, writes the data files once (they are kept there and
+# reused), runs the sections and prints their results.
 #   bench.sh [--small] [--build DIR] [--repetitions N] [SECTION...]
 #     --small          small files and few repetitions: a smoke test of a minute
 #     --build DIR      use that build folder as it is configured (default
 #                      build-bench/, configured for Release here)
-#     SECTION          run only these sections (default: all, in table order)
+#     SECTION          run only these sections (default: all, in this order)
 #
-# A new benchmark is one function bench_NAME that prints markdown rows of the
-# table below, and its NAME in the sections list.
+# Sections of the plug-in's table (kelbo-bench: the plug-in loaded by path
+# against a direct program over libsqlite3 on the same file, medians of
+# interleaved repetitions):
+#   historical  historical reads, dense and sparse
+#   current     the current read of many tags, against one statement
+#   open        the open of a large tree, against a direct load, and the
+#               bridge's own share of it
+#   memory      memory per cell in flight, peak against the result, and the
+#               peak of a second identical read
+#   cells       the conversion into cells, and kelbo2_vectorGetFloat
+# Further sections, which print their own lines after the table:
+#   python      kelbo2 for Python: history of 100 tags x 10,000 points into a
+#               DataFrame against a plain C host's read of the same (target 1.5x)
+#
+# A new section is one function bench_NAME and its NAME in one of the lists
+# below: table_sections when it prints rows of the table, other_sections when
+# it prints its own lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+table_sections=(historical current open memory cells)
+other_sections=(python)
+
 small=""
-build_dir=""
+build=""
 repetitions=""
 selected=()
 while [ $# -gt 0 ]; do
   case "$1" in
     --small) small="--small" ;;
-    --build) build_dir="$2"; shift ;;
+    --build) build="$2"; shift ;;
     --repetitions) repetitions="$2"; shift ;;
     -*) echo "unknown option $1" >&2; exit 2 ;;
     *) selected+=("$1") ;;
@@ -30,36 +46,51 @@ while [ $# -gt 0 ]; do
   shift
 done
 [ -n "$repetitions" ] || repetitions=$([ -n "$small" ] && echo 3 || echo 7)
-
-jobs=6
-if [ -z "$build_dir" ]; then
-  build_dir=build-bench
-  cmake -S . -B "$build_dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO_TESTS=OFF -DKELBO_WERROR=ON >/dev/null
+if [ -z "$build" ]; then
+  build=build-bench
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO_TESTS=OFF -DKELBO_WERROR=ON >/dev/null
 fi
-cmake --build "$build_dir" -j "$jobs" --target kelbo-bench >/dev/null
+if [ ${#selected[@]} -gt 0 ]; then
+  requested=" ${selected[*]} "
+  keep() { local kept=() s; for s in "$@"; do [[ "$requested" == *" $s "* ]] && kept+=("$s"); done; echo "${kept[*]:-}"; }
+  read -r -a table_sections <<< "$(keep "${table_sections[@]}")"
+  read -r -a other_sections <<< "$(keep "${other_sections[@]}")"
+fi
 
-bench="$build_dir/bin/kelbo-bench"
-plugin="$build_dir/plugin/OrvidAccess.Kelbo.so"
-data="$build_dir/bench-data${small:+-small}"
-mkdir -p "$data"
-run() { "$bench" "$1" --data "$data" --plugin "$plugin" --repetitions "$repetitions" $small; }
-
+# --- the plug-in's table -------------------------------------------------
+bench_data="$build/bench-data${small:+-small}"
+kelbo_bench() {
+  "$build/bin/kelbo-bench" "$1" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
+    --repetitions "$repetitions" $small
+}
 # One process per section, so that each starts with a fresh heap.
-bench_historical() { run historical; }
-bench_current() { run current; }
-bench_open() { run open; }
-bench_memory() { run memory; }
-bench_cells() { run cells; }
+bench_historical() { kelbo_bench historical; }
+bench_current() { kelbo_bench current; }
+bench_open() { kelbo_bench open; }
+bench_memory() { kelbo_bench memory; }
+bench_cells() { kelbo_bench cells; }
 
-sections=(historical current open memory cells)
-[ ${#selected[@]} -eq 0 ] || sections=("${selected[@]}")
+# --- further sections ----------------------------------------------------
+bench_python() {
+  cmake --build "$build" -j 6 --target kelbo2_python kelbo2-history-host kelbo-generate-plant >/dev/null
+  local plant="$build/sample-plant.db"
+  [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant" >/dev/null
+  echo "== python"
+  local points=10000 repeats=5
+  [ -z "$small" ] || { points=1000; repeats=2; }
+  PYTHONPATH="$build/python" /usr/bin/python3 bench/python/history_bench.py \
+    "$build/bin/kelbo2-history-host" "$build/plugin" "$plant" 100 "$points" "$repeats"
+}
 
 start=$(date +%s)
-"$bench" data --data "$data" $small
-echo "| work | plug-in | reference | ratio | figure | target |"
-echo "|---|---|---|---|---|---|"
-for section in "${sections[@]}"; do
-  "bench_$section"
-done
-echo
-echo "$(nproc) cores, $(uname -m), $repetitions repetitions each, $(( $(date +%s) - start )) s${small:+ (small data)}"
+if [ ${#table_sections[@]} -gt 0 ]; then
+  cmake --build "$build" -j 6 --target kelbo-bench >/dev/null
+  mkdir -p "$bench_data"
+  "$build/bin/kelbo-bench" data --data "$bench_data" $small
+  echo "| work | plug-in | reference | ratio | figure | target |"
+  echo "|---|---|---|---|---|---|"
+  for section in "${table_sections[@]}"; do "bench_$section"; done
+  echo
+fi
+for section in "${other_sections[@]}"; do "bench_$section"; done
+echo "$(nproc) cores, $(uname -m), $repetitions repetitions, $(( $(date +%s) - start )) s${small:+ (small data)}"
