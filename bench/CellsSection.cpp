@@ -82,6 +82,16 @@ void Conversion(const Options& options, std::int64_t numRows, std::int64_t numCo
              Fixed(bridgeNs / cells, 2) + " ns per cell (narrowing alone " + Fixed(directNs / cells, 2) + ")", "≤ 6 ns");
 }
 
+// The least an exported getter can do: test its pointers and write a value.
+// Called through a pointer as the plug-in's functions are, it is the floor
+// of any call's cost on this machine.
+kelbo2_status_enum KELBO2_CALL LeastGetter(kelbo2_vector_struct* hVector, unsigned int uIndex,
+                                           float* pfValue) noexcept {
+    if (hVector == nullptr || pfValue == nullptr) return KELBO2_STATUS_INVALID_ARGUMENT;
+    *pfValue = static_cast<float>(uIndex);
+    return KELBO2_STATUS_OK;
+}
+
 void GetFloat(const Options& options, const PluginDriver& driver) {
     const SamplesShape& shape = options.shapes.samples;
     kelbo2_connection_struct* hConnection = driver.Open(SamplesFile(options.dataFolder, shape));
@@ -112,29 +122,26 @@ void GetFloat(const Options& options, const PluginDriver& driver) {
             sink = sum;
         });
     const double calls = static_cast<double>(numTags) * static_cast<double>(vectors.size());
-    const auto [hotNs, hotPlainNs] = InterleavedMedians(
-        options.repetitions,
-        [&] {
-            float sum = 0;
-            for (std::size_t r = 0; r < vectors.size(); ++r) {
-                for (unsigned int c = 0; c < numTags; ++c) {
-                    float f = 0;
-                    getFloat(vectors[0], c, &f);
-                    sum += f;
-                }
+    // The same loop over one vector, which stays in the cache, against the
+    // same loop calling the least getter.
+    auto hotLoop = [&](decltype(getFloat) get) {
+        float sum = 0;
+        for (std::size_t r = 0; r < vectors.size(); ++r) {
+            for (unsigned int c = 0; c < numTags; ++c) {
+                float f = 0;
+                get(vectors[0], c, &f);
+                sum += f;
             }
-            sink = sum;
-        },
-        [&] {
-            float sum = 0;
-            for (std::size_t r = 0; r < vectors.size(); ++r) {
-                for (unsigned int c = 0; c < numTags; ++c) sum += plain[c];
-            }
-            sink = sum;
-        });
-    PrintRow("kelbo2_vectorGetFloat, one vector of " + std::to_string(numTags) + " in the cache", Duration(hotNs),
-             Duration(hotPlainNs), Ratio(hotNs, hotPlainNs),
-             Fixed(hotNs / calls, 2) + " ns per call (a plain array " + Fixed(hotPlainNs / calls, 2) + ")", "≤ 3 ns");
+        }
+        sink = sum;
+    };
+    decltype(getFloat) volatile least = LeastGetter;
+    const auto [hotNs, leastNs] = InterleavedMedians(options.repetitions, [&] { hotLoop(getFloat); },
+                                                     [&] { hotLoop(least); });
+    PrintRow("kelbo2_vectorGetFloat, one vector of " + std::to_string(numTags) +
+                 " in the cache, against a getter that only tests its pointers",
+             Duration(hotNs), Duration(leastNs), Ratio(hotNs, leastNs),
+             Fixed(hotNs / calls, 2) + " ns per call (the least getter " + Fixed(leastNs / calls, 2) + ")", "≤ 3 ns");
     PrintRow("kelbo2_vectorGetFloat, every cell of the " + std::to_string(numTags) + " × " +
                  std::to_string(vectors.size()) + " read, from memory",
              Duration(callNs), Duration(plainNs), Ratio(callNs, plainNs),
