@@ -62,10 +62,10 @@ void AddTreeNode(plant::HistorianWriter& rWriter, std::optional<std::int64_t> pa
 void WriteTree(const std::string& path, const TreeShape& shape) {
     plant::HistorianWriter writer(path);
     int nextTag = 0;
-    for (int n = 0; n < shape.topNodes; ++n) AddTreeNode(writer, std::nullopt, "Anlage " + std::to_string(n), shape, nextTag);
+    for (int n = 0; n < shape.topNodes; ++n)
+        AddTreeNode(writer, std::nullopt, "Anlage " + std::to_string(n), shape, nextTag);
     writer.Commit();
 }
-
 
 }  // namespace
 
@@ -74,13 +74,13 @@ DataShapes FullShapes() { return {{1000, 100, 10000}, {100, 99, 100, 100000}}; }
 DataShapes SmallShapes() { return {{100, 10, 1000}, {10, 99, 10, 10000}}; }
 
 std::string SamplesFile(const std::string& folder, const SamplesShape& shape) {
-    return folder + "/samples-v" + std::to_string(historian::kSchemaVersion) + "-" + std::to_string(shape.denseTags) + "-" + std::to_string(shape.sparseTags) + "-" +
-           std::to_string(shape.points) + ".db";
+    return folder + "/samples-v" + std::to_string(historian::kSchemaVersion) + "-" + std::to_string(shape.denseTags) +
+           "-" + std::to_string(shape.sparseTags) + "-" + std::to_string(shape.points) + ".db";
 }
 
 std::string TreeFile(const std::string& folder, const TreeShape& shape) {
-    return folder + "/tree-v" + std::to_string(historian::kSchemaVersion) + "-" + std::to_string(shape.Nodes()) + "-" + std::to_string(shape.Tags()) + "-" +
-           std::to_string(shape.sampledTags) + ".db";
+    return folder + "/tree-v" + std::to_string(historian::kSchemaVersion) + "-" + std::to_string(shape.Nodes()) + "-" +
+           std::to_string(shape.Tags()) + "-" + std::to_string(shape.sampledTags) + ".db";
 }
 
 void WriteMissingFiles(const std::string& folder, const DataShapes& shapes) {
@@ -99,7 +99,8 @@ void WriteMissingFiles(const std::string& folder, const DataShapes& shapes) {
 double SampleValue(int tag, std::int64_t i) {
     // Smooth enough to look like a measurement, with fractions that make the
     // interpolation and the narrowing to float do real work.
-    return 20.0 + tag * 0.5 + static_cast<double>(i % 977) * 0.137 + static_cast<double>((i * 7919 + tag) % 101) / 997.0;
+    return 20.0 + tag * 0.5 + static_cast<double>(i % 977) * 0.137 +
+           static_cast<double>((i * 7919 + tag) % 101) / 997.0;
 }
 
 }  // namespace bench

@@ -18,7 +18,8 @@ namespace bench {
 constexpr std::int64_t kFirstSampleMs = 1'700'000'000'000;
 constexpr std::int64_t kSampleIntervalMs = 60'000;
 constexpr std::int64_t kSparseFactor = 10;
-constexpr std::int32_t kFirstObservationSeconds = static_cast<std::int32_t>((kFirstSampleMs + kSampleIntervalMs / 2) / 1000);
+constexpr std::int32_t kFirstObservationSeconds =
+    static_cast<std::int32_t>((kFirstSampleMs + kSampleIntervalMs / 2) / 1000);
 constexpr std::int32_t kObservationSeconds = static_cast<std::int32_t>(kSampleIntervalMs / 1000);
 
 struct SamplesShape {

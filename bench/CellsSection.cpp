@@ -41,7 +41,8 @@ void NarrowRows(const RuntimeRows& rows, std::vector<std::unique_ptr<float[]>>& 
     for (std::size_t r = 0; r < rows.size(); ++r) {
         const runtime::ObjectArray& row = *rows[r];
         rFloats[r] = std::make_unique<float[]>(static_cast<std::size_t>(row.Length()));
-        for (std::int32_t c = 0; c < row.Length(); ++c) rFloats[r][static_cast<std::size_t>(c)] = static_cast<float>(row[c].UnboxDouble());
+        for (std::int32_t c = 0; c < row.Length(); ++c)
+            rFloats[r][static_cast<std::size_t>(c)] = static_cast<float>(row[c].UnboxDouble());
     }
 }
 
@@ -62,7 +63,8 @@ void HotConversion(const Options& options, std::int64_t numColumns, std::int64_t
     const double cells = static_cast<double>(numColumns * times);
     PrintRow("conversion from value array to cells, one row of " + std::to_string(numColumns) + " in the cache",
              Duration(bridgeNs), Duration(directNs), Ratio(bridgeNs, directNs),
-             Fixed(bridgeNs / cells, 2) + " ns per cell (narrowing alone " + Fixed(directNs / cells, 2) + ")", "≤ 6 ns");
+             Fixed(bridgeNs / cells, 2) + " ns per cell (narrowing alone " + Fixed(directNs / cells, 2) + ")",
+             "≤ 6 ns");
 }
 
 void Conversion(const Options& options, std::int64_t numRows, std::int64_t numColumns) {
@@ -79,7 +81,8 @@ void Conversion(const Options& options, std::int64_t numRows, std::int64_t numCo
     PrintRow("conversion from value array to cells, " + std::to_string(numRows) + " rows × " +
                  std::to_string(numColumns) + ", from memory",
              Duration(bridgeNs), Duration(directNs), Ratio(bridgeNs, directNs),
-             Fixed(bridgeNs / cells, 2) + " ns per cell (narrowing alone " + Fixed(directNs / cells, 2) + ")", "≤ 6 ns");
+             Fixed(bridgeNs / cells, 2) + " ns per cell (narrowing alone " + Fixed(directNs / cells, 2) + ")",
+             "≤ 6 ns");
 }
 
 // The least an exported getter can do: test its pointers and write a value.
@@ -136,8 +139,8 @@ void GetFloat(const Options& options, const PluginDriver& driver) {
         sink = sum;
     };
     decltype(getFloat) volatile least = LeastGetter;
-    const auto [hotNs, leastNs] = InterleavedMedians(options.repetitions, [&] { hotLoop(getFloat); },
-                                                     [&] { hotLoop(least); });
+    const auto [hotNs, leastNs] = InterleavedMedians(
+        options.repetitions, [&] { hotLoop(getFloat); }, [&] { hotLoop(least); });
     PrintRow("kelbo2_vectorGetFloat, one vector of " + std::to_string(numTags) +
                  " in the cache, against a getter that only tests its pointers",
              Duration(hotNs), Duration(leastNs), Ratio(hotNs, leastNs),

@@ -14,7 +14,8 @@ void RunCurrent(const Options& options) {
     const std::string file = TreeFile(options.dataFolder, shape);
     PluginDriver driver(options.pluginPath);
     kelbo2_connection_struct* hConnection = driver.Open(file);
-    const std::vector<kelbo2_tag_struct*> tags = driver.FirstTags(hConnection, static_cast<std::size_t>(shape.sampledTags));
+    const std::vector<kelbo2_tag_struct*> tags =
+        driver.FirstTags(hConnection, static_cast<std::size_t>(shape.sampledTags));
     DirectReader direct(file);
 
     // Tag ids follow the walk, so the sampled tags are ids 1 to sampledTags.
@@ -32,10 +33,11 @@ void RunCurrent(const Options& options) {
             driver.Api().vectorFree(hVector);
             hVector = nullptr;
         });
-    PrintRow("current read of " + std::to_string(shape.sampledTags) + " tags, against one statement",
-             Duration(pluginNs), Duration(directNs), Ratio(pluginNs, directNs),
-             Duration(pluginNs / shape.sampledTags) + " per tag (direct " + Duration(directNs / shape.sampledTags) + ")",
-             "≤ 1.2×");
+    PrintRow(
+        "current read of " + std::to_string(shape.sampledTags) + " tags, against one statement", Duration(pluginNs),
+        Duration(directNs), Ratio(pluginNs, directNs),
+        Duration(pluginNs / shape.sampledTags) + " per tag (direct " + Duration(directNs / shape.sampledTags) + ")",
+        "≤ 1.2×");
     driver.Close(hConnection);
 }
 

@@ -92,7 +92,8 @@ std::vector<DirectTag> DirectReader::TagsOf(const std::string& nodeName) const {
     std::vector<DirectTag> tags;
     while (sqlite3_step(pStatement) == SQLITE_ROW) {
         const std::string type = reinterpret_cast<const char*>(sqlite3_column_text(pStatement, 1));
-        if (type != "float" && type != "double") throw std::runtime_error("the benchmarks read float and double tags only");
+        if (type != "float" && type != "double")
+            throw std::runtime_error("the benchmarks read float and double tags only");
         tags.push_back({sqlite3_column_int64(pStatement, 0), type == "float", sqlite3_column_int(pStatement, 2) != 0});
     }
     sqlite3_finalize(pStatement);
@@ -103,8 +104,8 @@ void DirectReader::ReadHistorical(const std::vector<DirectTag>& tags, std::int64
                                   std::int64_t intervalSeconds, std::int64_t count, FloatGrid& rGrid) {
     rGrid.Reset(count, static_cast<std::int64_t>(tags.size()));
     for (std::size_t t = 0; t < tags.size(); ++t) {
-        FillTag(tags[t], static_cast<std::int64_t>(t), startSeconds * kTicksPerSecond, intervalSeconds * kTicksPerSecond,
-                rGrid);
+        FillTag(tags[t], static_cast<std::int64_t>(t), startSeconds * kTicksPerSecond,
+                intervalSeconds * kTicksPerSecond, rGrid);
     }
 }
 
@@ -138,7 +139,8 @@ void DirectReader::FillTag(const DirectTag& tag, std::int64_t column, std::int64
         if (!haveBefore) continue;
         double value = before.number;
         if (interpolated && haveNext && before.ticks != ticks) {
-            const double fraction = static_cast<double>(ticks - before.ticks) / static_cast<double>(next.ticks - before.ticks);
+            const double fraction =
+                static_cast<double>(ticks - before.ticks) / static_cast<double>(next.ticks - before.ticks);
             value = Between(before.number, next.number, fraction);
         }
         rGrid.Set(r, column, static_cast<float>(value));
@@ -164,16 +166,18 @@ DirectTree DirectReader::LoadTree() const {
     sqlite3_stmt* pNodes = Prepare("SELECT id, parent, position, name FROM nodes");
     while (sqlite3_step(pNodes) == SQLITE_ROW) {
         byId.emplace(sqlite3_column_int64(pNodes, 0), tree.nodes.size());
-        tree.nodes.push_back({sqlite3_column_int64(pNodes, 0),
-                              reinterpret_cast<const char*>(sqlite3_column_text(pNodes, 3)), {}, {}});
-        parentAndPosition.emplace_back(sqlite3_column_type(pNodes, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(pNodes, 1),
-                                       sqlite3_column_int64(pNodes, 2));
+        tree.nodes.push_back(
+            {sqlite3_column_int64(pNodes, 0), reinterpret_cast<const char*>(sqlite3_column_text(pNodes, 3)), {}, {}});
+        parentAndPosition.emplace_back(
+            sqlite3_column_type(pNodes, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(pNodes, 1),
+            sqlite3_column_int64(pNodes, 2));
     }
     sqlite3_finalize(pNodes);
     // Siblings by position: order the indexes once, then hang each on its parent.
     std::vector<std::size_t> order(tree.nodes.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return parentAndPosition[a] < parentAndPosition[b]; });
+    std::sort(order.begin(), order.end(),
+              [&](std::size_t a, std::size_t b) { return parentAndPosition[a] < parentAndPosition[b]; });
     for (std::size_t i : order) {
         if (parentAndPosition[i].first < 0) {
             tree.roots.push_back(i);

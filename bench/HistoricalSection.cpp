@@ -77,7 +77,8 @@ void RunHistorical(const Options& options) {
         {"historical read, " + std::to_string(dense) + " tags × " + std::to_string(points / 10) + " points, dense", 0,
          dense, points / 10, "≤ 1.2×"},
         {"historical read, " + std::to_string(shape.sparseTags) + " tags × " + std::to_string(points) +
-             " points, one sample per 10", 1, static_cast<std::size_t>(shape.sparseTags), points, "≤ 1.5×"},
+             " points, one sample per 10",
+         1, static_cast<std::size_t>(shape.sparseTags), points, "≤ 1.5×"},
     };
     PluginDriver driver(options.pluginPath);
     kelbo2_connection_struct* hConnection = driver.Open(file);

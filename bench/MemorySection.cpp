@@ -50,9 +50,7 @@ void RunMemory(const Options& options) {
 
     const std::string shapeText = std::to_string(tags.size()) + " × " + std::to_string(vectors.size());
     PrintRow("memory held per cell while a read is in flight, " + shapeText, Bytes(first.peak), "-", "-",
-             Fixed(first.peak / cells, 1) + " B per cell (result " +
-                 Fixed(first.result / cells, 1) + " B)",
-             "≤ 60 B");
+             Fixed(first.peak / cells, 1) + " B per cell (result " + Fixed(first.result / cells, 1) + " B)", "≤ 60 B");
     PrintRow("peak memory of a read against its result, " + shapeText, Bytes(first.peak), Bytes(first.result),
              Ratio(first.peak, first.result), "resident after freeing: " + Bytes(keptAfterFree), "≤ 1.3×");
     PrintRow("peak of a second identical read after the first is freed", Bytes(second.peak), Bytes(first.peak),

@@ -53,7 +53,8 @@ void PluginDriver::Walk(kelbo2_node_struct* hNode, std::size_t count, std::vecto
     }
 }
 
-std::vector<kelbo2_tag_struct*> PluginDriver::FirstTags(kelbo2_connection_struct* hConnection, std::size_t count) const {
+std::vector<kelbo2_tag_struct*> PluginDriver::FirstTags(kelbo2_connection_struct* hConnection,
+                                                        std::size_t count) const {
     std::vector<kelbo2_tag_struct*> tags;
     unsigned int numNodes = 0;
     Check(Api().connectionGetNumNodes(hConnection, &numNodes), "kelbo2_connectionGetNumNodes");

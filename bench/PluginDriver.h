@@ -30,7 +30,8 @@ public:
 
     // One vector per observation; the caller frees them with FreeAll.
     void ReadHistorical(kelbo2_connection_struct* hConnection, const std::vector<kelbo2_tag_struct*>& tags,
-                        kelbo2_long startSeconds, kelbo2_long intervalSeconds, std::vector<kelbo2_vector_struct*>& rVectors) const;
+                        kelbo2_long startSeconds, kelbo2_long intervalSeconds,
+                        std::vector<kelbo2_vector_struct*>& rVectors) const;
     kelbo2_vector_struct* ReadCurrent(kelbo2_connection_struct* hConnection,
                                       const std::vector<kelbo2_tag_struct*>& tags) const;
     void FreeAll(std::vector<kelbo2_vector_struct*>& rVectors) const;

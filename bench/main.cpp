@@ -52,8 +52,9 @@ int main(int argc, char** argv) {
     };
     try {
         if (argc < 2 || sections.count(argv[1]) == 0) {
-            std::fprintf(stderr, "usage: kelbo-bench data|historical|current|open|memory|cells --data DIR "
-                                 "--plugin FILE [--small] [--repetitions N] [--only plugin|reference]\n");
+            std::fprintf(stderr,
+                         "usage: kelbo-bench data|historical|current|open|memory|cells --data DIR "
+                         "--plugin FILE [--small] [--repetitions N] [--only plugin|reference]\n");
             return 2;
         }
         sections.at(argv[1])(ParseOptions(argc, argv));

@@ -27,7 +27,8 @@ std::unique_ptr<Matrix> Connection::ReadDiscreteData(const TagList& rvecTags, co
     const runtime::Ref<runtime::ObjectArray>* phData = hData->begin();
     for (std::uint64_t t = 0; t < uNumRows; ++t) {
         const runtime::Ref<runtime::ObjectArray>& hValues = phData[t];
-        pMatrix->PutRow(t, ManagedArrayToNewVector(hValues, hValues ? static_cast<std::uint64_t>(hValues->Length()) : 0u));
+        pMatrix->PutRow(t,
+                        ManagedArrayToNewVector(hValues, hValues ? static_cast<std::uint64_t>(hValues->Length()) : 0u));
     }
     return pMatrix;
 }

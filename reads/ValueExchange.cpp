@@ -108,8 +108,7 @@ void ManagedArrayToVector(const runtime::Ref<runtime::ObjectArray>& data, Vector
     ConvertSlots(data, rVector.GetLength(), ReplacingSink{rVector});
 }
 
-void ManagedArrayToEmptyVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength,
-                               Vector& rEmpty) {
+void ManagedArrayToEmptyVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength, Vector& rEmpty) {
     rEmpty.Fill(uLength, [&](CellAppender& rCells) { ConvertSlots(data, uLength, AppendingSink{rCells}); });
 }
 

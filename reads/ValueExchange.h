@@ -61,8 +61,7 @@ void ManagedArrayToVector(const runtime::Ref<runtime::ObjectArray>& data, Vector
 // The same conversion into a vector of length 0, which gets uLength cells,
 // each made in place: where ManagedArrayToVector would leave a cell as it is,
 // the cell is null.
-void ManagedArrayToEmptyVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength,
-                               Vector& rEmpty);
+void ManagedArrayToEmptyVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength, Vector& rEmpty);
 // The same into a new vector of uLength cells.
 std::unique_ptr<Vector> ManagedArrayToNewVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength);
 

@@ -93,4 +93,6 @@ if [ ${#table_sections[@]} -gt 0 ]; then
   echo
 fi
 for section in "${other_sections[@]}"; do "bench_$section"; done
-echo "$(nproc) cores, $(uname -m), $repetitions repetitions, $(( $(date +%s) - start )) s${small:+ (small data)}"
+# The machine's load says how far the figures of a shared machine can be trusted.
+load=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)
+echo "$(nproc) cores, $(uname -m), load average $load, $repetitions repetitions, $(( $(date +%s) - start )) s${small:+ (small data)}"
