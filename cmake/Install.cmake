@@ -3,7 +3,8 @@
 #                      library, the access library module and the
 #                      configuration tool, which find each other through
 #                      $ORIGIN
-#   bin/               kelbo2 and kelbo-generate-plant
+#   bin/               kelbo2, kelbo-generate-plant and, with the PostgreSQL
+#                      backend, kelbo-load
 #   include/           kelbo2.h
 #   lib/cmake/Kelbo2/  find_package(Kelbo2 CONFIG): Kelbo2::headers and
 #                      Kelbo2_PLUGIN_DIR, the plug-in folder's path
@@ -24,11 +25,13 @@ install(TARGETS ${kelbo_plugin_folder_targets}
   LIBRARY DESTINATION ${KELBO_INSTALL_PLUGIN_DIR})
 
 set(kelbo_tool_targets kelbo2)
-if(TARGET kelbo-generate-plant)
-  list(APPEND kelbo_tool_targets kelbo-generate-plant)
-  # The generator uses the runtime library from the plug-in folder.
-  set_target_properties(kelbo-generate-plant PROPERTIES INSTALL_RPATH "$ORIGIN/../${KELBO_INSTALL_PLUGIN_DIR}")
-endif()
+foreach(tool kelbo-generate-plant kelbo-load)
+  if(TARGET ${tool})
+    list(APPEND kelbo_tool_targets ${tool})
+    # The generator and the loader use the runtime library from the plug-in folder.
+    set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/../${KELBO_INSTALL_PLUGIN_DIR}")
+  endif()
+endforeach()
 install(TARGETS ${kelbo_tool_targets} RUNTIME DESTINATION bin)
 
 install(FILES ${CMAKE_SOURCE_DIR}/interface/kelbo2.h DESTINATION include)
@@ -63,8 +66,12 @@ else()
   set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
   set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
   set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  # The module reads the historian through SQLite; everything else is the C
-  # and C++ runtime of the compiler that built it.
+  # The module reads the historian through SQLite, and a server through libpq
+  # when it has that backend; everything else is the C and C++ runtime of the
+  # compiler that built it.
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0, libstdc++6 (>= 11), libgcc-s1, libc6 (>= 2.34)")
+  if(TARGET orvid_historian_postgres)
+    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libpq5")
+  endif()
 endif()
 include(CPack)

@@ -22,6 +22,11 @@ if ! dpkg-deb -f "$deb" Depends | grep -q 'libsqlite3-0'; then
   echo "$deb does not depend on libsqlite3-0" >&2
   exit 1
 fi
+# A module with the server backend needs libpq.
+if ldd "$build/plugin/OrvidAccess.Adapter.dll" | grep -q 'libpq\.so' && ! dpkg-deb -f "$deb" Depends | grep -q 'libpq5'; then
+  echo "$deb holds a module that links libpq, but does not depend on libpq5" >&2
+  exit 1
+fi
 for file in ./usr/lib/orvid-kelbo/OrvidAccess.Kelbo.so ./usr/lib/orvid-kelbo/OrvidAccess.Runtime.so \
             ./usr/lib/orvid-kelbo/OrvidAccess.Adapter.dll ./usr/lib/orvid-kelbo/OrvidAccess.Config.exe \
             ./usr/bin/kelbo2 ./usr/bin/kelbo-generate-plant ./usr/include/kelbo2.h \
