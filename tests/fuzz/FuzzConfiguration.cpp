@@ -1,6 +1,7 @@
-// Configuration strings of the historian module: any text either parses or
-// raises a runtime exception that names its fault; the log target is found in
-// any text without failing.
+// Configuration strings of the historian module: any text either parses (and
+// then names the place its backend reads) or raises a runtime exception that
+// names its fault; the log target and the backend are found in any text
+// without failing.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -12,9 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t siz
     const std::string text(reinterpret_cast<const char*>(pData), size);
     const runtime::String configuration = runtime::String::FromUtf8(text);
     static_cast<void>(historian::Configuration::ParseLogTarget(configuration));
+    const historian::Backend peeked = historian::Configuration::PeekBackend(configuration);
     try {
         const historian::Configuration parsed = historian::Configuration::Parse(configuration);
-        if (parsed.databasePath.empty()) __builtin_trap();
+        const bool file = parsed.backend == historian::Backend::File;
+        if (parsed.backend != peeked) __builtin_trap();
+        if (file ? parsed.databasePath.empty() || !parsed.connection.empty()
+                 : parsed.connection.empty() || !parsed.databasePath.empty()) {
+            __builtin_trap();
+        }
     } catch (const runtime::Exception& e) {
         if (e.Message().IsEmpty()) __builtin_trap();
     }
