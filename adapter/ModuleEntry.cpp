@@ -1,7 +1,9 @@
 // The module's one export: its description, which names the module and gives
 // the factory of its connection.
 #include "access/ModuleBoundary.h"
+#include "adapter/Configuration.h"
 #include "adapter/HistorianConnection.h"
+#include "adapter/scenario/ScenarioConnection.h"
 
 namespace {
 
@@ -11,7 +13,11 @@ constexpr bool SameText(const char* a, const char* b) {
 static_assert(SameText(ORVID_ACCESS_MODULE_ENTRY, "OrvidAccessModule"),
               "the exported function below must carry the entry point's name");
 
+// The Backend key chooses the connection, which then reads the whole text.
 runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
+    if (historian::Configuration::ParseBackend(configuration) == historian::Configuration::Backend::Scenario) {
+        return scenario::ScenarioConnection::Open(configuration);
+    }
     return historian::HistorianConnection::Open(configuration);
 }
 

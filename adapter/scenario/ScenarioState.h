@@ -1,0 +1,34 @@
+// What a scenario connection shares with the nodes, tags and enumerators it
+// hands out: the model, the fault counters and whether it has been disposed.
+#pragma once
+
+#include <atomic>
+#include <memory>
+
+#include "runtime/Exception.h"
+#include "adapter/scenario/FaultBook.h"
+#include "adapter/scenario/ScenarioModel.h"
+
+namespace scenario {
+
+struct ScenarioState {
+    explicit ScenarioState(std::unique_ptr<const ScenarioModel> hScenario)
+        : hModel(std::move(hScenario)), faults(*hModel) {}
+
+    void ThrowIfDisposed() const {
+        if (disposed) throw runtime::ObjectDisposedException(runtime::String(u"The scenario connection is disposed."));
+    }
+    // Every operation but the reads first refuses a disposed connection, then
+    // counts its call among the faults; the reads count theirs with the tags
+    // they read.
+    void Enter(Operation operation, const NodeModel* pNode = nullptr, const TagModel* pTag = nullptr) {
+        ThrowIfDisposed();
+        faults.Call(operation, pNode, pTag);
+    }
+
+    std::unique_ptr<const ScenarioModel> hModel;
+    FaultBook faults;
+    std::atomic<bool> disposed{false};
+};
+
+}  // namespace scenario
