@@ -1,0 +1,167 @@
+// kelbo2 run against the sample scenarios, row by row of the table in
+// scenarios/README.md: each row's command must end with the row's status,
+// show the row's text and write the row's log line, and no run may log a line
+// that the table does not list.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <nlohmann/json.hpp>
+
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/cli/ProgramRun.h"
+#include "tests/integration/HistorianFixture.h"
+
+namespace {
+
+struct Row {
+    int line = 0;  // in the README, for messages
+    std::string scenario;
+    std::string fault;
+    std::string command;  // without "kelbo2 "; empty: no kelbo2 command
+    std::string status;
+    std::string sees;
+    std::string logLine;  // empty: none
+};
+
+std::string Trim(const std::string& text) {
+    const std::size_t begin = text.find_first_not_of(' ');
+    if (begin == std::string::npos) return std::string();
+    return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
+}
+
+// The text of the first code span of a cell, or empty for a cell without one.
+std::string Code(const std::string& cell) {
+    const std::size_t open = cell.find('`');
+    if (open == std::string::npos) return std::string();
+    return cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
+}
+
+std::vector<std::string> Cells(const std::string& line) {
+    std::vector<std::string> cells;
+    std::stringstream stream(line.substr(1));
+    std::string cell;
+    while (std::getline(stream, cell, '|')) cells.push_back(Trim(cell));
+    return cells;
+}
+
+// The rows of the table whose header begins "| Scenario | Fault |".
+std::vector<Row> ReadTable(const std::string& readme) {
+    std::vector<Row> rows;
+    std::istringstream lines(readme);
+    std::string line;
+    bool inTable = false;
+    for (int number = 1; std::getline(lines, line); ++number) {
+        if (line.rfind("| Scenario | Fault |", 0) == 0) {
+            inTable = true;
+            continue;
+        }
+        if (!inTable || line.rfind("|---", 0) == 0) continue;
+        if (line.empty() || line[0] != '|') break;
+        const std::vector<std::string> cells = Cells(line);
+        if (cells.size() != 6) ADD_FAILURE() << "README line " << number << " has " << cells.size() << " cells";
+        if (cells.size() != 6) continue;
+        Row row{number, cells[0], cells[1], Code(cells[2]), cells[3], Code(cells[4]), Code(cells[5])};
+        if (row.command.rfind("kelbo2 ", 0) == 0) row.command.erase(0, 7);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Words split at blanks; "\ " is a blank inside a word.
+std::vector<std::string> Words(const std::string& command) {
+    std::vector<std::string> words(1);
+    for (std::size_t i = 0; i < command.size(); ++i) {
+        if (command[i] == '\\' && i + 1 < command.size() && command[i + 1] == ' ') {
+            words.back() += ' ';
+            ++i;
+        } else if (command[i] == ' ') {
+            if (!words.back().empty()) words.emplace_back();
+        } else {
+            words.back() += command[i];
+        }
+    }
+    return words;
+}
+
+// The log lines without their time.
+std::vector<std::string> LogLines(const std::string& log) {
+    std::vector<std::string> lines;
+    std::istringstream stream(log);
+    std::string line;
+    while (std::getline(stream, line)) lines.push_back(line.substr(line.find(' ') + 1));
+    return lines;
+}
+
+class ScenarioTable : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        s_rows = ReadTable(endtoend::ReadTextFile(KELBO_SCENARIO_DIR "/README.md"));
+        for (const Row& row : s_rows) {
+            if (!row.logLine.empty()) s_listedLines.insert(row.logLine);
+        }
+    }
+
+    static std::vector<Row> s_rows;
+    static std::set<std::string> s_listedLines;
+    endtoend::TempDirectory m_directory;
+};
+
+std::vector<Row> ScenarioTable::s_rows;
+std::set<std::string> ScenarioTable::s_listedLines;
+
+// Each fault of faults.json has a row whose fault names its operation and the
+// last name of its node or tag.
+TEST_F(ScenarioTable, TheTableCoversBothSamplesAndEveryFaultOfTheFile) {
+    std::set<std::string> scenarios;
+    for (const Row& row : s_rows) scenarios.insert(row.scenario);
+    EXPECT_EQ(scenarios, (std::set<std::string>{"healthy.json", "faults.json"}));
+    const auto file = nlohmann::json::parse(endtoend::ReadTextFile(KELBO_SCENARIO_DIR "/faults.json"));
+    ASSERT_FALSE(file.at("faults").empty());
+    for (const auto& fault : file.at("faults")) {
+        const std::string operation = "`" + fault.at("operation").get<std::string>() + "`";
+        const std::string path = fault.value("node", fault.value("tag", std::string()));
+        const std::string name = path.substr(path.rfind('/') + 1);
+        bool listed = false;
+        for (const Row& row : s_rows) {
+            listed = listed || (row.scenario == "faults.json" && row.fault.find(operation) != std::string::npos &&
+                                row.fault.find(name) != std::string::npos);
+        }
+        EXPECT_TRUE(listed) << operation << " " << path;
+    }
+}
+
+TEST_F(ScenarioTable, EveryRowWithACommandGivesItsStatusTextAndLogLine) {
+    ASSERT_FALSE(s_rows.empty());
+    for (const Row& row : s_rows) {
+        if (row.command.empty()) continue;
+        SCOPED_TRACE("README line " + std::to_string(row.line) + ": kelbo2 " + row.command);
+        const std::string log = m_directory.File("log-" + std::to_string(row.line) + ".txt");
+        std::vector<std::string> args = {"--config",
+                                         "Backend=Scenario;File=" KELBO_SCENARIO_DIR "/" + row.scenario + ";Log=" + log};
+        for (const std::string& word : Words(row.command)) args.push_back(word);
+        const clitest::ProgramRun run = clitest::RunProgram(KELBO2_PROGRAM, args, m_directory.Path());
+
+        const bool ok = row.status.rfind("KELBO2_STATUS_OK", 0) == 0;
+        ASSERT_TRUE(ok || row.status.rfind("KELBO2_STATUS_ERROR", 0) == 0) << row.status;
+        EXPECT_EQ(run.exitCode, ok ? 0 : 1) << run.err;
+        if (!ok) {
+            EXPECT_NE(run.err.find("failed: KELBO2_STATUS_ERROR"), std::string::npos) << run.err;
+        }
+        EXPECT_NE((ok ? run.out : run.err).find(row.sees), std::string::npos) << run.out << run.err;
+
+        const std::vector<std::string> lines = LogLines(endtoend::ReadTextFile(log));
+        if (!row.logLine.empty()) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), row.logLine), lines.end()) << row.logLine;
+        }
+        for (const std::string& line : lines) EXPECT_EQ(s_listedLines.count(line), 1u) << "not in the table: " << line;
+        if (row.scenario == "healthy.json") {
+            EXPECT_TRUE(lines.empty());
+        }
+    }
+}
+
+}  // namespace
