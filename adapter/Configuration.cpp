@@ -1,6 +1,9 @@
 #include "adapter/Configuration.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "runtime/Exception.h"
@@ -44,6 +47,20 @@ orvid::LogLevel ParseLogLevel(std::string_view value) {
                                         "' is not one of Error, Warning, Information, Verbose or 1 to 4."));
 }
 
+int ParseBusyTimeout(std::string_view value) {
+    std::int64_t milliseconds = 0;
+    bool valid = !value.empty() && value.size() <= 10;
+    for (const char c : value) {
+        valid = valid && c >= '0' && c <= '9';
+        milliseconds = milliseconds * 10 + (c - '0');
+    }
+    if (!valid || milliseconds > std::numeric_limits<int>::max()) {
+        throw runtime::FormatException(Text("The configuration value BusyTimeout='" + std::string(value) +
+                                            "' is not a number of milliseconds from 0 to 2147483647."));
+    }
+    return static_cast<int>(milliseconds);
+}
+
 Configuration::Backend ParseBackendName(std::string_view value) {
     const std::string lower = Lower(value);
     if (lower == "historian") return Configuration::Backend::Historian;
@@ -54,15 +71,15 @@ Configuration::Backend ParseBackendName(std::string_view value) {
 
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, std::string_view key, std::string_view value, unsigned& rSeen) {
-    static const char* const kKeys[] = {"database", "log", "loglevel", "backend", "file"};
+    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout", "backend", "file"};
     const std::string lower = Lower(key);
     unsigned bit = 0;
-    for (unsigned i = 0; i < 5; ++i) {
+    for (unsigned i = 0; i < std::size(kKeys); ++i) {
         if (lower == kKeys[i]) bit = 1u << i;
     }
     if (bit == 0) {
         throw runtime::ArgumentException(Text("Unknown configuration key '" + std::string(key) +
-                                              "'; the keys are Backend, Database, File, Log and LogLevel."));
+                                              "'; the keys are Backend, Database, File, Log, LogLevel and BusyTimeout."));
     }
     if ((rSeen & bit) != 0) {
         throw runtime::ArgumentException(Text("The configuration key '" + std::string(key) + "' is given twice."));
@@ -74,8 +91,9 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     if (bit == 1) rConfiguration.databasePath = std::string(value);
     if (bit == 2) rConfiguration.logPath = std::string(value);
     if (bit == 4) rConfiguration.logLevel = ParseLogLevel(value);
-    if (bit == 8) rConfiguration.backend = ParseBackendName(value);
-    if (bit == 16) rConfiguration.scenarioPath = std::string(value);
+    if (bit == 8) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
+    if (bit == 16) rConfiguration.backend = ParseBackendName(value);
+    if (bit == 32) rConfiguration.scenarioPath = std::string(value);
 }
 
 // The value of the first well-formed entry of the key (lower case), or empty.

@@ -3,6 +3,7 @@
 #include "runtime/Exception.h"
 #include "adapter/BatchCatalog.h"
 #include "adapter/Configuration.h"
+#include "adapter/HistorianDamage.h"
 #include "adapter/HistorianTag.h"
 #include "adapter/HistorianTime.h"
 #include "adapter/SampleReader.h"
@@ -20,8 +21,16 @@ T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
 
 runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
-    std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath);
+    std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath, parsed.busyTimeoutMilliseconds);
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
+    if (hStore->IsImmutable()) {
+        hLog->Write(u"HistorianConnection::Open",
+                    runtime::String::FromUtf8("The historian file '" + parsed.databasePath +
+                                              "' lies in a folder that cannot be written and has no write-ahead "
+                                              "log: it is read as a file that does not change."),
+                    orvid::LogLevel::Information);
+    }
+    ReportSkippedRows(*hStore, *hLog);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
     return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes));
 }
@@ -82,7 +91,8 @@ runtime::DateTime HistorianConnection::CurrentTime() {
 
 void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                           const runtime::Ref<runtime::ObjectArray>& values) {
-    Queries& rQueries = m_hStore->Use();
+    HistorianStore::Snapshot snapshot = m_hStore->Read();
+    Queries& rQueries = snapshot.Statements();
     const auto resolved = ResolveTags(tags);
     runtime::ObjectArray& rValues = Required(values, u"The value array");
     for (std::size_t i = 0; i < resolved.size(); ++i) {
@@ -94,7 +104,8 @@ void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& 
 void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
                                              const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                              runtime::DateTime start, runtime::TimeSpan interval) {
-    Queries& rQueries = m_hStore->Use();
+    HistorianStore::Snapshot snapshot = m_hStore->Read();
+    Queries& rQueries = snapshot.Statements();
     const auto resolved = ResolveTags(tags);
     orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
     // A row that the caller left null gets one of its own, as long as the tags.
@@ -113,7 +124,8 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
 void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,
                                         const runtime::Ref<runtime::ObjectArray>& values,
                                         const runtime::String& batch, runtime::DateTime hint) {
-    Queries& rQueries = m_hStore->Use();
+    HistorianStore::Snapshot snapshot = m_hStore->Read();
+    Queries& rQueries = snapshot.Statements();
     const auto resolved = ResolveTags(tags);
     runtime::ObjectArray& rValues = Required(values, u"The value array");
     const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
@@ -126,11 +138,12 @@ void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& ta
 void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
                                            const runtime::Ref<orvid::ObjectArrayArray>& data,
                                            const runtime::String& batch, runtime::DateTime hint) {
-    Queries& rQueries = m_hStore->Use();
+    HistorianStore::Snapshot snapshot = m_hStore->Read();
+    Queries& rQueries = snapshot.Statements();
     const auto resolved = ResolveTags(tags);
     orvid::ObjectArrayArray& rData = Required(data, u"The data array");
     const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
-    const std::int64_t last = selected.LastMillisecond(ToUnixMilliseconds(runtime::DateTime::UtcNow()));
+    const std::int64_t last = selected.LastMillisecond();
     // Everything is read before the first element is set, so a failure leaves
     // the caller's array as it was.
     std::vector<runtime::Ref<runtime::ObjectArray>> series;

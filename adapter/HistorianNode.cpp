@@ -49,11 +49,11 @@ runtime::Ref<orvid::ITag> HistorianNode::GetTag(std::int32_t index) {
 }
 
 runtime::Ref<orvid::BatchInfoList> HistorianNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
-    return ActiveBatches(m_hStore->Use(), m_id, start, end);
+    return ActiveBatches(m_hStore->Read().Statements(), m_id, start, end);
 }
 
 orvid::BatchInfo HistorianNode::GetBatchInfo(const runtime::String& name, runtime::DateTime hint) {
-    const SelectedBatch batch = SelectBatchOfNode(m_hStore->Use(), name, hint, m_id, m_path);
+    const SelectedBatch batch = SelectBatchOfNode(m_hStore->Read().Statements(), name, hint, m_id, m_path);
     return orvid::BatchInfo{name, batch.Begin(), batch.End()};
 }
 

@@ -15,7 +15,7 @@ runtime::String HistorianTag::GetName() {
 
 runtime::DateTime HistorianTag::GetUpdateTime() {
     std::int64_t time = 0;
-    if (!LatestSampleTime(m_hStore->Use(), m_info.id, time)) return MinUtc();
+    if (!LatestSampleTime(m_hStore->Read().Statements(), m_info.id, time)) return MinUtc();
     return FromUnixMilliseconds(time);
 }
 

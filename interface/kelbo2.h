@@ -33,7 +33,11 @@
  *    connection, node or vector they came from and outlive it.
  *  - The library creates no threads and takes no locks.  Calls on different
  *    connections, vectors and strings are independent; calls on one object
- *    must not overlap a call that frees or changes it.
+ *    must not overlap a call that frees or changes it.  Several threads may
+ *    read through one connection at once (its reads, node and tag queries
+ *    and current time): the access library module makes each such call safe
+ *    and runs them in parallel.  kelbo2_initialize and kelbo2_uninitialize
+ *    may be called from any thread.
  */
 #ifndef KELBO2_H
 #define KELBO2_H

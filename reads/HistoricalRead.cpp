@@ -22,9 +22,14 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
 
     // The rows are read again here: one that the access library replaced is
     // converted as it now is, and one it set to null leaves its cells null.
+    // Each row is let go once converted, so that a value is held in both
+    // forms for one row at a time rather than for the whole series.
     auto pMatrix = std::make_unique<Matrix>(uNumObservations, rvecTags.size());
-    const runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
-    for (std::uint64_t r = 0; r < uNumObservations; ++r) ManagedArrayToVector(phRows[r], pMatrix->GetRow(r));
+    runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
+    for (std::uint64_t r = 0; r < uNumObservations; ++r) {
+        ManagedArrayToVector(phRows[r], pMatrix->GetRow(r));
+        phRows[r].reset();
+    }
     return pMatrix;
 }
 

@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its tools three times and runs the whole suite in each:
+# Builds the plug-in and its tools three times and runs the whole suite in
+# each, and once more with ThreadSanitizer for the thread tests:
 #   build/       gcc, warnings as errors
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
+#   build-tsan/  clang, warnings as errors, ThreadSanitizer; only the tests
+#                labelled "thread" (threads reading through the plug-in)
 #   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
 #                run as Windows programs under Wine
 set -euo pipefail
@@ -19,6 +22,12 @@ export SOURCE_DATE_EPOCH=1662117094
 cmake -S . -B build -G Ninja -DKELBO_WERROR=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+# The pandas client's tests (pytest under /usr/bin/python3) are one CTest
+# test; a configuration that lost it must not pass unnoticed.
+if ! ctest --test-dir build -N -R '^python_client$' | grep -q 'Total Tests: 1'; then
+  echo "the gcc build has no python_client test: the pandas client went untested" >&2
+  exit 1
+fi
 identity=$(build/bin/kelbo2 identity)
 if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
   echo "identity of a build at SOURCE_DATE_EPOCH=1662117094 is '$identity'" >&2
@@ -34,6 +43,13 @@ ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
 
+echo "== clang build with ThreadSanitizer, the thread tests =="
+cmake -S . -B build-tsan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-tsan -j "$jobs" --target historian_thread_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -L thread --no-tests=error --output-on-failure -j "$jobs" --timeout 600
+
 echo "== Windows cross build, tests under Wine =="
 windows_start=$(date +%s)
 bash scripts/install-deps.sh --windows
@@ -48,4 +64,4 @@ cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 echo "Windows stage took $(( $(date +%s) - windows_start )) s"
 
-echo "all tests passed in all three builds"
+echo "all tests passed in all four builds"

@@ -114,8 +114,9 @@ TEST_F(HistorianBatches, DiscreteDataIsEverySampleWithinTheBatchBothEndsIncluded
         {u"B-1", 0, {{"Double 10", "Double 20"}, {"String Aufheizen", "String Kühlung läuft"}, {}, {}}},
         {u"B-1", 400, {{}, {}, {}, {}}},
         {u"Rand", 0, {{"Double 20", "Double 80"}, {"String Kühlung läuft"}, {}, {"Double 1"}}},
-        // A running batch reaches to now: the forecast a century on is not in it.
-        {u"Lauf", 0, {{"Double 80"}, {}, {}, {"Double 1"}}},
+        // A running batch reaches to the maximum date-time, the end its
+        // listing gives: the forecast a century on is in it, whatever the clock.
+        {u"Lauf", 0, {{"Double 80"}, {}, {}, {"Double 1", "Double 2"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(runtime::String(c.batch).ToUtf8() + " " + std::to_string(c.hint));

@@ -2,8 +2,10 @@
 #include "tests/historian/HistorianTestSupport.h"
 
 #include <cstdlib>
+#include <limits>
 
 #include "adapter/SampleReader.h"
+#include "tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 
@@ -161,6 +163,47 @@ TEST_F(HistorianReads, NamesAndTextsRoundTripBeyondAscii) {
     hConnection->ReadCurrentData(Tags(*hConnection, {"Zürich/Reaktor R1/Phase"}), hValues);
     EXPECT_EQ((*hValues)[0].UnboxString(), runtime::String(u"Kühlung läuft"));
     EXPECT_EQ(hNode->GetBatchInfo(u"Kühlung Ä-1", At(0)).begin, At(50));
+}
+
+// Numbers at the edges of their types: interpolation between the largest
+// doubles of opposite signs does not overflow and meets both samples exactly,
+// and float tags round to the nearest single as a double cell would.
+TEST(HistorianEdgeNumbers, InterpolationCannotOverflowAndFloatTagsRoundToNearest) {
+    ScratchDirectory dir;
+    const std::string path = dir.File("edges.db");
+    {
+        plant::HistorianWriter w(path);
+        const auto node = w.AddNode(std::nullopt, "Rand");
+        const auto opposite = w.AddTag(node, "Gegensätze", historian::TagValueType::Double);
+        w.AddSample(opposite, kT0, 1.7e308);
+        w.AddSample(opposite, kT0 + 60'000, -1.7e308);
+        const auto large = w.AddTag(node, "Groß", historian::TagValueType::Double);
+        w.AddSample(large, kT0, 1e308);
+        w.AddSample(large, kT0 + 60'000, 1.7e308);
+        const auto single = w.AddTag(node, "Einzel", historian::TagValueType::Float);
+        w.AddSample(single, kT0, 3.4028235e38);  // the shortest decimal of the largest single
+        w.AddSample(single, kT0 + 60'000, 3.5e38);
+        w.AddSample(single, kT0 + 120'000, 0.1);
+        w.Commit();
+    }
+    const auto hConnection = OpenFixture(path);
+    const auto hTags = Tags(*hConnection, {"Rand/Gegensätze", "Rand/Groß", "Rand/Einzel"});
+    auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(9);
+    hConnection->ReadHistoricalData(hTags, hRows, At(0), runtime::TimeSpan::FromSeconds(15));
+    const auto at = [&](int row, int column) { return (*(*hRows)[row])[column]; };
+    EXPECT_EQ(at(0, 0).UnboxDouble(), 1.7e308);
+    EXPECT_DOUBLE_EQ(at(1, 0).UnboxDouble(), 0.85e308);
+    EXPECT_EQ(at(2, 0).UnboxDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(at(3, 0).UnboxDouble(), -0.85e308);
+    EXPECT_EQ(at(4, 0).UnboxDouble(), -1.7e308);
+    EXPECT_DOUBLE_EQ(at(2, 1).UnboxDouble(), 1.35e308);
+    EXPECT_EQ(at(4, 1).UnboxDouble(), 1.7e308);
+
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_EQ(at(0, 2).UnboxSingle(), largest);
+    // Beyond half a unit above the largest single the nearest is infinity.
+    EXPECT_EQ(at(4, 2).UnboxSingle(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(at(8, 2).UnboxSingle(), 0.1f);
 }
 
 }  // namespace
