@@ -35,7 +35,6 @@ public:
         ++*this;
         return before;
     }
-    friend bool operator==(const CountingIterator& a, const CountingIterator& b) noexcept { return a.m_p == b.m_p; }
     friend bool operator!=(const CountingIterator& a, const CountingIterator& b) noexcept { return a.m_p != b.m_p; }
 
 private:

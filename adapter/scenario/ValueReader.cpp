@@ -57,7 +57,7 @@ std::int64_t ValueReader::Duration(const JsonCursor& cursor, std::int64_t maximu
     const double seconds = value.is_number() ? value.get<double>() : -1;
     if (!(seconds * 1000 >= 1) || seconds * 1000 > static_cast<double>(maximum)) {
         m_rDocument.Fail(cursor, "a duration is a number of seconds from 0.001 to " +
-                                     std::to_string(maximum / 1000) + (maximum % 1000 ? ".." : ""));
+                                     std::to_string(maximum / 1000));
     }
     return std::llround(seconds * 1000);
 }
