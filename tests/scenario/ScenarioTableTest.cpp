@@ -14,6 +14,7 @@
 
 #include "tests/cli/ProgramRun.h"
 #include "tests/integration/HistorianFixture.h"
+#include "tests/integration/PluginFunctions.h"
 
 namespace {
 
@@ -162,6 +163,51 @@ TEST_F(ScenarioTable, EveryRowWithACommandGivesItsStatusTextAndLogLine) {
             EXPECT_TRUE(lines.empty());
         }
     }
+}
+
+// The two rows that kelbo2 cannot show, through the plug-in's functions: the
+// batch times of Anlage/Chargen fail, those of its sibling do not, and the
+// clock fails on its second call only.
+TEST_F(ScenarioTable, TheBatchTimesAndClockRowsHoldThroughThePlugin) {
+    const auto& f = endtoend::Plugin();
+    const auto rowStatus = [](const std::string& operation) {
+        for (const Row& row : s_rows) {
+            if (row.fault.find("`" + operation + "`") != std::string::npos) return row.status;
+        }
+        return std::string();
+    };
+    EXPECT_EQ(rowStatus("GetBatchInfo"), "KELBO2_STATUS_ERROR from `kelbo2_nodeGetBatchTimes`");
+    EXPECT_EQ(rowStatus("CurrentTime"),
+              "KELBO2_STATUS_OK, then KELBO2_STATUS_ERROR from `kelbo2_connectionGetCurrentTime`");
+
+    ASSERT_EQ(f.initialize(), KELBO2_STATUS_OK);
+    const std::string configuration = "Backend=Scenario;File=" KELBO_SCENARIO_DIR "/faults.json;Log=" +
+                                      m_directory.File("log.txt");
+    kelbo2_connection_struct* hConnection = nullptr;
+    ASSERT_EQ(f.connectionOpen(configuration.c_str(), &hConnection), KELBO2_STATUS_OK);
+    kelbo2_node_struct* hPlant = nullptr;
+    kelbo2_node_struct* hHistory = nullptr;
+    kelbo2_node_struct* hBatches = nullptr;
+    ASSERT_EQ(f.connectionGetNode(hConnection, 0, &hPlant), KELBO2_STATUS_OK);
+    ASSERT_EQ(f.nodeGetNode(hPlant, 1, &hHistory), KELBO2_STATUS_OK);
+    ASSERT_EQ(f.nodeGetNode(hPlant, 2, &hBatches), KELBO2_STATUS_OK);
+
+    const kelbo2_long hint = 1795996800 + 3600;  // 2026-11-30T01:00:00Z
+    kelbo2_long begin = -5, end = -5;
+    EXPECT_EQ(f.nodeGetBatchTimes(hHistory, "C-001", hint, &begin, &end), KELBO2_STATUS_OK);
+    EXPECT_EQ(begin, 1795996800);
+    EXPECT_EQ(end, 1795996800 + 36000);
+    begin = end = -5;
+    EXPECT_EQ(f.nodeGetBatchTimes(hBatches, "C-002", hint, &begin, &end), KELBO2_STATUS_ERROR);
+    EXPECT_EQ(begin, -5);
+
+    kelbo2_long now = 0;
+    EXPECT_EQ(f.connectionGetCurrentTime(hConnection, &now), KELBO2_STATUS_OK);
+    EXPECT_EQ(now, 1796083200);  // the scenario's now, 2026-12-01T00:00:00Z
+    EXPECT_EQ(f.connectionGetCurrentTime(hConnection, &now), KELBO2_STATUS_ERROR);
+    EXPECT_EQ(f.connectionGetCurrentTime(hConnection, &now), KELBO2_STATUS_OK);
+    EXPECT_EQ(f.connectionClose(hConnection), KELBO2_STATUS_OK);
+    EXPECT_EQ(f.uninitialize(), KELBO2_STATUS_OK);
 }
 
 }  // namespace
