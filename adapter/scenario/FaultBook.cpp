@@ -30,13 +30,15 @@ std::vector<const FaultModel*> FaultBook::Fire(Operation operation, Matches matc
         if (pFault->raise) throw runtime::InvalidOperationException(runtime::String::FromUtf8(*pFault->raise));
     }
     fired.erase(std::remove_if(fired.begin(), fired.end(),
-                               [](const FaultModel* pFault) { return pFault->action == ReadAction::None; }),
+                               [](const FaultModel* pFault) { return pFault->action == FaultAction::None; }),
                 fired.end());
     return fired;
 }
 
-void FaultBook::Call(Operation operation, const NodeModel* pNode, const TagModel* pTag) {
-    Fire(operation, [&](const FaultModel& fault) { return fault.pNode == pNode && fault.pTag == pTag; });
+const FaultModel* FaultBook::Call(Operation operation, const NodeModel* pNode, const TagModel* pTag) {
+    const auto fired =
+        Fire(operation, [&](const FaultModel& fault) { return fault.pNode == pNode && fault.pTag == pTag; });
+    return fired.empty() ? nullptr : fired.back();
 }
 
 std::vector<const FaultModel*> FaultBook::CallRead(Operation operation, const std::vector<const TagModel*>& tags) {

@@ -19,8 +19,9 @@ public:
     explicit FaultBook(const ScenarioModel& model);
 
     // A call of an operation of the connection (both null), of a node or of a
-    // tag.  Throws InvalidOperationException with a fault's message.
-    void Call(Operation operation, const NodeModel* pNode, const TagModel* pTag);
+    // tag.  Throws InvalidOperationException with a fault's message; else
+    // gives the last fault that fired with another result, or null.
+    const FaultModel* Call(Operation operation, const NodeModel* pNode, const TagModel* pTag);
 
     // A read of the tags: as Call, and gives the faults that fired and change
     // what the read hands back, in the order of the file.

@@ -1,5 +1,8 @@
 #include "adapter/scenario/FaultReader.h"
 
+#include <limits>
+
+#include "adapter/HistorianTime.h"
 #include "adapter/scenario/ObjectView.h"
 
 namespace scenario {
@@ -65,7 +68,7 @@ const TagModel* FindTagByPath(const ScenarioModel& model, const std::string& pat
 FaultModel FaultReader::Fault(const JsonCursor& cursor) const {
     const ObjectView view(m_rDocument, cursor,
                           {"description", "operation", "node", "tag", "call", "delay", "raise", "value", "replaceRow",
-                           "nullRow", "shortRow", "row"},
+                           "nullRow", "shortRow", "row", "returns"},
                           "a fault");
     FaultModel fault;
     fault.where = m_rDocument.Where(cursor);
@@ -77,11 +80,11 @@ FaultModel FaultReader::Fault(const JsonCursor& cursor) const {
     });
     view.Optional("raise", [&](const JsonCursor& c) { fault.raise = m_values.Text(c); });
     Action(cursor, fault);
-    if (!fault.raise && fault.delayMilliseconds == 0 && fault.action == ReadAction::None) {
-        m_rDocument.Fail(cursor, "a fault does something: raise, delay, value, replaceRow, nullRow or shortRow");
+    if (!fault.raise && fault.delayMilliseconds == 0 && fault.action == FaultAction::None) {
+        m_rDocument.Fail(cursor, "a fault does something: raise, delay, value, replaceRow, nullRow, shortRow or returns");
     }
-    if (fault.raise && fault.action != ReadAction::None) {
-        m_rDocument.Fail(cursor, "a fault that raises hands back nothing; give raise or a read's change, not both");
+    if (fault.raise && fault.action != FaultAction::None) {
+        m_rDocument.Fail(cursor, "a fault that raises hands back nothing; give raise or a result, not both");
     }
     return fault;
 }
@@ -125,7 +128,7 @@ void FaultReader::Target(const JsonCursor& cursor, FaultModel& rFault) const {
 
 void FaultReader::Action(const JsonCursor& cursor, FaultModel& rFault) const {
     const ObjectView view(m_rDocument, cursor, "a fault", ObjectView::kMembersChecked);
-    const char* action = view.OnlyOne({"value", "replaceRow", "nullRow", "shortRow"});
+    const char* action = view.OnlyOne({"value", "replaceRow", "nullRow", "shortRow", "returns"});
     const Operation op = rFault.operation;
     const bool read = op == Operation::ReadCurrentData || op == Operation::ReadHistoricalData ||
                       op == Operation::ReadBatchData || op == Operation::ReadDiscreteData;
@@ -139,10 +142,15 @@ void FaultReader::Action(const JsonCursor& cursor, FaultModel& rFault) const {
     const auto fail = [&](const std::string& message) {
         view.Required(action, [&](const JsonCursor& c) -> int { m_rDocument.Fail(c, message); });
     };
+    if (name == "returns") {
+        rFault.action = FaultAction::Returns;
+        view.Required("returns", [&](const JsonCursor& c) { Returns(c, rFault); });
+        return;
+    }
     if (!read) fail("'" + name + "' changes what a read hands back; " + OperationName(op) + " is no read");
     if (name == "value") {
         if (rFault.pTag == nullptr) fail("'value' needs the 'tag' whose value it replaces");
-        rFault.action = ReadAction::Value;
+        rFault.action = FaultAction::Value;
         rFault.value = view.Required("value", [&](const JsonCursor& c) { return m_values.RuntimeValue(c); });
         return;
     }
@@ -153,9 +161,9 @@ void FaultReader::Action(const JsonCursor& cursor, FaultModel& rFault) const {
     if (!historical && rFault.pTag == nullptr) fail("'" + name + "' of ReadDiscreteData needs the 'tag' whose row it changes");
     if (name == "nullRow") {
         if (!view.Required("nullRow", [&](const JsonCursor& c) { return m_values.Flag(c); })) fail("'nullRow' is true");
-        rFault.action = ReadAction::NullRow;
+        rFault.action = FaultAction::NullRow;
     } else if (name == "replaceRow") {
-        rFault.action = ReadAction::ReplaceRow;
+        rFault.action = FaultAction::ReplaceRow;
         view.Required("replaceRow", [&](const JsonCursor& c) {
             if (!c.Value().is_array()) m_rDocument.Fail(c, "'replaceRow' is a list of runtime values");
             for (std::size_t i = 0; i < c.Value().size(); ++i) {
@@ -164,9 +172,42 @@ void FaultReader::Action(const JsonCursor& cursor, FaultModel& rFault) const {
         });
     } else {
         if (!historical) fail("'shortRow' is for ReadHistoricalData; a discrete row may have any length");
-        rFault.action = ReadAction::ShortRow;
+        rFault.action = FaultAction::ShortRow;
         rFault.shortBy = static_cast<std::int32_t>(
             view.Required("shortRow", [&](const JsonCursor& c) { return m_values.Count(c, 1); }));
+    }
+}
+
+// What the operation hands back in place of its own result.
+void FaultReader::Returns(const JsonCursor& cursor, FaultModel& rFault) const {
+    const Json& value = cursor.Value();
+    switch (rFault.operation) {
+    case Operation::GetName:
+        if (!value.is_null()) rFault.returns = runtime::Object::BoxString(runtime::String::FromUtf8(m_values.Text(cursor)));
+        return;
+    case Operation::GetNumNodes:
+    case Operation::GetNumTags:
+        if (!value.is_number_integer() || value.get<std::int64_t>() < std::numeric_limits<std::int32_t>::min() ||
+            value.get<std::int64_t>() > std::numeric_limits<std::int32_t>::max()) {
+            m_rDocument.Fail(cursor, "a count is a whole number that fits Int32");
+        }
+        rFault.returns = runtime::Object::BoxInt32(value.get<std::int32_t>());
+        return;
+    case Operation::CurrentTime:
+    case Operation::GetUpdateTime:
+        if (value == "min" || value == "max") {
+            rFault.returnsTime = value == "min" ? historian::MinUtc() : historian::MaxUtc();
+        } else {
+            rFault.returnsTime = historian::FromUnixMilliseconds(m_values.Time(cursor));
+        }
+        return;
+    case Operation::GetActiveBatches:
+        if (!value.is_null()) m_rDocument.Fail(cursor, "GetActiveBatches returns null only: no batch list");
+        return;
+    default:
+        m_rDocument.Fail(cursor, std::string("'returns' is for GetName, GetNumNodes, GetNumTags, CurrentTime, "
+                                             "GetUpdateTime and GetActiveBatches, not ") +
+                                     OperationName(rFault.operation));
     }
 }
 

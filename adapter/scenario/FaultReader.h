@@ -18,6 +18,7 @@ public:
 private:
     void Target(const JsonCursor& cursor, FaultModel& rFault) const;
     void Action(const JsonCursor& cursor, FaultModel& rFault) const;
+    void Returns(const JsonCursor& cursor, FaultModel& rFault) const;
 
     const ValueReader& m_values;
     const JsonDocument& m_rDocument;

@@ -10,16 +10,17 @@ namespace {
 // share an array.
 runtime::Ref<runtime::ObjectArray> ChangedRow(const FaultModel& fault, const runtime::Ref<runtime::ObjectArray>& hRow) {
     switch (fault.action) {
-    case ReadAction::NullRow: return nullptr;
-    case ReadAction::ReplaceRow: return ToArray(fault.row);
-    case ReadAction::ShortRow: {
+    case FaultAction::NullRow: return nullptr;
+    case FaultAction::ReplaceRow: return ToArray(fault.row);
+    case FaultAction::ShortRow: {
         const std::int64_t length = hRow ? std::max<std::int64_t>(0, hRow->Length() - fault.shortBy) : 0;
         auto hShort = runtime::NewArray<runtime::Object>(length);
         for (std::int64_t i = 0; i < length; ++i) (*hShort)[i] = (*hRow)[i];
         return hShort;
     }
-    case ReadAction::None:
-    case ReadAction::Value: break;
+    case FaultAction::None:
+    case FaultAction::Value:
+    case FaultAction::Returns: break;
     }
     return hRow;
 }
@@ -34,7 +35,7 @@ runtime::Ref<runtime::ObjectArray> ToArray(const std::vector<runtime::Object>& v
 
 void ApplyToSlots(const FiredFaults& fired, const std::vector<const TagModel*>& tags, runtime::ObjectArray& rValues) {
     for (const FaultModel* pFault : fired) {
-        if (pFault->action != ReadAction::Value) continue;
+        if (pFault->action != FaultAction::Value) continue;
         for (std::size_t t = 0; t < tags.size(); ++t) {
             const auto slot = static_cast<std::int64_t>(t);
             if (tags[t] == pFault->pTag && slot < rValues.Length()) rValues[slot] = pFault->value;
@@ -48,7 +49,7 @@ void ApplyToObservations(const FiredFaults& fired, const std::vector<const TagMo
         const std::int64_t first = pFault->rowIndex < 0 ? 0 : pFault->rowIndex;
         const std::int64_t end = pFault->rowIndex < 0 ? rRows.Length() : std::min<std::int64_t>(first + 1, rRows.Length());
         for (std::int64_t r = first; r < end; ++r) {
-            if (pFault->action == ReadAction::Value) {
+            if (pFault->action == FaultAction::Value) {
                 if (rRows[r]) ApplyToSlots({pFault}, tags, *rRows[r]);
             } else {
                 rRows[r] = ChangedRow(*pFault, rRows[r]);
@@ -62,7 +63,7 @@ void ApplyToTagRows(const FiredFaults& fired, const std::vector<const TagModel*>
         for (std::size_t t = 0; t < tags.size(); ++t) {
             if (tags[t] != pFault->pTag) continue;
             runtime::Ref<runtime::ObjectArray>& hRow = rData[static_cast<std::int64_t>(t)];
-            if (pFault->action != ReadAction::Value) {
+            if (pFault->action != FaultAction::Value) {
                 hRow = ChangedRow(*pFault, hRow);
             } else if (hRow) {
                 for (runtime::Object& value : *hRow) value = pFault->value;

@@ -89,7 +89,7 @@ runtime::Ref<orvid::NodeEnumerable> ScenarioConnection::Nodes() {
 }
 
 runtime::DateTime ScenarioConnection::CurrentTime() {
-    m_hState->Enter(Operation::CurrentTime);
+    if (const FaultModel* pFault = m_hState->Enter(Operation::CurrentTime)) return pFault->returnsTime;
     return historian::FromUnixMilliseconds(m_hState->hModel->now);
 }
 

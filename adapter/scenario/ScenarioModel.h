@@ -56,8 +56,10 @@ enum class Operation {
 
 const char* OperationName(Operation operation) noexcept;
 
-// What a fault does to a read once it has fired, besides raising or waiting.
-enum class ReadAction { None, Value, ReplaceRow, NullRow, ShortRow };
+// What a fault hands back once it has fired, besides raising or waiting: a
+// changed result of a read, or another result of an operation that answers
+// with a name, a count, a time or a batch list.
+enum class FaultAction { None, Value, ReplaceRow, NullRow, ShortRow, Returns };
 
 struct FaultModel {
     std::string where;  // "line L, column C" of the fault in the file, for messages
@@ -67,11 +69,15 @@ struct FaultModel {
     std::int64_t call = 0;             // fires on this call (1 = the first); 0: on every call
     std::int64_t delayMilliseconds = 0;
     std::optional<std::string> raise;  // the message of the exception
-    ReadAction action = ReadAction::None;
-    runtime::Object value;                // ReadAction::Value
-    std::vector<runtime::Object> row;     // ReadAction::ReplaceRow
+    FaultAction action = FaultAction::None;
+    runtime::Object value;                // FaultAction::Value
+    std::vector<runtime::Object> row;     // FaultAction::ReplaceRow
     std::int64_t rowIndex = -1;           // the observation of a historical read; -1: every row
-    std::int32_t shortBy = 0;             // ReadAction::ShortRow: slots left off
+    std::int32_t shortBy = 0;             // FaultAction::ShortRow: slots left off
+    // FaultAction::Returns: a String or null for GetName, an Int32 for the
+    // counts, null for GetActiveBatches; the date-time for the clocks.
+    runtime::Object returns;
+    runtime::DateTime returnsTime;
 };
 
 struct ScenarioModel {

@@ -21,9 +21,11 @@ struct ScenarioState {
     // Every operation but the reads first refuses a disposed connection, then
     // counts its call among the faults; the reads count theirs with the tags
     // they read.
-    void Enter(Operation operation, const NodeModel* pNode = nullptr, const TagModel* pTag = nullptr) {
+    // Gives the fault whose result the operation hands back instead of its
+    // own, or null.
+    const FaultModel* Enter(Operation operation, const NodeModel* pNode = nullptr, const TagModel* pTag = nullptr) {
         ThrowIfDisposed();
-        faults.Call(operation, pNode, pTag);
+        return faults.Call(operation, pNode, pTag);
     }
 
     std::unique_ptr<const ScenarioModel> hModel;

@@ -19,20 +19,24 @@ const T& At(const std::vector<std::unique_ptr<T>>& items, std::int32_t index, co
     return *items[static_cast<std::size_t>(index)];
 }
 
+runtime::String ReturnedName(const FaultModel& fault) {
+    return fault.returns.IsNull() ? runtime::String() : fault.returns.UnboxString();
+}
+
 }  // namespace
 
 runtime::String ScenarioNode::GetName() {
-    m_hState->Enter(Operation::GetName, &m_rNode);
+    if (const FaultModel* pFault = m_hState->Enter(Operation::GetName, &m_rNode)) return ReturnedName(*pFault);
     return runtime::String::FromUtf8(m_rNode.name);
 }
 
 std::int32_t ScenarioNode::GetNumNodes() {
-    m_hState->Enter(Operation::GetNumNodes, &m_rNode);
+    if (const FaultModel* pFault = m_hState->Enter(Operation::GetNumNodes, &m_rNode)) return pFault->returns.UnboxInt32();
     return static_cast<std::int32_t>(m_rNode.nodes.size());
 }
 
 std::int32_t ScenarioNode::GetNumTags() {
-    m_hState->Enter(Operation::GetNumTags, &m_rNode);
+    if (const FaultModel* pFault = m_hState->Enter(Operation::GetNumTags, &m_rNode)) return pFault->returns.UnboxInt32();
     return static_cast<std::int32_t>(m_rNode.tags.size());
 }
 
@@ -47,7 +51,7 @@ runtime::Ref<orvid::ITag> ScenarioNode::GetTag(std::int32_t index) {
 }
 
 runtime::Ref<orvid::BatchInfoList> ScenarioNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
-    m_hState->Enter(Operation::GetActiveBatches, &m_rNode);
+    if (m_hState->Enter(Operation::GetActiveBatches, &m_rNode)) return nullptr;
     return ActiveBatches(m_rNode, start, end);
 }
 
@@ -59,12 +63,12 @@ orvid::BatchInfo ScenarioNode::GetBatchInfo(const runtime::String& name, runtime
 }
 
 runtime::String ScenarioTag::GetName() {
-    m_hState->Enter(Operation::GetName, nullptr, &m_rTag);
+    if (const FaultModel* pFault = m_hState->Enter(Operation::GetName, nullptr, &m_rTag)) return ReturnedName(*pFault);
     return runtime::String::FromUtf8(m_rTag.name);
 }
 
 runtime::DateTime ScenarioTag::GetUpdateTime() {
-    m_hState->Enter(Operation::GetUpdateTime, nullptr, &m_rTag);
+    if (const FaultModel* pFault = m_hState->Enter(Operation::GetUpdateTime, nullptr, &m_rTag)) return pFault->returnsTime;
     return m_rTag.updated ? historian::FromUnixMilliseconds(*m_rTag.updated) : historian::MinUtc();
 }
 

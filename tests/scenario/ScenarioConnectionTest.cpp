@@ -243,6 +243,27 @@ TEST_F(ScenarioConnectionTest, ReplacesNullsAndShortensRows) {
     EXPECT_EQ((*(*hData)[1])[0].UnboxSingle(), 1.5f);
 }
 
+TEST_F(ScenarioConnectionTest, HandsBackNamesCountsTimesAndBatchListsOfItsOwn) {
+    const auto hConnection = Open(R"(
+        {"operation": "GetName", "node": "A", "call": 1, "returns": null},
+        {"operation": "GetName", "tag": "A/Y", "returns": "anders"},
+        {"operation": "GetNumNodes", "node": "A", "returns": -1},
+        {"operation": "GetNumTags", "node": "A", "returns": 5},
+        {"operation": "CurrentTime", "returns": "max"},
+        {"operation": "GetUpdateTime", "tag": "A/X", "returns": "2027-01-01T00:00:00Z"},
+        {"operation": "GetActiveBatches", "node": "A", "returns": null})");
+    const auto hNode = Top(*hConnection);
+    EXPECT_TRUE(hNode->GetName().IsNull());
+    EXPECT_EQ(hNode->GetName().ToUtf8(), "A");
+    EXPECT_EQ(hNode->GetNumNodes(), -1);
+    EXPECT_EQ(hNode->GetNumTags(), 5);
+    EXPECT_THROW(hNode->GetTag(3), runtime::ArgumentOutOfRangeException);  // the count was not the truth
+    EXPECT_EQ(hNode->GetTag(1)->GetName().ToUtf8(), "anders");
+    EXPECT_EQ(hNode->GetTag(0)->GetUpdateTime(), At("2027-01-01T00:00:00Z"));
+    EXPECT_EQ(hConnection->CurrentTime(), historian::MaxUtc());
+    EXPECT_FALSE(hNode->GetActiveBatches(At("2026-11-30T00:00:00Z"), At("2026-12-01T00:00:00Z")));
+}
+
 TEST_F(ScenarioConnectionTest, WaitsAtLeastTheDelayBeforeItAnswers) {
     const auto hConnection = Open(R"({"operation": "CurrentTime", "delay": 0.2})");
     const auto begin = std::chrono::steady_clock::now();

@@ -178,7 +178,8 @@ TEST_F(ScenarioTable, TheBatchTimesAndClockRowsHoldThroughThePlugin) {
     };
     EXPECT_EQ(rowStatus("GetBatchInfo"), "KELBO2_STATUS_ERROR from `kelbo2_nodeGetBatchTimes`");
     EXPECT_EQ(rowStatus("CurrentTime"),
-              "KELBO2_STATUS_OK, then KELBO2_STATUS_ERROR from `kelbo2_connectionGetCurrentTime`");
+              "KELBO2_STATUS_OK (the scenario's now), then KELBO2_STATUS_ERROR from "
+              "`kelbo2_connectionGetCurrentTime`, then KELBO2_STATUS_OK with -1");
 
     ASSERT_EQ(f.initialize(), KELBO2_STATUS_OK);
     const std::string configuration = "Backend=Scenario;File=" KELBO_SCENARIO_DIR "/faults.json;Log=" +
@@ -205,7 +206,9 @@ TEST_F(ScenarioTable, TheBatchTimesAndClockRowsHoldThroughThePlugin) {
     EXPECT_EQ(f.connectionGetCurrentTime(hConnection, &now), KELBO2_STATUS_OK);
     EXPECT_EQ(now, 1796083200);  // the scenario's now, 2026-12-01T00:00:00Z
     EXPECT_EQ(f.connectionGetCurrentTime(hConnection, &now), KELBO2_STATUS_ERROR);
+    EXPECT_EQ(now, 1796083200);
     EXPECT_EQ(f.connectionGetCurrentTime(hConnection, &now), KELBO2_STATUS_OK);
+    EXPECT_EQ(now, -1);
     EXPECT_EQ(f.connectionClose(hConnection), KELBO2_STATUS_OK);
     EXPECT_EQ(f.uninitialize(), KELBO2_STATUS_OK);
 }
