@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <nlohmann/json.hpp>
 
+#include <map>
 #include <set>
 #include <sstream>
 #include <string>
@@ -162,6 +163,68 @@ TEST_F(ScenarioTable, EveryRowWithACommandGivesItsStatusTextAndLogLine) {
         if (row.scenario == "healthy.json") {
             EXPECT_TRUE(lines.empty());
         }
+    }
+}
+
+// What examples/host.c shows of a scenario: a line "NAME/" per node and
+// "NAME = VALUE" per tag with its current value read alone.
+struct HostView {
+    int nodes = 0;
+    int tags = 0;
+    std::map<std::string, std::string> values;  // by tag name
+};
+
+HostView ReadHostOutput(const std::string& out) {
+    HostView view;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        const std::size_t equals = line.find(" = ");
+        if (equals == std::string::npos) {
+            EXPECT_EQ(line.back(), '/') << line;
+            ++view.nodes;
+        } else {
+            view.values[Trim(line.substr(0, equals))] = line.substr(equals + 3);
+            ++view.tags;
+        }
+    }
+    return view;
+}
+
+// examples/host.c run on both samples: it walks as many nodes as kelbo2's
+// tree counts, its log holds exactly the table's lines, and each tag that a
+// current row reads shows that row's answer: a read that fails, a null or the
+// value.
+TEST_F(ScenarioTable, TheExampleHostSeesWhatTheTableSays) {
+    for (const std::string scenario : {"healthy.json", "faults.json"}) {
+        SCOPED_TRACE(scenario);
+        const std::string log = m_directory.File("host-" + scenario + ".log");
+        const clitest::ProgramRun run = clitest::RunProgram(
+            KELBO_EXAMPLE_HOST, {KELBO_PLUGIN_FILE, "Backend=Scenario;File=" KELBO_SCENARIO_DIR "/" + scenario + ";Log=" + log},
+            m_directory.Path());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const HostView view = ReadHostOutput(run.out);
+
+        std::set<std::string> expectedLog;
+        for (const Row& row : s_rows) {
+            if (row.scenario != scenario) continue;
+            if (!row.logLine.empty()) expectedLog.insert(row.logLine);
+            const std::vector<std::string> words = Words(row.command);
+            if (words.size() == 1 && words[0] == "tree" && row.sees.find(" nodes, ") != std::string::npos) {
+                EXPECT_EQ(std::to_string(view.nodes) + " nodes, " + std::to_string(view.tags) + " tags", row.sees);
+            }
+            if (words.size() != 2 || words[0] != "current") continue;
+            const std::string tag = words[1].substr(words[1].rfind('/') + 1);
+            const std::string shown = view.values.count(tag) ? view.values.at(tag) : "(not shown)";
+            if (row.sees == "kelbo2_connectionReadCurrentData failed") {
+                EXPECT_EQ(shown, "(read failed)") << tag;
+            } else if (row.status == "KELBO2_STATUS_OK") {
+                const std::string last = row.sees.substr(row.sees.rfind(' ') + 1);
+                EXPECT_EQ(shown, last) << tag;
+            }
+        }
+        const std::vector<std::string> lines = LogLines(endtoend::ReadTextFile(log));
+        EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expectedLog);
     }
 }
 
