@@ -31,7 +31,7 @@ std::vector<TypedPoint>::const_iterator After(const std::vector<TypedPoint>& poi
 runtime::Object BoxNumber(double number, ValueType type) noexcept {
     switch (type) {
     case ValueType::Float: return runtime::Object::BoxSingle(ToSingle(number));
-    case ValueType::Integer: return runtime::Object::BoxInt64(static_cast<std::int64_t>(std::llround(number)));
+    case ValueType::Integer: return runtime::Object::BoxDouble(std::round(number));
     case ValueType::Double:
     case ValueType::String: break;
     }

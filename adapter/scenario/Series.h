@@ -24,8 +24,8 @@ namespace scenario {
 
 enum class ValueType { Float, Double, String, Integer };
 
-// A value of the scenario as the tag's type boxes it: float as Single, double
-// as Double, integer as Int64, string as String.
+// A value of the scenario as the tag's type boxes it, as the historian does:
+// float as Single, double and integer as Double, string as String.
 struct TypedPoint {
     std::int64_t time = 0;  // Unix milliseconds
     double number = 0;      // numeric tags
@@ -64,7 +64,8 @@ private:
     std::int64_t m_every = 60'000;
 };
 
-// The box of a number for a tag of the type (Single, Double or Int64).
+// The box of a number for a tag of the type (Single or Double; an integer
+// tag's whole number as Double).
 runtime::Object BoxNumber(double number, ValueType type) noexcept;
 
 }  // namespace scenario

@@ -96,7 +96,7 @@ TypedPoint ValueReader::TagValue(const JsonCursor& cursor, ValueType type) const
     if (type == ValueType::Integer) {
         if (!value.is_number_integer()) m_rDocument.Fail(cursor, "a value of an integer tag is a whole number");
         point.number = static_cast<double>(value.get<std::int64_t>());
-        point.boxed = runtime::Object::BoxInt64(value.get<std::int64_t>());
+        point.boxed = BoxNumber(point.number, type);
         return point;
     }
     point.number = Number(cursor);

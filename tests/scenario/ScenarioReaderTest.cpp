@@ -165,7 +165,7 @@ TEST(ScenarioReader, GivesEachRuleItsValuesAndDiscreteValues) {
     EXPECT_EQ(at(4, "2026-12-01T01:30:00Z").UnboxDouble(), 2);
     EXPECT_EQ(at(4, "2026-12-05T00:00:00Z").UnboxDouble(), 3);
     EXPECT_EQ(at(5, "2026-12-01T01:30:00Z").UnboxDouble(), 1);
-    EXPECT_EQ(at(6, "2026-12-01T01:30:00Z").UnboxInt64(), 1);
+    EXPECT_EQ(at(6, "2026-12-01T01:30:00Z").UnboxDouble(), 1);  // held, and boxed as the historian does
 
     const auto between = [&](std::size_t tag, const char* from, const char* to) {
         return tags[tag]->history.Between(Ms(from), Ms(to));
