@@ -71,7 +71,6 @@ FaultModel FaultReader::Fault(const JsonCursor& cursor) const {
                            "nullRow", "shortRow", "row", "returns"},
                           "a fault");
     FaultModel fault;
-    fault.where = m_rDocument.Where(cursor);
     view.Optional("description", [&](const JsonCursor& c) { m_values.Text(c); });
     Target(cursor, fault);
     view.Optional("call", [&](const JsonCursor& c) { fault.call = m_values.Count(c, 1); });

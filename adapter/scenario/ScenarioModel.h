@@ -62,7 +62,6 @@ const char* OperationName(Operation operation) noexcept;
 enum class FaultAction { None, Value, ReplaceRow, NullRow, ShortRow, Returns };
 
 struct FaultModel {
-    std::string where;  // "line L, column C" of the fault in the file, for messages
     Operation operation = Operation::Nodes;
     const NodeModel* pNode = nullptr;  // the node whose operation it is
     const TagModel* pTag = nullptr;    // the tag whose operation it is, or that a read must include
