@@ -73,7 +73,9 @@ runtime::Ref<ScenarioConnection> ScenarioConnection::Open(const runtime::String&
 
 ScenarioConnection::ScenarioConnection(std::shared_ptr<ScenarioState> hState,
                                        std::unique_ptr<historian::LogWriter> hLog) noexcept
-    : m_hState(std::move(hState)), m_hLog(std::move(hLog)) {}
+    : m_hState(std::move(hState)) {
+    m_hState->SetLog(std::move(hLog));
+}
 
 std::vector<const TagModel*> ScenarioConnection::ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
     const orvid::ITagArray& rTags = Required(tags, u"The tag array");
@@ -84,94 +86,106 @@ std::vector<const TagModel*> ScenarioConnection::ResolveTags(const runtime::Ref<
 }
 
 runtime::Ref<orvid::NodeEnumerable> ScenarioConnection::Nodes() {
-    m_hState->Enter(Operation::Nodes);
-    return runtime::New<ScenarioNodes>(m_hState);
+    return m_hState->Logged(u"ScenarioConnection::Nodes", [&]() -> runtime::Ref<orvid::NodeEnumerable> {
+        m_hState->Enter(Operation::Nodes);
+        return runtime::New<ScenarioNodes>(m_hState);
+    });
 }
 
 runtime::DateTime ScenarioConnection::CurrentTime() {
-    if (const FaultModel* pFault = m_hState->Enter(Operation::CurrentTime)) return pFault->returnsTime;
-    return historian::FromUnixMilliseconds(m_hState->hModel->now);
+    return m_hState->Logged(u"ScenarioConnection::CurrentTime", [&] {
+        if (const FaultModel* pFault = m_hState->Enter(Operation::CurrentTime)) return pFault->returnsTime;
+        return historian::FromUnixMilliseconds(m_hState->hModel->now);
+    });
 }
 
 void ScenarioConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                          const runtime::Ref<runtime::ObjectArray>& values) {
-    m_hState->ThrowIfDisposed();
-    const auto resolved = ResolveTags(tags);
-    runtime::ObjectArray& rValues = Required(values, u"The value array");
-    const auto fired = m_hState->faults.CallRead(Operation::ReadCurrentData, resolved);
-    for (std::size_t i = 0; i < resolved.size(); ++i) {
-        if (!resolved[i]->current.IsNull()) rValues[static_cast<std::int64_t>(i)] = resolved[i]->current;
-    }
-    ApplyToSlots(fired, resolved, rValues);
+    m_hState->Logged(u"ScenarioConnection::ReadCurrentData", [&] {
+        m_hState->ThrowIfDisposed();
+        const auto resolved = ResolveTags(tags);
+        runtime::ObjectArray& rValues = Required(values, u"The value array");
+        const auto fired = m_hState->faults.CallRead(Operation::ReadCurrentData, resolved);
+        for (std::size_t i = 0; i < resolved.size(); ++i) {
+            if (!resolved[i]->current.IsNull()) rValues[static_cast<std::int64_t>(i)] = resolved[i]->current;
+        }
+        ApplyToSlots(fired, resolved, rValues);
+    });
 }
 
 void ScenarioConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
                                             const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                             runtime::DateTime start, runtime::TimeSpan interval) {
-    m_hState->ThrowIfDisposed();
-    const auto resolved = ResolveTags(tags);
-    orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
-    const auto fired = m_hState->faults.CallRead(Operation::ReadHistoricalData, resolved);
-    const std::int64_t startTicks = historian::ToUnixTicks(start);
-    for (std::int32_t r = 0; r < rRows.Length(); ++r) {
-        runtime::Ref<runtime::ObjectArray>& hRow = rRows[r];
-        if (!hRow) hRow = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(resolved.size()));
-        const std::int64_t at = ObservationTime(startTicks, interval.Ticks(), r);
-        for (std::size_t t = 0; t < resolved.size(); ++t) {
-            runtime::Object value = resolved[t]->history.ValueAt(at);
-            if (!value.IsNull()) (*hRow)[static_cast<std::int64_t>(t)] = std::move(value);
+    m_hState->Logged(u"ScenarioConnection::ReadHistoricalData", [&] {
+        m_hState->ThrowIfDisposed();
+        const auto resolved = ResolveTags(tags);
+        orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
+        const auto fired = m_hState->faults.CallRead(Operation::ReadHistoricalData, resolved);
+        const std::int64_t startTicks = historian::ToUnixTicks(start);
+        for (std::int32_t r = 0; r < rRows.Length(); ++r) {
+            runtime::Ref<runtime::ObjectArray>& hRow = rRows[r];
+            if (!hRow) hRow = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(resolved.size()));
+            const std::int64_t at = ObservationTime(startTicks, interval.Ticks(), r);
+            for (std::size_t t = 0; t < resolved.size(); ++t) {
+                runtime::Object value = resolved[t]->history.ValueAt(at);
+                if (!value.IsNull()) (*hRow)[static_cast<std::int64_t>(t)] = std::move(value);
+            }
         }
-    }
-    ApplyToObservations(fired, resolved, rRows);
+        ApplyToObservations(fired, resolved, rRows);
+    });
 }
 
 void ScenarioConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,
                                        const runtime::Ref<runtime::ObjectArray>& values, const runtime::String& batch,
                                        runtime::DateTime hint) {
-    m_hState->ThrowIfDisposed();
-    const auto resolved = ResolveTags(tags);
-    runtime::ObjectArray& rValues = Required(values, u"The value array");
-    const auto fired = m_hState->faults.CallRead(Operation::ReadBatchData, resolved);
-    const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
-    for (std::size_t i = 0; i < resolved.size(); ++i) {
-        for (const auto& [pTag, value] : selected.values) {
-            if (pTag == resolved[i]) rValues[static_cast<std::int64_t>(i)] = value;
+    m_hState->Logged(u"ScenarioConnection::ReadBatchData", [&] {
+        m_hState->ThrowIfDisposed();
+        const auto resolved = ResolveTags(tags);
+        runtime::ObjectArray& rValues = Required(values, u"The value array");
+        const auto fired = m_hState->faults.CallRead(Operation::ReadBatchData, resolved);
+        const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
+        for (std::size_t i = 0; i < resolved.size(); ++i) {
+            for (const auto& [pTag, value] : selected.values) {
+                if (pTag == resolved[i]) rValues[static_cast<std::int64_t>(i)] = value;
+            }
         }
-    }
-    ApplyToSlots(fired, resolved, rValues);
+        ApplyToSlots(fired, resolved, rValues);
+    });
 }
 
 void ScenarioConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
                                           const runtime::Ref<orvid::ObjectArrayArray>& data,
                                           const runtime::String& batch, runtime::DateTime hint) {
-    m_hState->ThrowIfDisposed();
-    const auto resolved = ResolveTags(tags);
-    orvid::ObjectArrayArray& rData = Required(data, u"The data array");
-    const auto fired = m_hState->faults.CallRead(Operation::ReadDiscreteData, resolved);
-    const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
-    const std::int64_t last = selected.end ? *selected.end : m_hState->hModel->now;
-    // Everything is made before the first element is set, so a failure leaves
-    // the caller's array as it was.
-    std::vector<runtime::Ref<runtime::ObjectArray>> series;
-    series.reserve(resolved.size());
-    for (const TagModel* pTag : resolved) series.push_back(ToArray(pTag->history.Between(selected.begin, last)));
-    for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
-    ApplyToTagRows(fired, resolved, rData);
+    m_hState->Logged(u"ScenarioConnection::ReadDiscreteData", [&] {
+        m_hState->ThrowIfDisposed();
+        const auto resolved = ResolveTags(tags);
+        orvid::ObjectArrayArray& rData = Required(data, u"The data array");
+        const auto fired = m_hState->faults.CallRead(Operation::ReadDiscreteData, resolved);
+        const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
+        const std::int64_t last = selected.end ? *selected.end : m_hState->hModel->now;
+        // Everything is made before the first element is set, so a failure
+        // leaves the caller's array as it was.
+        std::vector<runtime::Ref<runtime::ObjectArray>> series;
+        series.reserve(resolved.size());
+        for (const TagModel* pTag : resolved) series.push_back(ToArray(pTag->history.Between(selected.begin, last)));
+        for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
+        ApplyToTagRows(fired, resolved, rData);
+    });
 }
 
+// A failure of the log itself is not logged again.
 void ScenarioConnection::LogMessage(const runtime::String& source, const runtime::String& message,
                                     orvid::LogLevel level) {
     m_hState->Enter(Operation::LogMessage);
-    const std::lock_guard<std::mutex> lock(m_logMutex);
-    if (m_hLog) m_hLog->Write(source, message, level);
+    if (const auto hLog = m_hState->Log()) hLog->Write(source, message, level);
 }
 
+// Closes the log once no call holds it any more.
 void ScenarioConnection::Dispose() {
     if (m_hState->disposed) return;
-    m_hState->Enter(Operation::Dispose);
+    m_hState->Logged(u"ScenarioConnection::Dispose", [&] { m_hState->Enter(Operation::Dispose); });
     m_hState->disposed = true;
-    const std::lock_guard<std::mutex> lock(m_logMutex);
-    m_hLog.reset();
+    m_hState->SetLog(nullptr);
 }
 
 }  // namespace scenario

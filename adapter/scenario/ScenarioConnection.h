@@ -5,11 +5,11 @@
 // The connection's clock stands still at the scenario's "now", so that the
 // same scenario always gives the same answers.  Reads fill the arrays they are
 // given in place, as the historian does, and then apply the faults that fire.
-// Safe for use by several threads at once.
+// Every call that raises writes the call and the reason to the log first, as
+// the historian's calls do.  Safe for use by several threads at once.
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "access/IConnection.h"
@@ -26,6 +26,7 @@ public:
     // written to the log that the configuration names.
     static runtime::Ref<ScenarioConnection> Open(const runtime::String& configuration);
 
+    // The state takes the log.
     ScenarioConnection(std::shared_ptr<ScenarioState> hState, std::unique_ptr<historian::LogWriter> hLog) noexcept;
 
     runtime::Ref<orvid::NodeEnumerable> Nodes() override;
@@ -52,8 +53,6 @@ private:
     std::vector<const TagModel*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
 
     std::shared_ptr<ScenarioState> m_hState;
-    std::mutex m_logMutex;
-    std::unique_ptr<historian::LogWriter> m_hLog;
 };
 
 }  // namespace scenario

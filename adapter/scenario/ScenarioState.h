@@ -1,11 +1,14 @@
 // What a scenario connection shares with the nodes, tags and enumerators it
-// hands out: the model, the fault counters and whether it has been disposed.
+// hands out: the model, the fault counters, the log and whether it has been
+// disposed.
 #pragma once
 
 #include <atomic>
 #include <memory>
 
 #include "runtime/Exception.h"
+#include "adapter/FailureLog.h"
+#include "adapter/LogWriter.h"
 #include "adapter/scenario/FaultBook.h"
 #include "adapter/scenario/ScenarioModel.h"
 
@@ -28,7 +31,19 @@ struct ScenarioState {
         return faults.Call(operation, pNode, pTag);
     }
 
+    // Runs an operation's work; when it raises, the call and the reason are
+    // logged as the module logs every failed call, and the exception goes on.
+    template <class Work>
+    decltype(auto) Logged(const char16_t* call, Work&& work) {
+        return historian::Logged(Log(), call, std::forward<Work>(work));
+    }
+
+    // Null once the connection is disposed.
+    std::shared_ptr<historian::LogWriter> Log() const noexcept { return std::atomic_load(&hLog); }
+    void SetLog(std::shared_ptr<historian::LogWriter> hNew) noexcept { std::atomic_store(&hLog, std::move(hNew)); }
+
     std::unique_ptr<const ScenarioModel> hModel;
+    std::shared_ptr<historian::LogWriter> hLog;  // read and replaced atomically
     FaultBook faults;
     std::atomic<bool> disposed{false};
 };

@@ -329,10 +329,20 @@ TEST_F(ScenarioConnectionTest, LogsWhyAFileCannotBeOpenedAndWhatItIsToldToLog) {
     EXPECT_NE(Log().find(" Error ScenarioConnection::Open: The connection cannot be opened: " + message + "\n"),
               std::string::npos) << Log();
 
-    const auto hConnection = Open("");
+    const auto hConnection = Open(R"({"operation": "ReadCurrentData", "raise": "Lesefehler"})");
     hConnection->LogMessage(runtime::String(u"Node::Node"), runtime::String(u"Error: lost, TagIndex: 1"),
                             orvid::LogLevel::Error);
     EXPECT_NE(Log().find(" Error Node::Node: Error: lost, TagIndex: 1\n"), std::string::npos) << Log();
+    // A call that raises is logged before the exception goes on, as the
+    // historian's calls are; once disposed, nothing is logged.
+    EXPECT_THROW(Current(*hConnection, {0}), runtime::InvalidOperationException);
+    EXPECT_NE(Log().find(" Error ScenarioConnection::ReadCurrentData: The call failed: Lesefehler\n"), std::string::npos)
+        << Log();
+    const auto hTags = Tags(*hConnection, {0});
+    hConnection->Dispose();
+    const std::string before = Log();
+    EXPECT_THROW(hConnection->ReadCurrentData(hTags, runtime::NewArray<runtime::Object>(1)), runtime::ObjectDisposedException);
+    EXPECT_EQ(Log(), before);
 }
 
 }  // namespace

@@ -26,7 +26,7 @@ struct Row {
     std::string command;  // without "kelbo2 "; empty: no kelbo2 command
     std::string status;
     std::string sees;
-    std::string logLine;  // empty: none
+    std::vector<std::string> logLines;
 };
 
 std::string Trim(const std::string& text) {
@@ -35,11 +35,22 @@ std::string Trim(const std::string& text) {
     return text.substr(begin, text.find_last_not_of(' ') - begin + 1);
 }
 
+// The texts of the code spans of a cell.
+std::vector<std::string> Codes(const std::string& cell) {
+    std::vector<std::string> codes;
+    for (std::size_t open = cell.find('`'); open != std::string::npos; open = cell.find('`', open + 1)) {
+        const std::size_t close = cell.find('`', open + 1);
+        if (close == std::string::npos) break;
+        codes.push_back(cell.substr(open + 1, close - open - 1));
+        open = close;
+    }
+    return codes;
+}
+
 // The text of the first code span of a cell, or empty for a cell without one.
 std::string Code(const std::string& cell) {
-    const std::size_t open = cell.find('`');
-    if (open == std::string::npos) return std::string();
-    return cell.substr(open + 1, cell.find('`', open + 1) - open - 1);
+    const std::vector<std::string> codes = Codes(cell);
+    return codes.empty() ? std::string() : codes.front();
 }
 
 std::vector<std::string> Cells(const std::string& line) {
@@ -66,7 +77,7 @@ std::vector<Row> ReadTable(const std::string& readme) {
         const std::vector<std::string> cells = Cells(line);
         if (cells.size() != 6) ADD_FAILURE() << "README line " << number << " has " << cells.size() << " cells";
         if (cells.size() != 6) continue;
-        Row row{number, cells[0], cells[1], Code(cells[2]), cells[3], Code(cells[4]), Code(cells[5])};
+        Row row{number, cells[0], cells[1], Code(cells[2]), cells[3], Code(cells[4]), Codes(cells[5])};
         if (row.command.rfind("kelbo2 ", 0) == 0) row.command.erase(0, 7);
         rows.push_back(row);
     }
@@ -103,7 +114,7 @@ protected:
     static void SetUpTestSuite() {
         s_rows = ReadTable(endtoend::ReadTextFile(KELBO_SCENARIO_DIR "/README.md"));
         for (const Row& row : s_rows) {
-            if (!row.logLine.empty()) s_listedLines.insert(row.logLine);
+            s_listedLines.insert(row.logLines.begin(), row.logLines.end());
         }
     }
 
@@ -156,8 +167,8 @@ TEST_F(ScenarioTable, EveryRowWithACommandGivesItsStatusTextAndLogLine) {
         EXPECT_NE((ok ? run.out : run.err).find(row.sees), std::string::npos) << run.out << run.err;
 
         const std::vector<std::string> lines = LogLines(endtoend::ReadTextFile(log));
-        if (!row.logLine.empty()) {
-            EXPECT_NE(std::find(lines.begin(), lines.end(), row.logLine), lines.end()) << row.logLine;
+        for (const std::string& expected : row.logLines) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
         }
         for (const std::string& line : lines) EXPECT_EQ(s_listedLines.count(line), 1u) << "not in the table: " << line;
         if (row.scenario == "healthy.json") {
@@ -192,9 +203,9 @@ HostView ReadHostOutput(const std::string& out) {
 }
 
 // examples/host.c run on both samples: it walks as many nodes as kelbo2's
-// tree counts, its log holds exactly the table's lines, and each tag that a
-// current row reads shows that row's answer: a read that fails, a null or the
-// value.
+// tree counts, its log holds what the tree rows log and nothing the table
+// lacks, and each tag that a current row reads shows that row's answer: a
+// read that fails, a null or the value.
 TEST_F(ScenarioTable, TheExampleHostSeesWhatTheTableSays) {
     for (const std::string scenario : {"healthy.json", "faults.json"}) {
         SCOPED_TRACE(scenario);
@@ -208,8 +219,9 @@ TEST_F(ScenarioTable, TheExampleHostSeesWhatTheTableSays) {
         std::set<std::string> expectedLog;
         for (const Row& row : s_rows) {
             if (row.scenario != scenario) continue;
-            if (!row.logLine.empty()) expectedLog.insert(row.logLine);
             const std::vector<std::string> words = Words(row.command);
+            // What the tree costs is logged at every open.
+            if (!words.empty() && words[0] == "tree") expectedLog.insert(row.logLines.begin(), row.logLines.end());
             if (words.size() == 1 && words[0] == "tree" && row.sees.find(" nodes, ") != std::string::npos) {
                 EXPECT_EQ(std::to_string(view.nodes) + " nodes, " + std::to_string(view.tags) + " tags", row.sees);
             }
@@ -224,7 +236,9 @@ TEST_F(ScenarioTable, TheExampleHostSeesWhatTheTableSays) {
             }
         }
         const std::vector<std::string> lines = LogLines(endtoend::ReadTextFile(log));
-        EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), expectedLog);
+        const std::set<std::string> logged(lines.begin(), lines.end());
+        for (const std::string& line : expectedLog) EXPECT_EQ(logged.count(line), 1u) << "not logged: " << line;
+        for (const std::string& line : logged) EXPECT_EQ(s_listedLines.count(line), 1u) << "not in the table: " << line;
     }
 }
 
