@@ -77,12 +77,15 @@ ScenarioConnection::ScenarioConnection(std::shared_ptr<ScenarioState> hState,
     m_hState->SetLog(std::move(hLog));
 }
 
-std::vector<const TagModel*> ScenarioConnection::ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
+ScenarioConnection::ReadStart ScenarioConnection::StartRead(Operation operation,
+                                                            const runtime::Ref<orvid::ITagArray>& tags) const {
+    m_hState->ThrowIfDisposed();
     const orvid::ITagArray& rTags = Required(tags, u"The tag array");
-    std::vector<const TagModel*> resolved;
-    resolved.reserve(static_cast<std::size_t>(rTags.Length()));
-    for (std::int32_t i = 0; i < rTags.Length(); ++i) resolved.push_back(TagAt(rTags, i, m_hState.get()));
-    return resolved;
+    ReadStart start;
+    start.tags.reserve(static_cast<std::size_t>(rTags.Length()));
+    for (std::int32_t i = 0; i < rTags.Length(); ++i) start.tags.push_back(TagAt(rTags, i, m_hState.get()));
+    start.fired = m_hState->faults.CallRead(operation, start.tags);
+    return start;
 }
 
 runtime::Ref<orvid::NodeEnumerable> ScenarioConnection::Nodes() {
@@ -102,10 +105,8 @@ runtime::DateTime ScenarioConnection::CurrentTime() {
 void ScenarioConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                          const runtime::Ref<runtime::ObjectArray>& values) {
     m_hState->Logged(u"ScenarioConnection::ReadCurrentData", [&] {
-        m_hState->ThrowIfDisposed();
-        const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
-        const auto fired = m_hState->faults.CallRead(Operation::ReadCurrentData, resolved);
+        const auto [resolved, fired] = StartRead(Operation::ReadCurrentData, tags);
         for (std::size_t i = 0; i < resolved.size(); ++i) {
             if (!resolved[i]->current.IsNull()) rValues[static_cast<std::int64_t>(i)] = resolved[i]->current;
         }
@@ -117,10 +118,8 @@ void ScenarioConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>
                                             const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                             runtime::DateTime start, runtime::TimeSpan interval) {
     m_hState->Logged(u"ScenarioConnection::ReadHistoricalData", [&] {
-        m_hState->ThrowIfDisposed();
-        const auto resolved = ResolveTags(tags);
         orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
-        const auto fired = m_hState->faults.CallRead(Operation::ReadHistoricalData, resolved);
+        const auto [resolved, fired] = StartRead(Operation::ReadHistoricalData, tags);
         const std::int64_t startTicks = historian::ToUnixTicks(start);
         for (std::int32_t r = 0; r < rRows.Length(); ++r) {
             runtime::Ref<runtime::ObjectArray>& hRow = rRows[r];
@@ -139,10 +138,8 @@ void ScenarioConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tag
                                        const runtime::Ref<runtime::ObjectArray>& values, const runtime::String& batch,
                                        runtime::DateTime hint) {
     m_hState->Logged(u"ScenarioConnection::ReadBatchData", [&] {
-        m_hState->ThrowIfDisposed();
-        const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
-        const auto fired = m_hState->faults.CallRead(Operation::ReadBatchData, resolved);
+        const auto [resolved, fired] = StartRead(Operation::ReadBatchData, tags);
         const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
         for (std::size_t i = 0; i < resolved.size(); ++i) {
             for (const auto& [pTag, value] : selected.values) {
@@ -157,10 +154,8 @@ void ScenarioConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& 
                                           const runtime::Ref<orvid::ObjectArrayArray>& data,
                                           const runtime::String& batch, runtime::DateTime hint) {
     m_hState->Logged(u"ScenarioConnection::ReadDiscreteData", [&] {
-        m_hState->ThrowIfDisposed();
-        const auto resolved = ResolveTags(tags);
         orvid::ObjectArrayArray& rData = Required(data, u"The data array");
-        const auto fired = m_hState->faults.CallRead(Operation::ReadDiscreteData, resolved);
+        const auto [resolved, fired] = StartRead(Operation::ReadDiscreteData, tags);
         const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
         const std::int64_t last = selected.end ? *selected.end : m_hState->hModel->now;
         // Everything is made before the first element is set, so a failure

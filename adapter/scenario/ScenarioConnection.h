@@ -50,7 +50,13 @@ public:
     void Dispose() override;
 
 private:
-    std::vector<const TagModel*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
+    struct ReadStart {
+        std::vector<const TagModel*> tags;
+        std::vector<const FaultModel*> fired;  // the faults that change the result
+    };
+    // Refuses a disposed connection and tags of another one, then counts the
+    // read among the faults, which may wait or raise.
+    ReadStart StartRead(Operation operation, const runtime::Ref<orvid::ITagArray>& tags) const;
 
     std::shared_ptr<ScenarioState> m_hState;
 };
