@@ -61,6 +61,30 @@ int ParseBusyTimeout(std::string_view value) {
     return static_cast<int>(milliseconds);
 }
 
+// A size in bytes, with an optional binary suffix K, M or G; at least 1.
+std::uint64_t ParseMemoryLimit(std::string_view value) {
+    std::uint64_t bytes = 0;
+    std::size_t digits = 0;
+    bool overflow = false;
+    while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') {
+        const std::uint64_t digit = static_cast<std::uint64_t>(value[digits] - '0');
+        overflow = overflow || bytes > (UINT64_MAX - digit) / 10;
+        bytes = bytes * 10 + digit;
+        ++digits;
+    }
+    const std::string suffix = Lower(Trim(value.substr(digits)));
+    unsigned shift = 0;
+    if (suffix == "k") shift = 10;
+    if (suffix == "m") shift = 20;
+    if (suffix == "g") shift = 30;
+    const bool known = suffix.empty() || shift != 0;
+    if (digits == 0 || !known || bytes == 0 || overflow || bytes > (UINT64_MAX >> shift)) {
+        throw runtime::FormatException(Text("The configuration value MemoryLimit='" + std::string(value) +
+                                            "' is not a size of at least 1 byte, such as 500000000, 512M or 2G."));
+    }
+    return bytes << shift;
+}
+
 Configuration::Backend ParseBackendName(std::string_view value) {
     const std::string lower = Lower(value);
     if (lower == "historian") return Configuration::Backend::Historian;
@@ -71,7 +95,7 @@ Configuration::Backend ParseBackendName(std::string_view value) {
 
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, std::string_view key, std::string_view value, unsigned& rSeen) {
-    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout", "backend", "file"};
+    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout", "memorylimit", "backend", "file"};
     const std::string lower = Lower(key);
     unsigned bit = 0;
     for (unsigned i = 0; i < std::size(kKeys); ++i) {
@@ -79,7 +103,8 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     }
     if (bit == 0) {
         throw runtime::ArgumentException(Text("Unknown configuration key '" + std::string(key) +
-                                              "'; the keys are Backend, Database, File, Log, LogLevel and BusyTimeout."));
+                                              "'; the keys are Backend, Database, File, Log, LogLevel, BusyTimeout and "
+                                              "MemoryLimit."));
     }
     if ((rSeen & bit) != 0) {
         throw runtime::ArgumentException(Text("The configuration key '" + std::string(key) + "' is given twice."));
@@ -92,8 +117,9 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     if (bit == 2) rConfiguration.logPath = std::string(value);
     if (bit == 4) rConfiguration.logLevel = ParseLogLevel(value);
     if (bit == 8) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
-    if (bit == 16) rConfiguration.backend = ParseBackendName(value);
-    if (bit == 32) rConfiguration.scenarioPath = std::string(value);
+    if (bit == 16) rConfiguration.memoryLimit = ParseMemoryLimit(value);
+    if (bit == 32) rConfiguration.backend = ParseBackendName(value);
+    if (bit == 64) rConfiguration.scenarioPath = std::string(value);
 }
 
 // The value of the first well-formed entry of the key (lower case), or empty.

@@ -1,8 +1,10 @@
 // The module's one export: its description, which names the module and gives
-// the factory of its connection.
+// the factory of its connection.  The historian is the default backend; the
+// scenario backend joins it here, so that the historian's code, which the
+// fuzzers link on its own, knows nothing of scenarios.
 #include "access/ModuleBoundary.h"
 #include "adapter/Configuration.h"
-#include "adapter/HistorianConnection.h"
+#include "adapter/HistorianModule.h"
 #include "adapter/scenario/ScenarioConnection.h"
 
 namespace {
@@ -18,13 +20,13 @@ runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configu
     if (historian::Configuration::ParseBackend(configuration) == historian::Configuration::Backend::Scenario) {
         return scenario::ScenarioConnection::Open(configuration);
     }
-    return historian::HistorianConnection::Open(configuration);
+    return historian::HistorianModule().CreateConnection(configuration);
 }
-
-const orvid::ModuleDescriptor kModule{orvid::kModuleInterfaceVersion,
-                                       "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null",
-                                       &CreateConnection};
 
 }  // namespace
 
-ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() { return &kModule; }
+ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() {
+    static const orvid::ModuleDescriptor module{orvid::kModuleInterfaceVersion, historian::HistorianModule().fullName,
+                                                &CreateConnection};
+    return &module;
+}
