@@ -247,12 +247,13 @@ TEST_F(ScenarioTable, TheExampleHostSeesWhatTheTableSays) {
 // clock fails on its second call only.
 TEST_F(ScenarioTable, TheBatchTimesAndClockRowsHoldThroughThePlugin) {
     const auto& f = endtoend::Plugin();
-    const auto rowStatus = [](const std::string& operation) {
+    const auto rowOf = [](const std::string& operation) {
         for (const Row& row : s_rows) {
-            if (row.fault.find("`" + operation + "`") != std::string::npos) return row.status;
+            if (row.fault.find("`" + operation + "`") != std::string::npos) return row;
         }
-        return std::string();
+        return Row();
     };
+    const auto rowStatus = [&](const std::string& operation) { return rowOf(operation).status; };
     EXPECT_EQ(rowStatus("GetBatchInfo"), "KELBO2_STATUS_ERROR from `kelbo2_nodeGetBatchTimes`");
     EXPECT_EQ(rowStatus("CurrentTime"),
               "KELBO2_STATUS_OK (the scenario's now), then KELBO2_STATUS_ERROR from "
@@ -288,6 +289,15 @@ TEST_F(ScenarioTable, TheBatchTimesAndClockRowsHoldThroughThePlugin) {
     EXPECT_EQ(now, -1);
     EXPECT_EQ(f.connectionClose(hConnection), KELBO2_STATUS_OK);
     EXPECT_EQ(f.uninitialize(), KELBO2_STATUS_OK);
+
+    const std::vector<std::string> lines = LogLines(endtoend::ReadTextFile(m_directory.File("log.txt")));
+    for (const char* operation : {"GetBatchInfo", "CurrentTime"}) {
+        const Row row = rowOf(operation);
+        ASSERT_FALSE(row.logLines.empty()) << operation;
+        for (const std::string& expected : row.logLines) {
+            EXPECT_NE(std::find(lines.begin(), lines.end(), expected), lines.end()) << expected;
+        }
+    }
 }
 
 }  // namespace
