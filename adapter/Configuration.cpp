@@ -157,26 +157,30 @@ std::uint64_t ParseMemoryLimit(std::string_view value) {
     return bytes << shift;
 }
 
+using Backend = Configuration::Backend;
+
 bool ParseBackendName(std::string_view value, Backend& rBackend) {
     const std::string lower = Lower(value);
-    if (lower == "file") rBackend = Backend::File;
+    if (lower == "historian") rBackend = Backend::Historian;
+    else if (lower == "scenario") rBackend = Backend::Scenario;
     else if (lower == "postgresql") rBackend = Backend::PostgreSQL;
     else return false;
     return true;
 }
 
-Backend ParseBackend(std::string_view value) {
-    Backend backend = Backend::File;
+Backend ParseBackendValue(std::string_view value) {
+    Backend backend = Backend::Historian;
     if (!ParseBackendName(value, backend)) {
         throw runtime::FormatException(Text("The configuration value Backend='" + std::string(value) +
-                                            "' is not one of File or PostgreSQL."));
+                                            "' is not one of Historian, Scenario or PostgreSQL."));
     }
     return backend;
 }
 
-constexpr const char* kKeys[] = {"database", "log", "loglevel", "busytimeout", "memorylimit", "backend", "connection"};
+constexpr const char* kKeys[] = {"database", "log",     "loglevel", "busytimeout",
+                                 "memorylimit", "backend", "file",     "connection"};
 constexpr unsigned kDatabase = 1, kLog = 2, kLogLevel = 4, kBusyTimeout = 8, kMemoryLimit = 16, kBackend = 32,
-                   kConnection = 64;
+                   kFile = 64, kConnection = 128;
 
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, const std::string& key, const std::string& value, unsigned& rSeen) {
@@ -188,7 +192,8 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
     if (bit == 0) {
         throw runtime::ArgumentException(
             Text("Unknown configuration key '" + key +
-                 "'; the keys are Backend, Database, Connection, Log, LogLevel, BusyTimeout and MemoryLimit."));
+                 "'; the keys are Backend, Database, File, Connection, Log, LogLevel, BusyTimeout and "
+                 "MemoryLimit."));
     }
     if ((rSeen & bit) != 0) throw runtime::ArgumentException(Text("The configuration key '" + key + "' is given twice."));
     rSeen |= bit;
@@ -198,34 +203,39 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
     if (bit == kLogLevel) rConfiguration.logLevel = ParseLogLevel(value);
     if (bit == kBusyTimeout) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
     if (bit == kMemoryLimit) rConfiguration.memoryLimit = ParseMemoryLimit(value);
-    if (bit == kBackend) rConfiguration.backend = ParseBackend(value);
+    if (bit == kBackend) rConfiguration.backend = ParseBackendValue(value);
+    if (bit == kFile) rConfiguration.scenarioPath = value;
     if (bit == kConnection) rConfiguration.connection = value;
 }
 
-// Each backend takes its own place key and refuses the other's.
+// Each backend has its own place key and refuses the others'.
+struct PlaceKey {
+    Backend backend;
+    unsigned bit;
+    const char16_t* missing;  // the message when it is not given
+    const char16_t* foreign;  // the message when another backend's is given
+};
+
+constexpr PlaceKey kPlaceKeys[] = {
+    {Backend::Historian, kDatabase,
+     u"The configuration has no Database key; Database=FILE names the historian file.",
+     u"The configuration key Database is for the historian; the backend chosen reads another key."},
+    {Backend::Scenario, kFile, u"The configuration has no File key; File=FILE names the scenario file.",
+     u"The configuration key File is for Backend=Scenario."},
+    {Backend::PostgreSQL, kConnection,
+     u"The configuration has no Connection key; Backend=PostgreSQL needs Connection=<libpq connection string>.",
+     u"The configuration key Connection is for Backend=PostgreSQL."},
+};
+
 void CheckBackendKeys(const Configuration& configuration, unsigned seen) {
-    if (configuration.backend == Backend::PostgreSQL) {
-        if ((seen & kDatabase) != 0) {
-            throw runtime::ArgumentException(runtime::String(
-                u"The configuration key Database names a historian file; the PostgreSQL backend takes Connection."));
-        }
-        if ((seen & kConnection) == 0) {
-            throw runtime::ArgumentException(runtime::String(
-                u"The configuration has no Connection key; Backend=PostgreSQL needs Connection=<libpq connection string>."));
-        }
-        if ((seen & kBusyTimeout) != 0) {
-            throw runtime::ArgumentException(runtime::String(
-                u"The configuration key BusyTimeout is for a historian file; a server's timeouts go in Connection."));
-        }
-        return;
+    for (const PlaceKey& key : kPlaceKeys) {
+        const bool given = (seen & key.bit) != 0;
+        if (key.backend == configuration.backend && !given) throw runtime::ArgumentException(runtime::String(key.missing));
+        if (key.backend != configuration.backend && given) throw runtime::ArgumentException(runtime::String(key.foreign));
     }
-    if ((seen & kConnection) != 0) {
-        throw runtime::ArgumentException(
-            runtime::String(u"The configuration key Connection needs Backend=PostgreSQL."));
-    }
-    if ((seen & kDatabase) == 0) {
-        throw runtime::ArgumentException(
-            runtime::String(u"The configuration has no Database key; Database=FILE names the historian file."));
+    if (configuration.backend == Backend::PostgreSQL && (seen & kBusyTimeout) != 0) {
+        throw runtime::ArgumentException(runtime::String(
+            u"The configuration key BusyTimeout is for a historian file; a server's timeouts go in Connection."));
     }
 }
 
@@ -241,8 +251,8 @@ Configuration Configuration::ParseLogTarget(const runtime::String& text) {
     return configuration;
 }
 
-Backend Configuration::PeekBackend(const runtime::String& text) noexcept {
-    Backend backend = Backend::File;
+Configuration::Backend Configuration::ParseBackend(const runtime::String& text) noexcept {
+    Backend backend = Backend::Historian;
     try {
         for (const Entry& entry : ReadEntries(text.ToUtf8())) {
             if (entry.fault.empty() && Lower(entry.key) == "backend") ParseBackendName(entry.value, backend);

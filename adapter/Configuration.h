@@ -1,12 +1,12 @@
 // The adapter's configuration string: "key=value" entries separated by ";".
 //
-//   Backend=NAME      optional; File (the default: one historian file) or
-//                     PostgreSQL (a database server)
-//   Database=FILE     the historian file, opened read-only; required for the
-//                     file backend, refused for the server
-//   Connection=TEXT   the server's libpq connection string or URI, passed to
-//                     libpq as it is; required for PostgreSQL, refused for
-//                     the file backend
+//   Backend=NAME      optional; Historian (the default: one historian file),
+//                     Scenario or PostgreSQL (a database server)
+//   Database=FILE     required for the historian; the file, opened read-only
+//   File=FILE         required for Backend=Scenario; the scenario file
+//   Connection=TEXT   required for Backend=PostgreSQL; the server's libpq
+//                     connection string or URI, passed to libpq as it is
+//                     Each backend refuses the others' place keys.
 //   Log=FILE          optional; log lines are appended to FILE, else they go
 //                     to standard error
 //   LogLevel=LEVEL    optional; Error, Warning, Information or Verbose (or
@@ -14,7 +14,12 @@
 //                     Default Verbose: everything is written.
 //   BusyTimeout=MS    optional; how long a read waits for a lock that a
 //                     program writing to the file holds, in milliseconds
-//                     (0 to 2147483647, 0: not at all).  Default 5000.
+//                     (0 to 2147483647, 0: not at all).  Default 5000.  Not
+//                     for PostgreSQL, whose timeouts go in Connection.
+//   MemoryLimit=SIZE  optional; the most memory one read may need, in bytes
+//                     or with the suffix K, M or G (binary multiples).  A read
+//                     that would need more fails at once and says so in the
+//                     log.  Default: no limit beyond what the process can get.
 //   MemoryLimit=SIZE  optional; the most memory one read may need, in bytes
 //                     or with the suffix K, M or G (binary multiples).  A read
 //                     that would need more fails at once and says so in the
@@ -35,11 +40,11 @@
 
 namespace historian {
 
-enum class Backend { File, PostgreSQL };
-
 struct Configuration {
-    Backend backend = Backend::File;
+    enum class Backend { Historian, Scenario, PostgreSQL };
+    Backend backend = Backend::Historian;
     std::string databasePath;  // UTF-8
+    std::string scenarioPath;  // UTF-8
     std::string connection;    // UTF-8, for libpq
     std::string logPath;       // UTF-8; empty: standard error
     orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
@@ -60,8 +65,8 @@ struct Configuration {
     static Configuration ParseLogTarget(const runtime::String& text);
 
     // Only the backend, from whichever entries are well formed, to choose the
-    // backend whose own parse then reports any fault.  Never fails.
-    static Backend PeekBackend(const runtime::String& text) noexcept;
+    // connection that then parses the whole text.  Never fails on any text.
+    static Backend ParseBackend(const runtime::String& text) noexcept;
 };
 
 }  // namespace historian

@@ -17,7 +17,7 @@ namespace {
 
 runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
-    if (parsed.backend != Backend::File) {
+    if (parsed.backend == Configuration::Backend::PostgreSQL) {
         throw runtime::NotSupportedException(runtime::String(
             u"The configuration chooses Backend=PostgreSQL, which this build of the module cannot read: it was built "
             u"without libpq."));

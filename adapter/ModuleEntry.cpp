@@ -1,9 +1,13 @@
 // The module's one export: its description, which names the module and gives
-// the factory of its connection.
+// the factory of its connection.  The historian is the default backend; the
+// scenario backend and, when libpq is found, the PostgreSQL backend join it
+// here, so that the historian's code, which the fuzzers link on its own,
+// knows nothing of them.
 #include "access/ModuleBoundary.h"
-#include "adapter/HistorianModule.h"
-#ifdef KELBO_HAVE_POSTGRESQL
 #include "adapter/Configuration.h"
+#include "adapter/HistorianModule.h"
+#include "adapter/scenario/ScenarioConnection.h"
+#ifdef KELBO_HAVE_POSTGRESQL
 #include "adapter/postgres/PostgresConnection.h"
 #endif
 
@@ -15,26 +19,21 @@ constexpr bool SameText(const char* a, const char* b) {
 static_assert(SameText(ORVID_ACCESS_MODULE_ENTRY, "OrvidAccessModule"),
               "the exported function below must carry the entry point's name");
 
-#ifdef KELBO_HAVE_POSTGRESQL
-// The historian module with its server backend: Backend=PostgreSQL goes to
-// the server, everything else to the file backend's own factory.
+// The Backend key chooses the connection, which then reads the whole text.
 runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
-    if (historian::Configuration::PeekBackend(configuration) == historian::Backend::PostgreSQL) {
-        return historian::postgres::PostgresConnection::Open(configuration);
-    }
+    using Backend = historian::Configuration::Backend;
+    const Backend backend = historian::Configuration::ParseBackend(configuration);
+    if (backend == Backend::Scenario) return scenario::ScenarioConnection::Open(configuration);
+#ifdef KELBO_HAVE_POSTGRESQL
+    if (backend == Backend::PostgreSQL) return historian::postgres::PostgresConnection::Open(configuration);
+#endif
     return historian::HistorianModule().CreateConnection(configuration);
 }
-
-const orvid::ModuleDescriptor kModule{historian::HistorianModule().interfaceVersion,
-                                       historian::HistorianModule().fullName, &CreateConnection};
-#endif
 
 }  // namespace
 
 ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() {
-#ifdef KELBO_HAVE_POSTGRESQL
-    return &kModule;
-#else
-    return &historian::HistorianModule();
-#endif
+    static const orvid::ModuleDescriptor module{orvid::kModuleInterfaceVersion, historian::HistorianModule().fullName,
+                                                &CreateConnection};
+    return &module;
 }

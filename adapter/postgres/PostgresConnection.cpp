@@ -16,7 +16,7 @@ namespace {
 
 runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
-    if (parsed.backend != Backend::PostgreSQL) {
+    if (parsed.backend != Configuration::Backend::PostgreSQL) {
         throw runtime::ArgumentException(runtime::String(u"The configuration does not choose Backend=PostgreSQL."));
     }
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);

@@ -13,15 +13,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t siz
     const std::string text(reinterpret_cast<const char*>(pData), size);
     const runtime::String configuration = runtime::String::FromUtf8(text);
     static_cast<void>(historian::Configuration::ParseLogTarget(configuration));
-    const historian::Backend peeked = historian::Configuration::PeekBackend(configuration);
+    const historian::Configuration::Backend peeked = historian::Configuration::ParseBackend(configuration);
     try {
         const historian::Configuration parsed = historian::Configuration::Parse(configuration);
-        const bool file = parsed.backend == historian::Backend::File;
+        using Backend = historian::Configuration::Backend;
         if (parsed.backend != peeked) __builtin_trap();
-        if (file ? parsed.databasePath.empty() || !parsed.connection.empty()
-                 : parsed.connection.empty() || !parsed.databasePath.empty()) {
-            __builtin_trap();
-        }
+        // Exactly the place key of the backend chosen.
+        if (parsed.databasePath.empty() == (parsed.backend == Backend::Historian)) __builtin_trap();
+        if (parsed.scenarioPath.empty() == (parsed.backend == Backend::Scenario)) __builtin_trap();
+        if (parsed.connection.empty() == (parsed.backend == Backend::PostgreSQL)) __builtin_trap();
     } catch (const runtime::Exception& e) {
         if (e.Message().IsEmpty()) __builtin_trap();
     }

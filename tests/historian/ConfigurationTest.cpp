@@ -96,15 +96,15 @@ TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
 }
 
 TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons) {
-    using historian::Backend;
+    using Backend = Configuration::Backend;
     const struct {
         const char* text;
         Backend backend;
         const char* database;
         const char* connection;
     } cases[] = {
-        {"Database=p.db", Backend::File, "p.db", ""},
-        {"backend=FILE;Database=p.db", Backend::File, "p.db", ""},
+        {"Database=p.db", Backend::Historian, "p.db", ""},
+        {"backend=HISTORIAN;Database=p.db", Backend::Historian, "p.db", ""},
         {"Backend=PostgreSQL;Connection=host=db port=5433", Backend::PostgreSQL, "", "host=db port=5433"},
         {"Connection=postgresql://u@h1,h2/plant?target_session_attrs=prefer-standby;BACKEND=postgresql",
          Backend::PostgreSQL, "", "postgresql://u@h1,h2/plant?target_session_attrs=prefer-standby"},
@@ -113,8 +113,8 @@ TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons
         // Inside braces "}}" is one "}", blanks are kept, and "=" and "{" are plain.
         {"Backend=PostgreSQL; Connection = { password='a}}b{c=d' } ; ", Backend::PostgreSQL, "",
          " password='a}b{c=d' "},
-        {"Database={/data/a;b.db}", Backend::File, "/data/a;b.db", ""},
-        {"Database={}}}", Backend::File, "}", ""},
+        {"Database={/data/a;b.db}", Backend::Historian, "/data/a;b.db", ""},
+        {"Database={}}}", Backend::Historian, "}", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -122,7 +122,7 @@ TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons
         EXPECT_EQ(configuration.backend, c.backend);
         EXPECT_EQ(configuration.databasePath, c.database);
         EXPECT_EQ(configuration.connection, c.connection);
-        EXPECT_EQ(Configuration::PeekBackend(Text(c.text)), c.backend);
+        EXPECT_EQ(Configuration::ParseBackend(Text(c.text)), c.backend);
     }
     EXPECT_EQ(Configuration::ParseLogTarget(Text("Connection={a;Log=no};Log=yes.log")).logPath, "yes.log");
 }
@@ -131,9 +131,9 @@ TEST(HistorianConfiguration, RefusesBackendFaultsWithoutShowingAPassword) {
     const BadCase cases[] = {
         {"Backend=Oracle;Database=p.db", "Backend='Oracle'", Is<runtime::FormatException>},
         {"Backend=PostgreSQL", "no Connection key", Is<runtime::ArgumentException>},
-        {"Backend=PostgreSQL;Connection=host=a;Database=p.db", "Database names a historian file",
+        {"Backend=PostgreSQL;Connection=host=a;Database=p.db", "Database is for the historian",
          Is<runtime::ArgumentException>},
-        {"Database=p.db;Connection=host=a", "Connection needs Backend=PostgreSQL", Is<runtime::ArgumentException>},
+        {"Database=p.db;Connection=host=a", "Connection is for Backend=PostgreSQL", Is<runtime::ArgumentException>},
         {"Backend=PostgreSQL;Connection=host=a;BusyTimeout=10", "BusyTimeout is for a historian file",
          Is<runtime::ArgumentException>},
         {"Backend=PostgreSQL;Connection={host=a password=geheim", "without its closing '}'",
@@ -147,8 +147,8 @@ TEST(HistorianConfiguration, RefusesBackendFaultsWithoutShowingAPassword) {
     };
     for (const BadCase& c : cases) EXPECT_EQ(ExpectRefused(c).find("geheim"), std::string::npos);
     // A malformed text still names its backend, so its fault is reported by it.
-    EXPECT_EQ(Configuration::PeekBackend(Text("Backend=PostgreSQL;garbage")), historian::Backend::PostgreSQL);
-    EXPECT_EQ(Configuration::PeekBackend(Text("Backend={PostgreSQL")), historian::Backend::File);
+    EXPECT_EQ(Configuration::ParseBackend(Text("Backend=PostgreSQL;garbage")), Configuration::Backend::PostgreSQL);
+    EXPECT_EQ(Configuration::ParseBackend(Text("Backend={PostgreSQL")), Configuration::Backend::Historian);
 }
 
 TEST(SecretMask, HidesEveryPasswordOfKeywordListsAndUris) {

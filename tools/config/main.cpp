@@ -50,8 +50,8 @@ constexpr const char kHelp[] =
     "batches.  Exit code 0 when the configuration is valid, 1 when it is not (the\n"
     "reason is printed), 2 for bad usage.\n"
     "\n"
-    "  Backend=NAME     File (the default) or PostgreSQL\n"
-    "  Database=FILE    the historian file, opened read-only (required for File)\n"
+    "  Backend=NAME     Historian (the default) or PostgreSQL\n"
+    "  Database=FILE    the historian file, opened read-only (required for Historian)\n"
     "  Connection=TEXT  a libpq connection string or URI (required for PostgreSQL);\n"
     "                   put it in braces when it holds ';', with '}' as '}}'\n"
     "  Log=FILE         the file log lines are appended to (else standard error)\n"
@@ -79,8 +79,8 @@ int main(int argc, char** argv) {
     }
     const std::string configuration = argv[1];
     try {
-        if (historian::Configuration::PeekBackend(runtime::String::FromUtf8(configuration)) ==
-            historian::Backend::PostgreSQL) {
+        if (historian::Configuration::ParseBackend(runtime::String::FromUtf8(configuration)) ==
+            historian::Configuration::Backend::PostgreSQL) {
             return ReportServer(configuration);
         }
         const auto hConnection = historian::HistorianConnection::Open(runtime::String::FromUtf8(configuration));
