@@ -13,8 +13,12 @@
 
 namespace historian {
 
+struct SampleFilter;
+
 struct Queries {
-    explicit Queries(const Database& database);
+    // The sample queries depend on the file's schema version: a version 1
+    // file may hold times that are not integers.
+    Queries(const Database& database, int schemaVersion);
 
     // One read transaction: every statement between them sees one snapshot
     // of the file.
@@ -40,6 +44,9 @@ struct Queries {
     Statement activeBatches;  // -> name, begin, end
     // ?1 batch, ?2 tag
     Statement batchValue;     // -> value
+
+private:
+    Queries(const Database& database, const SampleFilter& samples);
 };
 
 // The condition that a batch row is sound, for queries of the batches table.
