@@ -95,10 +95,10 @@ void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& 
     Queries& rQueries = snapshot.Statements();
     const auto resolved = ResolveTags(tags);
     runtime::ObjectArray& rValues = Required(values, u"The value array");
-    for (std::size_t i = 0; i < resolved.size(); ++i) {
-        runtime::Object value = CurrentValue(rQueries, resolved[i]->Info());
-        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
-    }
+    std::vector<TagInfo> infos;
+    infos.reserve(resolved.size());
+    for (const HistorianTag* pTag : resolved) infos.push_back(pTag->Info());
+    ReadCurrentValues(rQueries, infos, rValues);
 }
 
 void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,

@@ -13,16 +13,16 @@ const char* const kSoundBatch =
 // A version 2 table is STRICT and holds integer times only; there the filter,
 // run for every row, would cost about a tenth of a read.
 struct SampleFilter {
-    std::string select;  // the columns, the tag and the time filter
+    std::string filter;  // the condition on every row
     std::string upper;   // the upper bound, for queries that have none
+    std::string Select() const { return "SELECT time, value FROM samples WHERE tag = ?1" + filter; }
 };
 
 namespace {
 
 SampleFilter SampleFilterFor(int schemaVersion) {
-    const std::string select = "SELECT time, value FROM samples WHERE tag = ?1";
-    if (schemaVersion >= 2) return {select, ""};
-    return {select + " AND typeof(time) = 'integer'", " AND time <= 9223372036854775807"};
+    if (schemaVersion >= 2) return {"", ""};
+    return {" AND typeof(time) = 'integer'", " AND time <= 9223372036854775807"};
 }
 
 // The selection of a batch by name and hint, ordered so that the first row is
@@ -45,11 +45,14 @@ Queries::Queries(const Database& database, const SampleFilter& samples)
       commit(database.Prepare("COMMIT")),
       nodes(database.Prepare("SELECT id, parent, name FROM nodes ORDER BY parent, position, id")),
       tags(database.Prepare("SELECT id, node, name, value_type, step FROM tags ORDER BY node, position, id")),
-      latestSample(database.Prepare(
-          (samples.select + samples.upper + " ORDER BY time DESC LIMIT 1").c_str())),
-      sampleAtOrBefore(database.Prepare((samples.select + " AND time <= ?2 ORDER BY time DESC LIMIT 1").c_str())),
-      samplesAfter(database.Prepare((samples.select + " AND time > ?2" + samples.upper + " ORDER BY time").c_str())),
-      samplesBetween(database.Prepare((samples.select + " AND time >= ?2 AND time <= ?3 ORDER BY time").c_str())),
+      latestSample(database.Prepare((samples.Select() + samples.upper + " ORDER BY time DESC LIMIT 1").c_str())),
+      latestSamplesOfRange(database.Prepare(
+          ("SELECT t.id, (SELECT value FROM samples WHERE tag = t.id" + samples.filter + samples.upper +
+           " ORDER BY time DESC LIMIT 1) FROM tags AS t WHERE t.id >= ?1 AND t.id <= ?2 ORDER BY t.id")
+              .c_str())),
+      sampleAtOrBefore(database.Prepare((samples.Select() + " AND time <= ?2 ORDER BY time DESC LIMIT 1").c_str())),
+      samplesAfter(database.Prepare((samples.Select() + " AND time > ?2" + samples.upper + " ORDER BY time").c_str())),
+      samplesBetween(database.Prepare((samples.Select() + " AND time >= ?2 AND time <= ?3 ORDER BY time").c_str())),
       batchByName(database.Prepare(
           (Sound("SELECT id, begin_time, end_time FROM batches WHERE name = ?1") + kSelectionOrder).c_str())),
       batchByNameOnNode(database.Prepare(

@@ -30,6 +30,8 @@ struct Queries {
     Statement tags;           // -> id, node, name, value_type, step
     // ?1 tag
     Statement latestSample;   // -> time, value of the newest sample
+    // ?1 first, ?2 last tag id: every tag of the range in one statement, by id
+    Statement latestSamplesOfRange;  // -> id, value of the newest sample (NULL for none)
     // ?1 tag, ?2 time: the newest sample at or before the time
     Statement sampleAtOrBefore;  // -> time, value
     // ?1 tag, ?2 time: the samples after the time, oldest first

@@ -22,8 +22,9 @@ namespace historian {
 // The time of the tag's newest sample, in milliseconds; false for none.
 bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime);
 
-// The value of the tag's newest sample, or an empty slot.
-runtime::Object CurrentValue(Queries& rQueries, const TagInfo& tag);
+// Slot i of `values`: the value of the newest sample of tags[i]; slots
+// without one are left as they are.  One statement reads every tag.
+void ReadCurrentValues(Queries& rQueries, const std::vector<TagInfo>& tags, runtime::ObjectArray& rValues);
 
 // Observation r of a series lies at start + r * interval; times that leave the
 // range of date-times are held at its ends, where no sample can lie.

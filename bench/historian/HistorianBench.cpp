@@ -123,7 +123,8 @@ void DirectHistory(sqlite3* pDatabase, const std::vector<std::int64_t>& tagIds, 
         pDatabase, "SELECT time, value FROM samples WHERE tag = ?1 AND time <= ?2 ORDER BY time DESC LIMIT 1");
     sqlite3_stmt* pAfter = PrepareDirect(pDatabase, "SELECT time, value FROM samples WHERE tag = ?1 AND time > ?2 ORDER BY time");
     const std::size_t numTags = tagIds.size();
-    rOut.assign(numTags * static_cast<std::size_t>(points), NAN);
+    // A fresh result on every read, as the module's caller makes one.
+    rOut = std::vector<double>(numTags * static_cast<std::size_t>(points), NAN);
     sqlite3_exec(pDatabase, "BEGIN", nullptr, nullptr, nullptr);
     for (std::size_t t = 0; t < numTags; ++t) {
         bool hasBefore = false, hasNext = false;
@@ -196,7 +197,7 @@ void History(const std::string& path, int points, std::int64_t intervalMs, int r
 void DirectCurrent(sqlite3* pDatabase, std::vector<double>& rOut) {
     sqlite3_stmt* pStatement = PrepareDirect(
         pDatabase, "SELECT (SELECT value FROM samples WHERE tag = tags.id ORDER BY time DESC LIMIT 1) FROM tags ORDER BY id");
-    rOut.clear();
+    rOut = std::vector<double>();
     while (sqlite3_step(pStatement) == SQLITE_ROW) rOut.push_back(sqlite3_column_double(pStatement, 0));
     sqlite3_finalize(pStatement);
 }

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 #include "adapter/SampleReader.h"
 #include "tools/generate-plant/HistorianWriter.h"
@@ -51,6 +52,37 @@ TEST_F(HistorianReads, CurrentValueIsTheNewestSampleBoxedByTheTagsType) {
                                             "String Kühlung läuft", "Int64 15", "null"};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(Describe((*hValues)[static_cast<std::int64_t>(i)]), expected[i]) << kReactorTags[i];
+    }
+}
+
+// A read of many tags takes another way through the file than a read of a few
+// scattered ones; either way each slot holds its own tag's value, whatever
+// the order of the tags, however often one is named, and whichever tags of
+// the file the read leaves out.
+TEST_F(HistorianReads, CurrentValuesDoNotDependOnTheOtherTagsOfTheRead) {
+    const std::string reactor = "Zürich/Reaktor R1/";
+    const std::string cooling = "Zürich/Kühlwasser/";
+    const std::vector<std::vector<std::string>> reads{
+        {"Leer", "Zähler", "Temperatur", "Zähler", "Druck", "Phase", "Ventil"},  // most of the tags, reordered
+        {"Temperatur", "Prognose"},                                            // the first and the last tag
+        {"Prognose", "Temperatur", "Prognose"},
+        {"Ausbeute"},
+        {},
+    };
+    const std::map<std::string, std::string> expected{
+        {"Temperatur", "Double 80"}, {"Druck", "Single 2.5"}, {"Ventil", "Double 100"},
+        {"Phase", "String Kühlung läuft"}, {"Zähler", "Int64 15"}, {"Ausbeute", "null"}, {"Leer", "null"},
+        {"Prognose", "Double 2"}};
+    for (const auto& names : reads) {
+        auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(static_cast<std::int64_t>(names.size()));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            (*hTags)[static_cast<std::int64_t>(i)] = FindTag(*hConnection, (names[i] == "Prognose" ? cooling : reactor) + names[i]);
+        }
+        auto hValues = runtime::NewArray<Object>(static_cast<std::int64_t>(names.size()));
+        hConnection->ReadCurrentData(hTags, hValues);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Describe((*hValues)[static_cast<std::int64_t>(i)]), expected.at(names[i])) << names[i];
+        }
     }
 }
 
