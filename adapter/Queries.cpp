@@ -38,13 +38,19 @@ std::string Sound(const std::string& sql) { return sql + " AND " + kSoundBatch; 
 
 }  // namespace
 
-Queries::Queries(const Database& database, int schemaVersion) : Queries(database, SampleFilterFor(schemaVersion)) {}
+Queries::Queries(const Database& database, int schemaVersion)
+    : Queries(database, schemaVersion, SampleFilterFor(schemaVersion)) {}
 
-Queries::Queries(const Database& database, const SampleFilter& samples)
+Queries::Queries(const Database& database, int schemaVersion, const SampleFilter& samples)
     : begin(database.Prepare("BEGIN")),
       commit(database.Prepare("COMMIT")),
-      nodes(database.Prepare("SELECT id, parent, name FROM nodes ORDER BY parent, position, id")),
-      tags(database.Prepare("SELECT id, node, name, value_type, step FROM tags ORDER BY node, position, id")),
+      nodes(database.Prepare(schemaVersion >= 2 ? "SELECT id, parent, position, name FROM nodes"
+                                                : "SELECT id, parent, position, name FROM nodes"
+                                                  " ORDER BY parent, position, id")),
+      tags(database.Prepare(schemaVersion >= 2 ? "SELECT id, node, position, name, value_type, step FROM tags"
+                                               : "SELECT id, node, position, name, value_type, step FROM tags"
+                                                 " ORDER BY node, position, id")),
+      treeInFileOrder(schemaVersion >= 2),
       latestSample(database.Prepare((samples.Select() + samples.upper + " ORDER BY time DESC LIMIT 1").c_str())),
       latestSamplesOfRange(database.Prepare(
           ("SELECT t.id, (SELECT value FROM samples WHERE tag = t.id" + samples.filter + samples.upper +

@@ -25,9 +25,14 @@ struct Queries {
     Statement begin;
     Statement commit;
     // The whole tree: nodes grouped by parent, siblings by position; tags
-    // grouped by node, by position.
-    Statement nodes;          // -> id, parent (NULL at the top), name
-    Statement tags;           // -> id, node, name, value_type, step
+    // grouped by node, by position; unless treeInFileOrder.
+    Statement nodes;          // -> id, parent (NULL at the top), position, name
+    Statement tags;           // -> id, node, position, name, value_type, step
+    // A version 2 file's positions are integers, and its nodes and tags are
+    // read in the order they lie in the file and sorted afterwards: that is
+    // faster than SQLite's walk of an index with a lookup of every row.  A
+    // version 1 file's positions may be of any type, and SQLite orders them.
+    bool treeInFileOrder;
     // ?1 tag
     Statement latestSample;   // -> time, value of the newest sample
     // ?1 first, ?2 last tag id: every tag of the range in one statement, by id
@@ -48,7 +53,7 @@ struct Queries {
     Statement batchValue;     // -> value
 
 private:
-    Queries(const Database& database, const SampleFilter& samples);
+    Queries(const Database& database, int schemaVersion, const SampleFilter& samples);
 };
 
 // The condition that a batch row is sound, for queries of the batches table.
