@@ -51,8 +51,14 @@ void Compare(const char* what, int reps, double items, const char* unit, const s
     }
     const double m = Median(moduleTimes);
     const double d = Median(directTimes);
-    std::printf("%-10s module %9.3f ms  direct %9.3f ms  ratio %5.2fx  module %7.1f ns/%s  direct %7.1f ns/%s\n", what,
-                m * 1e3, d * 1e3, m / d, m * 1e9 / items, unit, d * 1e9 / items, unit);
+    // The fastest runs too: on a busy machine they show what the code costs
+    // when nothing else gets in its way.
+    const double mMin = *std::min_element(moduleTimes.begin(), moduleTimes.end());
+    const double dMin = *std::min_element(directTimes.begin(), directTimes.end());
+    std::printf("%-8s median: module %8.2f ms direct %8.2f ms ratio %4.2fx (%6.1f / %6.1f ns per %s)"
+                "  fastest: ratio %4.2fx (%6.1f / %6.1f ns)\n",
+                what, m * 1e3, d * 1e3, m / d, m * 1e9 / items, d * 1e9 / items, unit, mMin / dMin, mMin * 1e9 / items,
+                dMin * 1e9 / items);
 }
 
 void WriteHistory(const std::string& path, int tags, int samples, std::int64_t spacing) {
