@@ -116,9 +116,8 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
         rowPointers.push_back(hRow.get());
     }
     const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rRows.Length());
-    for (std::size_t t = 0; t < resolved.size(); ++t) {
-        FillSeries(rQueries, resolved[t]->Info(), series, rowPointers, static_cast<std::int32_t>(t));
-    }
+    const Observations observations(series, rowPointers, resolved.size());
+    for (std::size_t t = 0; t < resolved.size(); ++t) FillSeries(rQueries, resolved[t]->Info(), observations, t);
 }
 
 void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "runtime/Exception.h"
 #include "adapter/HistorianTime.h"
 
 namespace historian {
@@ -132,11 +133,24 @@ std::int64_t ObservationSeries::UnixTicksAt(std::int64_t index) const noexcept {
     return ticks;
 }
 
-void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& series,
-                const std::vector<runtime::ObjectArray*>& rows, std::int32_t column) {
-    if (series.Count() <= 0) return;
+Observations::Observations(const ObservationSeries& series, const std::vector<runtime::ObjectArray*>& rows,
+                           std::size_t width) {
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(series.Count(), 0));
+    ticks.reserve(count);
+    slots.reserve(count);
+    for (std::int64_t k = 0; k < series.Count(); ++k) {
+        const std::int64_t index = series.IndexInTimeOrder(k);
+        runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
+        if (static_cast<std::size_t>(row.Length()) < width) runtime::ThrowIndexOutOfRange();
+        ticks.push_back(series.UnixTicksAt(index));
+        slots.push_back(row.begin());
+    }
+}
+
+void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& observations, std::size_t column) {
+    if (observations.ticks.empty()) return;
     const bool interpolated = IsInterpolated(tag.type, tag.step);
-    const std::int64_t first = FloorDivide(series.UnixTicksAt(series.IndexInTimeOrder(0)), kTicksPerMillisecond);
+    const std::int64_t first = FloorDivide(observations.ticks.front(), kTicksPerMillisecond);
 
     std::optional<Sample> before;
     {
@@ -151,9 +165,8 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& 
     std::optional<Sample> next;
     if (after->Step()) next = ReadSample(*after, tag, interpolated);
 
-    for (std::int64_t k = 0; k < series.Count(); ++k) {
-        const std::int64_t index = series.IndexInTimeOrder(k);
-        const std::int64_t ticks = series.UnixTicksAt(index);
+    for (std::size_t k = 0; k < observations.ticks.size(); ++k) {
+        const std::int64_t ticks = observations.ticks[k];
         while (next && next->Ticks() <= ticks) {
             before = std::move(next);
             next.reset();
@@ -161,13 +174,13 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& 
         }
         // Without a value on either side of t there is nothing to interpolate.
         if (!before || !before->hasValue) continue;
-        runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
+        runtime::Object& slot = observations.slots[k][column];
         if (!interpolated) {
-            row[column] = before->box;
+            slot = before->box;
         } else if (next && before->Ticks() != ticks) {
-            if (next->hasValue) row[column] = Interpolate(*before, *next, ticks, tag.type);
+            if (next->hasValue) slot = Interpolate(*before, *next, ticks, tag.type);
         } else {
-            row[column] = BoxNumber(before->number, tag.type);
+            slot = BoxNumber(before->number, tag.type);
         }
     }
 }

@@ -149,7 +149,7 @@ TEST_F(HistorianReads, ObservationsBetweenMillisecondsAndBackwardsInTime) {
     EXPECT_EQ(Describe((*(*hBack)[1])[2]), "Double 0");
 }
 
-TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
+TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaisesBeforeAnythingIsWritten) {
     auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(2);
     (*hRows)[1] = runtime::NewArray<Object>(kReactorTags.size());
     hConnection->ReadHistoricalData(ReactorTags(), hRows, At(60), runtime::TimeSpan(0));
@@ -157,9 +157,14 @@ TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
     EXPECT_EQ((*hRows)[0]->Length(), static_cast<std::int32_t>(kReactorTags.size()));
     EXPECT_EQ(Describe((*(*hRows)[0])[3]), "String Kühlung läuft");
 
+    // The rows are checked before anything is written: none is half filled.
+    (*hRows)[0] = runtime::NewArray<Object>(kReactorTags.size());
     (*hRows)[1] = runtime::NewArray<Object>(2);
     EXPECT_THROW(hConnection->ReadHistoricalData(ReactorTags(), hRows, At(60), runtime::TimeSpan(0)),
                  runtime::IndexOutOfRangeException);
+    for (const auto& hRow : *hRows) {
+        for (const Object& slot : *hRow) EXPECT_TRUE(slot.IsNull());
+    }
 }
 
 // Start times are read by their kind: a local time in a pinned zone.
