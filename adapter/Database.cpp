@@ -103,6 +103,9 @@ Database Database::Open(const std::string& path, const std::string& name, int fl
 
 Database Database::OpenReadOnly(const std::string& path, ReadMode mode, int busyTimeoutMilliseconds) {
     CheckIsFile(path);
+    // No mutex of SQLite's own around every call on the connection: a read
+    // connection belongs to one session, which the store lends to one read
+    // at a time, so no two threads ever use it at once (HistorianStore).
     Database database = Open(path, FileUri(path, mode == ReadMode::Immutable ? "immutable=1" : "mode=ro"),
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     database.SetBusyTimeout(busyTimeoutMilliseconds);
