@@ -62,7 +62,9 @@ private:
     std::vector<const HistorianTag*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
 
     std::shared_ptr<HistorianStore> m_hStore;
-    std::unique_ptr<LogWriter> m_hLog;
+    // Shared with the store, through which the nodes and tags log the
+    // failures they raise.
+    std::shared_ptr<LogWriter> m_hLog;
     std::shared_ptr<const NodeList> m_hNodes;
 };
 

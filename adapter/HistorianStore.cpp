@@ -199,6 +199,7 @@ void HistorianStore::Close() noexcept {
     m_open -= m_idle.size();
     m_idle.clear();
     m_givenBack.notify_all();
+    std::atomic_store(&m_hLog, std::shared_ptr<LogWriter>());
 }
 
 }  // namespace historian

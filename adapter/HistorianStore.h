@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "adapter/LogWriter.h"
 #include "adapter/ReadSession.h"
 
 namespace historian {
@@ -60,9 +61,14 @@ public:
 
     // Starts a read; ObjectDisposedException once the store is closed.
     Snapshot Read();
-    // Closes the file; later uses raise.  Sessions still lent are closed when
-    // they come back.
+    // Closes the file and lets go of the log; later uses raise.  Sessions
+    // still lent are closed when they come back.
     void Close() noexcept;
+    // The connection's log, which the connection and every node and tag write
+    // the failures they raise to; null before the connection attaches it and
+    // after Close.  Safe to call from any thread.
+    void AttachLog(std::shared_ptr<LogWriter> hLog) noexcept { std::atomic_store(&m_hLog, std::move(hLog)); }
+    std::shared_ptr<LogWriter> Log() const noexcept { return std::atomic_load(&m_hLog); }
     // ObjectDisposedException once the store is closed.
     void ThrowIfClosed() const;
 
@@ -85,6 +91,7 @@ private:
     std::condition_variable m_givenBack;
     std::vector<std::unique_ptr<ReadSession>> m_idle;  // guarded by m_mutex
     std::size_t m_open = 0;                            // sessions idle or lent; guarded by m_mutex
+    std::shared_ptr<LogWriter> m_hLog;                 // read and replaced atomically
 };
 
 }  // namespace historian

@@ -45,7 +45,9 @@ runtime::Object BoxColumn(const Statement& statement, int column, TagValueType t
         return ReadNumber(statement, column, number) ? BoxNumber(number, type) : runtime::Object();
     }
     case TagValueType::Integer:
-        return kind == ColumnKind::Integer ? runtime::Object::BoxInt64(statement.ColumnInt64(column)) : runtime::Object();
+        return kind == ColumnKind::Integer
+                   ? runtime::Object::BoxDouble(static_cast<double>(statement.ColumnInt64(column)))
+                   : runtime::Object();
     case TagValueType::String:
         return kind == ColumnKind::Text ? runtime::Object::BoxString(runtime::String::FromUtf8(statement.ColumnText(column)))
                                         : runtime::Object();

@@ -1,5 +1,7 @@
 // The value types of historian tags and how a stored value becomes a runtime
-// box: float as Single, double as Double, string as String, integer as Int64.
+// box: float as Single, double as Double, string as String, and integer as
+// Double too (exact up to 2^53), since a host takes numbers as floating-point
+// cells and has no cell for a boxed integer.
 #pragma once
 
 #include <string_view>

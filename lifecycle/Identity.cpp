@@ -5,11 +5,9 @@
 #include "values/StringHandle.h"
 #include "interface/kelbo2.h"
 
-// The build instant comes from the build system (SOURCE_DATE_EPOCH when set,
-// for reproducible builds).
-#ifndef KELBO_BUILD_EPOCH
-#error "KELBO_BUILD_EPOCH must give the build instant in seconds since the Unix epoch"
-#endif
+// The build instant, written by the build (SOURCE_DATE_EPOCH when set, for
+// reproducible builds).
+#include "lifecycle/BuildInstant.h"
 
 namespace {
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the plug-in and its tools three times and runs the whole suite in
 # each, and once more with ThreadSanitizer for the thread tests:
-#   build/       gcc, warnings as errors
+#   build/       gcc, warnings as errors; its .deb is then installed with
+#                dpkg -i, used from the installed paths and removed again
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
 #   build-tsan/  clang, warnings as errors, ThreadSanitizer; only the tests
@@ -13,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${KELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== gcc build =="
 # Built as a reproducible build would be, so the identity carries a known
@@ -21,6 +22,12 @@ echo "== gcc build =="
 export SOURCE_DATE_EPOCH=1662117094
 cmake -S . -B build -G Ninja -DKELBO_WERROR=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j "$jobs"
+# The build instant is taken only when a source changed: a second build of
+# the unchanged tree has nothing to do.
+if ! cmake --build build -j "$jobs" | grep -q '^ninja: no work to do\.$'; then
+  echo "a second build of the unchanged tree did some work" >&2
+  exit 1
+fi
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
 # The pandas client's tests (pytest under /usr/bin/python3) are one CTest
 # test; a configuration that lost it must not pass unnoticed.
@@ -34,6 +41,9 @@ if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
   exit 1
 fi
 unset SOURCE_DATE_EPOCH
+
+echo "== package: the .deb of the gcc build, installed, used and removed =="
+bash scripts/check-package.sh build
 
 echo "== clang build with sanitizers =="
 cmake -S . -B build-asan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \

@@ -90,7 +90,7 @@ TEST_F(HistorianBatches, BatchValuesAreTheRecordOfTheSelectedBatch) {
         double hint;
         std::vector<std::string> values;
     } cases[] = {
-        {50, {"Double 91.5", "String fertig", "Int64 42", "Single 2", "null"}},
+        {50, {"Double 91.5", "String fertig", "Double 42", "Single 2", "null"}},
         {350, {"Double 93.25", "null", "null", "null", "null"}},
     };
     for (const auto& c : cases) {

@@ -97,7 +97,7 @@ TEST_F(HistorianDamage, BatchValuesAndDiscreteDataLeaveDamagedValuesEmpty) {
     hConnection->ReadBatchData(hTags, hValues, u"Gut", At(0));
     std::vector<std::string> got;
     for (const Object& value : *hValues) got.push_back(historian_test::Describe(value));
-    EXPECT_EQ(got, (std::vector<std::string>{"null", "null", "Double 5.5", "Int64 3"}));
+    EXPECT_EQ(got, (std::vector<std::string>{"null", "null", "Double 5.5", "Double 3"}));
 
     auto hData = runtime::NewArray<runtime::Ref<ObjectArray>>(4);
     hConnection->ReadDiscreteData(hTags, hData, u"Gut", At(0));

@@ -5,6 +5,7 @@
 #include <limits>
 #include <map>
 
+#include "adapter/Database.h"
 #include "adapter/SampleReader.h"
 #include "tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
@@ -49,7 +50,7 @@ TEST_F(HistorianReads, CurrentValueIsTheNewestSampleBoxedByTheTagsType) {
     auto hValues = runtime::NewArray<Object>(kReactorTags.size());
     hConnection->ReadCurrentData(ReactorTags(), hValues);
     const std::vector<std::string> expected{"Double 80", "Single 2.5", "Double 100",
-                                            "String Kühlung läuft", "Int64 15", "null"};
+                                            "String Kühlung läuft", "Double 15", "null"};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(Describe((*hValues)[static_cast<std::int64_t>(i)]), expected[i]) << kReactorTags[i];
     }
@@ -71,18 +72,47 @@ TEST_F(HistorianReads, CurrentValuesDoNotDependOnTheOtherTagsOfTheRead) {
     };
     const std::map<std::string, std::string> expected{
         {"Temperatur", "Double 80"}, {"Druck", "Single 2.5"}, {"Ventil", "Double 100"},
-        {"Phase", "String Kühlung läuft"}, {"Zähler", "Int64 15"}, {"Ausbeute", "null"}, {"Leer", "null"},
+        {"Phase", "String Kühlung läuft"}, {"Zähler", "Double 15"}, {"Ausbeute", "null"}, {"Leer", "null"},
         {"Prognose", "Double 2"}};
     for (const auto& names : reads) {
         auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(static_cast<std::int64_t>(names.size()));
         for (std::size_t i = 0; i < names.size(); ++i) {
-            (*hTags)[static_cast<std::int64_t>(i)] = FindTag(*hConnection, (names[i] == "Prognose" ? cooling : reactor) + names[i]);
+            const std::string& node = names[i] == "Prognose" ? cooling : reactor;
+            (*hTags)[static_cast<std::int64_t>(i)] = FindTag(*hConnection, node + names[i]);
         }
         auto hValues = runtime::NewArray<Object>(static_cast<std::int64_t>(names.size()));
         hConnection->ReadCurrentData(hTags, hValues);
         for (std::size_t i = 0; i < names.size(); ++i) {
             EXPECT_EQ(Describe((*hValues)[static_cast<std::int64_t>(i)]), expected.at(names[i])) << names[i];
         }
+    }
+}
+
+// Integer samples are boxed as doubles, which a host takes as float cells;
+// they are exact up to 2^53 and rounded to the nearest double beyond.
+TEST_F(HistorianReads, IntegerSamplesAreBoxedAsExactDoubles) {
+    const struct {
+        const char* stored;
+        double boxed;
+    } cases[] = {
+        {"9007199254740992", 9007199254740992.0},   // 2^53
+        {"-9007199254740992", -9007199254740992.0},
+        {"9007199254740993", 9007199254740992.0},   // 2^53 + 1: ties to even
+        {"9223372036854775807", 9223372036854775808.0},
+        {"-7", -7.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        hConnection->Dispose();
+        historian::Database::OpenForWriting(path).Execute(
+            ("UPDATE samples SET value = " + std::string(c.stored) +
+             " WHERE tag = (SELECT id FROM tags WHERE name = 'Zähler')").c_str());
+        hConnection = OpenFixture(path);
+        const auto hCurrent = Tags(*hConnection, {"Zürich/Reaktor R1/Zähler"});
+        auto hValues = runtime::NewArray<Object>(1);
+        hConnection->ReadCurrentData(hCurrent, hValues);
+        ASSERT_EQ((*hValues)[0].GetTypeCode(), runtime::TypeCode::Double);
+        EXPECT_EQ((*hValues)[0].UnboxDouble(), c.boxed);
     }
 }
 
@@ -107,13 +137,13 @@ TEST_F(HistorianReads, HistoricalValuesAcrossGapsStepsAndTheEnds) {
         std::vector<std::string> values;  // in the order of kReactorTags
     } expected[] = {
         {-30, {"null", "null", "null", "null", "null", "null"}},
-        {0, {"Double 10", "Single 1.5", "Double 0", "String Aufheizen", "Int64 5", "null"}},
-        {30, {"Double 15", "Single 2.5", "Double 0", "String Aufheizen", "Int64 5", "null"}},
-        {60, {"Double 20", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
-        {360, {"Double 50", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
-        {630, {"Double 77", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
-        {660, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
-        {690, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
+        {0, {"Double 10", "Single 1.5", "Double 0", "String Aufheizen", "Double 5", "null"}},
+        {30, {"Double 15", "Single 2.5", "Double 0", "String Aufheizen", "Double 5", "null"}},
+        {60, {"Double 20", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
+        {360, {"Double 50", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
+        {630, {"Double 77", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
+        {660, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
+        {690, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
     };
     for (const auto& e : expected) {
         const ObjectArray& row = *(*hRows)[(e.second + 30) / 30];

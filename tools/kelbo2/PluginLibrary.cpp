@@ -6,16 +6,6 @@
 
 namespace kelbo2cli {
 
-namespace {
-
-#if defined(_WIN32)
-constexpr const char* kPluginFileName = "OrvidAccess.Kelbo.dll";
-#else
-constexpr const char* kPluginFileName = "OrvidAccess.Kelbo.so";
-#endif
-
-}  // namespace
-
 PluginLibrary::PluginLibrary(const std::string& path) : m_strPath(path) {
     // A bare file name would make the loader search its own directories; the
     // full path names exactly the file the user means, and lets the plug-in's
@@ -37,8 +27,14 @@ void* PluginLibrary::Resolve(const char* name) const {
 
 std::string DefaultPluginPath() {
     const std::string self = platform::OwnModulePath();
-    const std::string directory = self.empty() ? "." : platform::DirectoryOf(self);
-    return platform::JoinPath(platform::JoinPath(platform::JoinPath(directory, ".."), "plugin"), kPluginFileName);
+    const std::string parent = platform::JoinPath(self.empty() ? "." : platform::DirectoryOf(self), "..");
+    // The build tree keeps the plug-in folder in plugin/ beside bin/; an
+    // installation in lib/orvid-kelbo/.
+    const std::string fileName = std::string("OrvidAccess.Kelbo") + kSharedLibrarySuffix;
+    const std::string built = platform::JoinPath(platform::JoinPath(parent, "plugin"), fileName);
+    const std::string installed =
+        platform::JoinPath(platform::JoinPath(platform::JoinPath(parent, "lib"), "orvid-kelbo"), fileName);
+    return platform::FileExists(built) || !platform::FileExists(installed) ? built : installed;
 }
 
 }  // namespace kelbo2cli

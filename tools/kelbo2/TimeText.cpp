@@ -76,9 +76,12 @@ std::int64_t ParseDuration(const std::string& text, const std::string& what) {
     std::int64_t value = 0;
     std::size_t pos = 0;
     constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+    // The interface's durations are 32-bit seconds.
+    const std::string tooLong = what + ": '" + text + "' is longer than the limit of " + std::to_string(kLimit) +
+                                " seconds (about 68 years)";
     for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
         value = value * 10 + (text[pos] - '0');
-        if (value > kLimit) throw UsageError(what + ": '" + text + "' is too long");
+        if (value > kLimit) throw UsageError(tooLong);
     }
     const bool hasDigits = pos > 0;
     std::int64_t unit = 1;
@@ -94,7 +97,7 @@ std::int64_t ParseDuration(const std::string& text, const std::string& what) {
     }
     if (!hasDigits || pos != text.size() || unit == 0)
         throw UsageError(what + ": '" + text + "' is not a duration like 60, 90s, 15m, 1h or 1d");
-    if (value * unit > kLimit) throw UsageError(what + ": '" + text + "' is too long");
+    if (value * unit > kLimit) throw UsageError(tooLong);
     return value * unit;
 }
 
