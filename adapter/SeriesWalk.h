@@ -11,6 +11,7 @@
 #include "runtime/Array.h"
 #include "runtime/Object.h"
 #include "adapter/HistorianTime.h"
+#include "adapter/SampleReader.h"
 #include "adapter/TagValue.h"
 
 namespace historian {
@@ -51,23 +52,22 @@ inline runtime::Object Interpolate(const WalkSample& before, const WalkSample& a
     return BoxNumber(Between(before.number, after.number, fraction), type);
 }
 
-// Writes the tag's value at every observation of `series` into slot `column`
-// of the observation's row.  `before` is the newest sample at or before the
+// Writes the tag's value at every observation into its slot `column`, the
+// observations in time order.  `before` is the newest sample at or before the
 // first observation; `next(sample)` gives the following samples in time order
 // and answers false after the last one the walk may need.  Slots without a
 // value are left as they are.
-template <class Series, class NextSample>
-void WalkSeries(const Series& series, const std::vector<runtime::ObjectArray*>& rows, std::int32_t column,
-                bool interpolated, TagValueType type, std::optional<WalkSample> before, NextSample&& next) {
+template <class NextSample>
+void WalkSeries(const Observations& observations, std::size_t column, bool interpolated, TagValueType type,
+                std::optional<WalkSample> before, NextSample&& next) {
     std::optional<WalkSample> following;
     auto advance = [&] {
         WalkSample sample;
         if (next(sample)) following = std::move(sample);
     };
     advance();
-    for (std::int64_t k = 0; k < series.Count(); ++k) {
-        const std::int64_t index = series.IndexInTimeOrder(k);
-        const std::int64_t ticks = series.UnixTicksAt(index);
+    for (std::size_t k = 0; k < observations.ticks.size(); ++k) {
+        const std::int64_t ticks = observations.ticks[k];
         while (following && following->Ticks() <= ticks) {
             before = std::move(following);
             following.reset();
@@ -75,13 +75,13 @@ void WalkSeries(const Series& series, const std::vector<runtime::ObjectArray*>& 
         }
         // Without a value on either side of t there is nothing to interpolate.
         if (!before || !before->hasValue) continue;
-        runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
+        runtime::Object& slot = observations.slots[k][column];
         if (!interpolated) {
-            row[column] = before->box;
+            slot = before->box;
         } else if (following && before->Ticks() != ticks) {
-            if (following->hasValue) row[column] = Interpolate(*before, *following, ticks, type);
+            if (following->hasValue) slot = Interpolate(*before, *following, ticks, type);
         } else {
-            row[column] = BoxNumber(before->number, type);
+            slot = BoxNumber(before->number, type);
         }
     }
 }

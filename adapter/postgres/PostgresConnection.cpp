@@ -97,7 +97,9 @@ void PostgresConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>
         m_cap.Require(MemoryCap::ValueBytes(numRows * resolved.size(), numRows));
         const std::vector<runtime::ObjectArray*> rowPointers = PrepareRows(rows, resolved.size());
         const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
-        ReadSeries(rSession, resolved, series, rowPointers);
+        // Checks every row before a slot is written.
+        const Observations observations(series, rowPointers, resolved.size());
+        ReadSeries(rSession, resolved, observations);
     });
 }
 

@@ -130,12 +130,10 @@ bool ReadLatestTime(PostgresSession& rSession, std::int64_t tagId, std::int64_t&
     return true;
 }
 
-void ReadSeries(PostgresSession& rSession, const TagList& tags, const ObservationSeries& series,
-                const std::vector<runtime::ObjectArray*>& rows) {
-    if (series.Count() <= 0 || tags.empty()) return;
-    const std::int64_t first = FloorDivide(series.UnixTicksAt(series.IndexInTimeOrder(0)), kTicksPerMillisecond);
-    const std::int64_t last =
-        FloorDivide(series.UnixTicksAt(series.IndexInTimeOrder(series.Count() - 1)), kTicksPerMillisecond);
+void ReadSeries(PostgresSession& rSession, const TagList& tags, const Observations& observations) {
+    if (observations.ticks.empty() || tags.empty()) return;
+    const std::int64_t first = FloorDivide(observations.ticks.front(), kTicksPerMillisecond);
+    const std::int64_t last = FloorDivide(observations.ticks.back(), kTicksPerMillisecond);
     PostgresParameters parameters = TagIds(tags);
     parameters.AddTime(first);
     parameters.AddTime(last < first ? first : last);
@@ -148,12 +146,11 @@ void ReadSeries(PostgresSession& rSession, const TagList& tags, const Observatio
         if (tagRows.PeekAtOrBefore(ord, first) && tagRows.NextOf(ord)) {
             before = ReadWalkSample(tagRows.Row(), tag, interpolated);
         }
-        WalkSeries(series, rows, static_cast<std::int32_t>(t), interpolated, tag.type, std::move(before),
-                   [&](WalkSample& rSample) {
-                       if (!tagRows.NextOf(ord)) return false;
-                       rSample = ReadWalkSample(tagRows.Row(), tag, interpolated);
-                       return true;
-                   });
+        WalkSeries(observations, t, interpolated, tag.type, std::move(before), [&](WalkSample& rSample) {
+            if (!tagRows.NextOf(ord)) return false;
+            rSample = ReadWalkSample(tagRows.Row(), tag, interpolated);
+            return true;
+        });
         tagRows.Finish(ord);
     }
 }

@@ -24,9 +24,8 @@ using TagList = std::vector<const TagInfo*>;
 void ReadCurrentValues(PostgresSession& rSession, const TagList& tags, runtime::ObjectArray& rValues);
 // The time of the tag's newest sample in milliseconds; false for none.
 bool ReadLatestTime(PostgresSession& rSession, std::int64_t tagId, std::int64_t& rTime);
-// Row r, slot t: the value of tags[t] at observation r.
-void ReadSeries(PostgresSession& rSession, const TagList& tags, const ObservationSeries& series,
-                const std::vector<runtime::ObjectArray*>& rows);
+// Slot t of each observation: the value of tags[t] at its time.
+void ReadSeries(PostgresSession& rSession, const TagList& tags, const Observations& observations);
 
 // The batch that the name and hint select among all batches of the name, or
 // among those of one node when `pNodeId` is given; ArgumentException naming
