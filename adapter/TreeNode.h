@@ -1,8 +1,9 @@
-// What the server backend's node holds: its name, its parent, and the
-// children and tags read once when the connection opens.  The node adds the
-// batch queries, which ask the server at every call.  Paths are worked out
-// from the parents when a message needs one, so a deep tree costs no more
-// than its nodes.
+// What every backend's node holds: its name, a weak link to its parent, and
+// the children and tags read once when the connection opens.  Each backend's
+// node adds the batch queries, which ask its store at every call.  Paths are
+// worked out from the parents when a message needs one, so a node's memory
+// does not grow with its depth; nor does destroying a deep chain take a stack
+// frame per level.
 #pragma once
 
 #include <cstdint>
@@ -24,6 +25,8 @@ public:
     };
 
     TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, CallNames names) noexcept;
+    TreeNode(const TreeNode&) = delete;
+    TreeNode& operator=(const TreeNode&) = delete;
     // Takes the subtree apart in a loop, so that a deep tree does not take
     // the stack down with it.
     ~TreeNode() override;
