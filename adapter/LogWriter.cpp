@@ -6,6 +6,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exception.h"
 #include "adapter/HistorianTime.h"
+#include "platform/Platform.h"
 
 namespace historian {
 
@@ -35,7 +36,7 @@ void LogWriter::FileCloser::operator()(std::FILE* pFile) const noexcept { std::f
 
 LogWriter::LogWriter(const std::string& path, orvid::LogLevel maximumLevel) : m_maximumLevel(maximumLevel) {
     if (path.empty()) return;
-    m_hFile.reset(std::fopen(path.c_str(), "ab"));
+    m_hFile.reset(platform::OpenFile(path, "ab"));
     if (!m_hFile) {
         throw runtime::IOException(
             runtime::String::FromUtf8("Cannot open the log file '" + path + "': " + std::strerror(errno) + "."));

@@ -3,6 +3,10 @@
 // generated sample plant.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <memory>
 #include <regex>
 #include <string>
@@ -10,11 +14,25 @@
 
 #include "tests/integration/HistorianFixture.h"
 #include "tests/cli/ProgramRun.h"
+#include "tests/support/TestPlatform.h"
 
 namespace clitest {
 namespace {
 
 using Args = std::vector<std::string>;
+
+#if defined(_WIN32)
+// The system's text for an error code, as a program shows it to a user.
+std::string SystemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = text != nullptr ? testplatform::Narrow(text) : std::string();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    return message;
+}
+#endif
 
 // Records of CSV text (RFC 4180: quoted fields, doubled quotes, CRLF).
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
@@ -295,6 +313,11 @@ TEST_F(Kelbo2, FailedCallsNameTheFunctionAndTheStatus) {
     EXPECT_EQ(noPlugin.exitCode, 1);
     EXPECT_EQ(noPlugin.err.rfind("kelbo2: cannot load plug-in " + s_pDirectory->File("none.so"), 0), 0u)
         << noPlugin.err;
+#if defined(_WIN32)
+    // The system's own words for the failure, not its number.
+    EXPECT_EQ(noPlugin.err,
+              "kelbo2: cannot load plug-in " + s_pDirectory->File("none.so") + ": " + SystemMessage(ERROR_MOD_NOT_FOUND) + "\n");
+#endif
 }
 
 TEST_F(Kelbo2, UsageErrorsExitWith64BeforeAnythingIsRead) {

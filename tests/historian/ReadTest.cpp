@@ -130,11 +130,11 @@ TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
 
 // Start times are read by their kind: a local time in a pinned zone.
 TEST_F(HistorianReads, LocalStartTimesAreConvertedToUtc) {
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    const testplatform::ZonePin zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    if (!zone.Pinned()) GTEST_SKIP() << zone.Reason();
     const runtime::DateTime local(At(30).Ticks() + 3'600 * runtime::TimeSpan::TicksPerSecond,
                                   runtime::DateTimeKind::Local);
     const auto hRows = History(local, 0, 1);
-    ::unsetenv("TZ");
     EXPECT_EQ(Describe((*(*hRows)[0])[0]), "Double 15");
 }
 

@@ -1,9 +1,9 @@
 #include "tests/integration/PluginFunctions.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <stdexcept>
+
+#include "tests/support/TestPlatform.h"
 
 namespace endtoend {
 
@@ -16,13 +16,15 @@ std::string PluginDirectory() {
 namespace {
 
 PluginFunctions Load() {
-    const std::string path = PluginDirectory() + "/OrvidAccess.Kelbo.so";
+    const std::string path = testplatform::JoinPath(PluginDirectory(), KELBO_PLUGIN_FILE_NAME);
     // Kept loaded until the process ends, as the modules it loads are.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) throw std::runtime_error("cannot load " + path + ": " + dlerror());
+    std::string error;
+    void* library = testplatform::LoadLibraryFile(path, &error);
+    if (library == nullptr) throw std::runtime_error("cannot load " + path + ": " + error);
     PluginFunctions functions;
-#define KELBO2_RESOLVE(name)                                                                         \
-    functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(library, "kelbo2_" #name)); \
+#define KELBO2_RESOLVE(name)                                                                  \
+    functions.name = reinterpret_cast<decltype(functions.name)>(                              \
+        testplatform::FindLibrarySymbol(library, "kelbo2_" #name));                           \
     if (functions.name != nullptr) ++functions.resolved;
     KELBO2_ALL_FUNCTIONS(KELBO2_RESOLVE)
 #undef KELBO2_RESOLVE

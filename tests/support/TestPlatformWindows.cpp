@@ -252,6 +252,30 @@ bool RemovePath(const std::string& path) {
     return MoveFileExW(wide.c_str(), aside.c_str(), 0) != 0;
 }
 
+int OpenHandleCount() {
+    // Handles are numbered densely from the smallest free value, by Windows
+    // and by Wine alike, so a long run of unused values ends the table.  Only
+    // files on disk are counted: the C runtime and the system make events,
+    // semaphores and keys on first use and keep them.  (GetProcessHandleCount
+    // answers 0 under Wine, and the system's list of all handles is slow and
+    // can stall there while other programs start.)
+    constexpr std::uintptr_t kStep = 4;
+    constexpr std::uintptr_t kUnusedRunThatEnds = 1024;
+    int count = 0;
+    std::uintptr_t unused = 0;
+    for (std::uintptr_t value = kStep; unused < kUnusedRunThatEnds; value += kStep) {
+        const HANDLE handle = reinterpret_cast<HANDLE>(value);
+        DWORD flags = 0;
+        if (!GetHandleInformation(handle, &flags)) {
+            ++unused;
+            continue;
+        }
+        unused = 0;
+        if (GetFileType(handle) == FILE_TYPE_DISK) ++count;
+    }
+    return count;
+}
+
 std::string ProgramPath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {

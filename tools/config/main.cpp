@@ -7,16 +7,20 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "platform/ProgramArguments.h"
 #include "tools/config/ConfigReport.h"
 #include "runtime/Exception.h"
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
+    // In UTF-8 on every platform: the text may name any file.
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    if (arguments.size() != 1) {
         std::fputs("usage: OrvidAccess.Config.exe \"Database=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n", stderr);
         return 2;
     }
-    const std::string configuration = argv[1];
+    const std::string& configuration = arguments[0];
     try {
         const auto hConnection = historian::HistorianConnection::Open(runtime::String::FromUtf8(configuration));
         config::PrintReport(*hConnection, stdout);

@@ -21,16 +21,18 @@ using platform::Widen;
 
 PluginLibrary::PluginLibrary(const std::string& path) : m_strPath(path) {
     // A bare file name would make the loader search the system's directories;
-    // the full path names exactly the file the user means, and lets the
-    // plug-in's own dependencies be found beside it.
+    // the full path names exactly the file the user means.  It is loaded as
+    // most hosts load it, with a plain LoadLibraryW and no search path of its
+    // own: the plug-in finds what lies beside it by itself.
     const std::wstring wide = Widen(path);
     const DWORD needed = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
     std::wstring full(needed, L'\0');
     const DWORD written = needed ? GetFullPathNameW(wide.c_str(), needed, full.data(), nullptr) : 0;
     full.resize(written);
-    HMODULE module = written ? LoadLibraryExW(full.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH) : nullptr;
+    HMODULE module = written ? LoadLibraryW(full.c_str()) : nullptr;
     if (module == nullptr) {
-        throw std::runtime_error("cannot load plug-in " + path + ": error " + std::to_string(GetLastError()));
+        const std::string reason = platform::LastErrorText();
+        throw std::runtime_error("cannot load plug-in " + (written ? Narrow(full) : path) + ": " + reason);
     }
     m_hLibrary = reinterpret_cast<void*>(module);
 #define KELBO2CLI_RESOLVE(name) \
@@ -61,7 +63,8 @@ std::string DefaultPluginPath() {
     }
     const auto slash = self.find_last_of(L"\\/");
     const std::string directory = slash == std::wstring::npos ? "." : Narrow(self.substr(0, slash));
-    return directory + "\\..\\plugin\\OrvidAccess.Kelbo.dll";
+    // The Windows folder holds the program beside the plug-in.
+    return directory + "\\OrvidAccess.Kelbo.dll";
 }
 
 #else

@@ -1,0 +1,28 @@
+# The Windows plug-in folder: everything a host needs, in one directory that
+# is copied beside it as a whole.  Windows finds a program's DLLs in the
+# program's own folder, so the command-line host and the generator live there
+# too, beside the runtime they import.
+function(kelbo_windows_plugin_folder)
+  if(NOT WIN32)
+    return()
+  endif()
+  foreach(program kelbo2 kelbo-generate-plant)
+    if(TARGET ${program})
+      set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELBO_PLUGIN_DIR})
+    endif()
+  endforeach()
+endfunction()
+
+# kelbo_windows_compare_test(): with KELBO_LINUX_BUILD_DIR naming a Linux
+# build of the same sources, a test that the Windows folder prints what the
+# Linux build prints, byte for byte, for the demo's commands.
+function(kelbo_windows_compare_test)
+  set(KELBO_LINUX_BUILD_DIR "" CACHE PATH "A Linux build to compare the Windows folder's output with")
+  if(NOT WIN32 OR NOT KELBO_TESTS OR NOT KELBO_LINUX_BUILD_DIR)
+    return()
+  endif()
+  add_test(NAME windows_prints_as_linux
+    COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/compare-platforms.sh ${KELBO_LINUX_BUILD_DIR} ${CMAKE_BINARY_DIR}
+            ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
+  set_tests_properties(windows_prints_as_linux PROPERTIES FIXTURES_REQUIRED wine)
+endfunction()
