@@ -1,3 +1,5 @@
+# The plug-in folder on each platform.
+#
 # The Windows plug-in folder: everything a host needs, in one directory that
 # is copied beside it as a whole.  Windows finds a program's DLLs in the
 # program's own folder, so the command-line host and the generator live there
@@ -25,4 +27,17 @@ function(kelbo_windows_compare_test)
     COMMAND bash ${PROJECT_SOURCE_DIR}/scripts/compare-platforms.sh ${KELBO_LINUX_BUILD_DIR} ${CMAKE_BINARY_DIR}
             ${PROJECT_SOURCE_DIR}/cmake/wine-run.sh ${CMAKE_BINARY_DIR}/wine-prefix)
   set_tests_properties(windows_prints_as_linux PROPERTIES FIXTURES_REQUIRED wine)
+endfunction()
+
+# kelbo_linux_plugin_folder_test(): on Linux, a test that the plug-in folder
+# is self-contained as the Windows folder is: run paths of "$ORIGIN" alone.
+function(kelbo_linux_plugin_folder_test)
+  if(WIN32 OR NOT KELBO_TESTS)
+    return()
+  endif()
+  find_program(KELBO_READELF NAMES readelf REQUIRED)
+  find_program(KELBO_LDD NAMES ldd REQUIRED)
+  add_test(NAME plugin_folder_finds_neighbours_by_origin
+    COMMAND ${CMAKE_COMMAND} -DREADELF=${KELBO_READELF} -DLDD=${KELBO_LDD} -DFOLDER=${KELBO_PLUGIN_DIR}
+            -DSCRATCH=${CMAKE_BINARY_DIR}/runpath-check -P ${PROJECT_SOURCE_DIR}/cmake/CheckPluginFolderRunpath.cmake)
 endfunction()
