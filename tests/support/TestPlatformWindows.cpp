@@ -11,6 +11,7 @@
 
 #include "tests/support/TestPlatform.h"
 #include "platform/windows/CommandLine.h"
+#include "platform/windows/ProcessStart.h"
 #include "platform/windows/WideText.h"
 
 namespace testplatform {
@@ -346,9 +347,9 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
         std::wstring line = CommandLine(arguments);
         std::wstring block = ChangedEnvironmentBlock(environment);
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(Widen(arguments.at(0)).c_str(), line.data(), nullptr, nullptr, TRUE,
-                            CREATE_UNICODE_ENVIRONMENT, block.data(), Widen(workingDirectory).c_str(), &startup,
-                            &process)) {
+        if (!platform::StartProcessRetrying(Widen(arguments.at(0)).c_str(), line.data(), TRUE,
+                                            CREATE_UNICODE_ENVIRONMENT, block.data(),
+                                            Widen(workingDirectory).c_str(), &startup, &process)) {
             Fail("CreateProcessW " + arguments.at(0));
         }
         CloseHandle(process.hThread);
