@@ -41,3 +41,45 @@ function(kelbo_linux_plugin_folder_test)
     COMMAND ${CMAKE_COMMAND} -DREADELF=${KELBO_READELF} -DLDD=${KELBO_LDD} -DFOLDER=${KELBO_PLUGIN_DIR}
             -DSCRATCH=${CMAKE_BINARY_DIR}/runpath-check -P ${PROJECT_SOURCE_DIR}/cmake/CheckPluginFolderRunpath.cmake)
 endfunction()
+
+# kelbo_windows_package(): "cpack -G ZIP" in the Windows build makes a ZIP of
+# the plug-in folder with README-Windows.txt, all in one folder of the
+# archive.
+function(kelbo_windows_package)
+  if(NOT WIN32)
+    return()
+  endif()
+  # Installed as targets, so that the package's copies are stripped of the
+  # debugging information the build keeps.
+  set(folder OrvidAccess.Kelbo orvid_runtime OrvidAccess.Adapter orvid_access_config kelbo2 kelbo-generate-plant)
+  foreach(target IN LISTS folder)
+    if(NOT TARGET ${target})
+      message(FATAL_ERROR "the Windows folder lacks ${target}")
+    endif()
+  endforeach()
+  install(TARGETS ${folder}
+          RUNTIME DESTINATION .
+          LIBRARY DESTINATION .
+          ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
+  install(FILES ${PROJECT_SOURCE_DIR}/platform/windows/package/README-Windows.txt DESTINATION .)
+  set(CPACK_GENERATOR ZIP)
+  set(CPACK_PACKAGE_NAME OrvidAccess.Kelbo)
+  set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+  set(CPACK_SYSTEM_NAME win64)
+  set(CPACK_PACKAGE_FILE_NAME OrvidAccess.Kelbo-${PROJECT_VERSION}-win64)
+  set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
+  set(CPACK_STRIP_FILES ON)
+  include(CPack)
+endfunction()
+
+# kelbo_windows_package_test(): the ZIP holds the folder and its README, and
+# nothing else.
+function(kelbo_windows_package_test)
+  if(NOT WIN32 OR NOT KELBO_TESTS)
+    return()
+  endif()
+  add_test(NAME windows_package_holds_the_folder
+    COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
+            -DOUT=${CMAKE_BINARY_DIR}/package-check -DNAME=OrvidAccess.Kelbo-${PROJECT_VERSION}-win64
+            -P ${PROJECT_SOURCE_DIR}/cmake/CheckWindowsPackage.cmake)
+endfunction()
