@@ -11,6 +11,8 @@ runtime::DateTime SelectedBatch::Begin() const { return FromUnixMilliseconds(beg
 
 runtime::DateTime SelectedBatch::End() const { return running ? MaxUtc() : FromUnixMilliseconds(end); }
 
+std::int64_t SelectedBatch::LastMillisecond() const { return running ? ToUnixMilliseconds(MaxUtc()) : end; }
+
 namespace {
 
 // Runs one of the selection statements, whose parameters ?1 and ?2 are the

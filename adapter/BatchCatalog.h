@@ -28,10 +28,10 @@ struct SelectedBatch {
     // A running batch ends at the maximum date-time.
     runtime::DateTime End() const;
     // The last millisecond whose samples belong to the batch: its end, or
-    // `nowMilliseconds` while it runs.
-    std::int64_t LastMillisecond(std::int64_t nowMilliseconds) const noexcept {
-        return running ? nowMilliseconds : end;
-    }
+    // while it runs the maximum date-time, the end that the batch lists give
+    // it, so that samples already written beyond the machine's clock belong to
+    // it too and the answer does not depend on that clock.
+    std::int64_t LastMillisecond() const;
 };
 
 // The batch of that name anywhere in the tree; the reads of the connection,

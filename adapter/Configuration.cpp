@@ -1,6 +1,9 @@
 #include "adapter/Configuration.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
+#include <limits>
 #include <string_view>
 
 #include "runtime/Exception.h"
@@ -44,17 +47,31 @@ orvid::LogLevel ParseLogLevel(std::string_view value) {
                                         "' is not one of Error, Warning, Information, Verbose or 1 to 4."));
 }
 
+int ParseBusyTimeout(std::string_view value) {
+    std::int64_t milliseconds = 0;
+    bool valid = !value.empty() && value.size() <= 10;
+    for (const char c : value) {
+        valid = valid && c >= '0' && c <= '9';
+        milliseconds = milliseconds * 10 + (c - '0');
+    }
+    if (!valid || milliseconds > std::numeric_limits<int>::max()) {
+        throw runtime::FormatException(Text("The configuration value BusyTimeout='" + std::string(value) +
+                                            "' is not a number of milliseconds from 0 to 2147483647."));
+    }
+    return static_cast<int>(milliseconds);
+}
+
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, std::string_view key, std::string_view value, unsigned& rSeen) {
-    static const char* const kKeys[] = {"database", "log", "loglevel"};
+    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout"};
     const std::string lower = Lower(key);
     unsigned bit = 0;
-    for (unsigned i = 0; i < 3; ++i) {
+    for (unsigned i = 0; i < std::size(kKeys); ++i) {
         if (lower == kKeys[i]) bit = 1u << i;
     }
     if (bit == 0) {
         throw runtime::ArgumentException(Text("Unknown configuration key '" + std::string(key) +
-                                              "'; the keys are Database, Log and LogLevel."));
+                                              "'; the keys are Database, Log, LogLevel and BusyTimeout."));
     }
     if ((rSeen & bit) != 0) {
         throw runtime::ArgumentException(Text("The configuration key '" + std::string(key) + "' is given twice."));
@@ -66,6 +83,7 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     if (bit == 1) rConfiguration.databasePath = std::string(value);
     if (bit == 2) rConfiguration.logPath = std::string(value);
     if (bit == 4) rConfiguration.logLevel = ParseLogLevel(value);
+    if (bit == 8) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
 }
 
 }  // namespace

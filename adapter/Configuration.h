@@ -6,6 +6,9 @@
 //   LogLevel=LEVEL    optional; Error, Warning, Information or Verbose (or
 //                     1 to 4); messages of a higher level are not written.
 //                     Default Verbose: everything is written.
+//   BusyTimeout=MS    optional; how long a read waits for a lock that a
+//                     program writing to the file holds, in milliseconds
+//                     (0 to 2147483647, 0: not at all).  Default 5000.
 //
 // Keys are case-insensitive; blanks around keys and values are dropped and
 // empty entries are ignored.  Values cannot hold ";" (there is no quoting).
@@ -22,6 +25,9 @@ struct Configuration {
     std::string databasePath;  // UTF-8
     std::string logPath;       // UTF-8; empty: standard error
     orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
+    int busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
+
+    static constexpr int kDefaultBusyTimeoutMilliseconds = 5000;
 
     // Throws ArgumentNullException for a null text, FormatException for an
     // entry that is not key=value or a value that is not valid, and

@@ -3,6 +3,8 @@
 #include "runtime/Exception.h"
 #include "adapter/BatchCatalog.h"
 #include "adapter/Configuration.h"
+#include "adapter/FailureLog.h"
+#include "adapter/HistorianDamage.h"
 #include "adapter/HistorianTag.h"
 #include "adapter/HistorianTime.h"
 #include "adapter/SampleReader.h"
@@ -20,8 +22,16 @@ T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
 
 runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
-    std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath);
+    std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath, parsed.busyTimeoutMilliseconds);
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
+    if (hStore->IsImmutable()) {
+        hLog->Write(u"HistorianConnection::Open",
+                    runtime::String::FromUtf8("The historian file '" + parsed.databasePath +
+                                              "' lies in a folder that cannot be written and has no write-ahead "
+                                              "log: it is read as a file that does not change."),
+                    orvid::LogLevel::Information);
+    }
+    ReportSkippedRows(*hStore, *hLog);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
     return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes));
 }
@@ -51,7 +61,9 @@ runtime::Ref<HistorianConnection> HistorianConnection::Open(const runtime::Strin
 
 HistorianConnection::HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
                                          std::shared_ptr<const NodeList> hNodes) noexcept
-    : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)) {}
+    : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)) {
+    m_hStore->AttachLog(m_hLog);
+}
 
 HistorianConnection::~HistorianConnection() = default;
 
@@ -82,61 +94,73 @@ runtime::DateTime HistorianConnection::CurrentTime() {
 
 void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                           const runtime::Ref<runtime::ObjectArray>& values) {
-    Queries& rQueries = m_hStore->Use();
-    const auto resolved = ResolveTags(tags);
-    runtime::ObjectArray& rValues = Required(values, u"The value array");
-    for (std::size_t i = 0; i < resolved.size(); ++i) {
-        runtime::Object value = CurrentValue(rQueries, resolved[i]->Info());
-        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
-    }
+    Logged(m_hStore->Log(), u"HistorianConnection::ReadCurrentData", [&] {
+        HistorianStore::Snapshot snapshot = m_hStore->Read();
+        Queries& rQueries = snapshot.Statements();
+        const auto resolved = ResolveTags(tags);
+        runtime::ObjectArray& rValues = Required(values, u"The value array");
+        for (std::size_t i = 0; i < resolved.size(); ++i) {
+            runtime::Object value = CurrentValue(rQueries, resolved[i]->Info());
+            if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
+        }
+    });
 }
 
 void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
                                              const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                              runtime::DateTime start, runtime::TimeSpan interval) {
-    Queries& rQueries = m_hStore->Use();
-    const auto resolved = ResolveTags(tags);
-    orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
-    // A row that the caller left null gets one of its own, as long as the tags.
-    std::vector<runtime::ObjectArray*> rowPointers;
-    rowPointers.reserve(static_cast<std::size_t>(rRows.Length()));
-    for (runtime::Ref<runtime::ObjectArray>& hRow : rRows) {
-        if (!hRow) hRow = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(resolved.size()));
-        rowPointers.push_back(hRow.get());
-    }
-    const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rRows.Length());
-    for (std::size_t t = 0; t < resolved.size(); ++t) {
-        FillSeries(rQueries, resolved[t]->Info(), series, rowPointers, static_cast<std::int32_t>(t));
-    }
+    Logged(m_hStore->Log(), u"HistorianConnection::ReadHistoricalData", [&] {
+        HistorianStore::Snapshot snapshot = m_hStore->Read();
+        Queries& rQueries = snapshot.Statements();
+        const auto resolved = ResolveTags(tags);
+        orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
+        // A row that the caller left null gets one of its own, as long as the tags.
+        std::vector<runtime::ObjectArray*> rowPointers;
+        rowPointers.reserve(static_cast<std::size_t>(rRows.Length()));
+        for (runtime::Ref<runtime::ObjectArray>& hRow : rRows) {
+            if (!hRow) hRow = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(resolved.size()));
+            rowPointers.push_back(hRow.get());
+        }
+        const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rRows.Length());
+        for (std::size_t t = 0; t < resolved.size(); ++t) {
+            FillSeries(rQueries, resolved[t]->Info(), series, rowPointers, static_cast<std::int32_t>(t));
+        }
+    });
 }
 
 void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,
                                         const runtime::Ref<runtime::ObjectArray>& values,
                                         const runtime::String& batch, runtime::DateTime hint) {
-    Queries& rQueries = m_hStore->Use();
-    const auto resolved = ResolveTags(tags);
-    runtime::ObjectArray& rValues = Required(values, u"The value array");
-    const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
-    for (std::size_t i = 0; i < resolved.size(); ++i) {
-        runtime::Object value = BatchValue(rQueries, selected.id, resolved[i]->Info());
-        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
-    }
+    Logged(m_hStore->Log(), u"HistorianConnection::ReadBatchData", [&] {
+        HistorianStore::Snapshot snapshot = m_hStore->Read();
+        Queries& rQueries = snapshot.Statements();
+        const auto resolved = ResolveTags(tags);
+        runtime::ObjectArray& rValues = Required(values, u"The value array");
+        const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
+        for (std::size_t i = 0; i < resolved.size(); ++i) {
+            runtime::Object value = BatchValue(rQueries, selected.id, resolved[i]->Info());
+            if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
+        }
+    });
 }
 
 void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
                                            const runtime::Ref<orvid::ObjectArrayArray>& data,
                                            const runtime::String& batch, runtime::DateTime hint) {
-    Queries& rQueries = m_hStore->Use();
-    const auto resolved = ResolveTags(tags);
-    orvid::ObjectArrayArray& rData = Required(data, u"The data array");
-    const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
-    const std::int64_t last = selected.LastMillisecond(ToUnixMilliseconds(runtime::DateTime::UtcNow()));
-    // Everything is read before the first element is set, so a failure leaves
-    // the caller's array as it was.
-    std::vector<runtime::Ref<runtime::ObjectArray>> series;
-    series.reserve(resolved.size());
-    for (const HistorianTag* pTag : resolved) series.push_back(SamplesBetween(rQueries, pTag->Info(), selected.begin, last));
-    for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
+    Logged(m_hStore->Log(), u"HistorianConnection::ReadDiscreteData", [&] {
+        HistorianStore::Snapshot snapshot = m_hStore->Read();
+        Queries& rQueries = snapshot.Statements();
+        const auto resolved = ResolveTags(tags);
+        orvid::ObjectArrayArray& rData = Required(data, u"The data array");
+        const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
+        const std::int64_t last = selected.LastMillisecond();
+        // Everything is read before the first element is set, so a failure leaves
+        // the caller's array as it was.
+        std::vector<runtime::Ref<runtime::ObjectArray>> series;
+        series.reserve(resolved.size());
+        for (const HistorianTag* pTag : resolved) series.push_back(SamplesBetween(rQueries, pTag->Info(), selected.begin, last));
+        for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
+    });
 }
 
 void HistorianConnection::LogMessage(const runtime::String& source, const runtime::String& message,

@@ -4,8 +4,12 @@
 // Reads fill the arrays they are given in place and leave a slot empty where
 // there is no value.  Tags must be ones that this connection handed out.  The
 // batch reads name no node: the batch is selected among all batches of the
-// name in the file.  The connection is not safe for use by several threads at
-// once.
+// name in the file.
+//
+// Every read, query and log call may run on several threads at once: each
+// read borrows one of the store's SQLite connections for its own transaction.
+// Dispose must not overlap any other call on the connection, its nodes and
+// tags.
 #pragma once
 
 #include <memory>
@@ -50,14 +54,17 @@ public:
     // ObjectDisposedException.  A second Dispose does nothing.
     void Dispose() override;
 
-    // The open file, for tools that describe it; raises once disposed.
-    const Database& UseDatabase() { return m_hStore->UseDatabase(); }
+    // The open file in one read transaction, for tools that describe it;
+    // raises once disposed.
+    HistorianStore::Snapshot ReadSnapshot() { return m_hStore->Read(); }
 
 private:
     std::vector<const HistorianTag*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
 
     std::shared_ptr<HistorianStore> m_hStore;
-    std::unique_ptr<LogWriter> m_hLog;
+    // Shared with the store, through which the nodes and tags log the
+    // failures they raise.
+    std::shared_ptr<LogWriter> m_hLog;
     std::shared_ptr<const NodeList> m_hNodes;
 };
 

@@ -2,6 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "adapter/BatchCatalog.h"
+#include "adapter/FailureLog.h"
 
 namespace historian {
 
@@ -39,22 +40,30 @@ std::int32_t HistorianNode::GetNumTags() {
 }
 
 runtime::Ref<orvid::INode> HistorianNode::GetNode(std::int32_t index) {
-    m_hStore->ThrowIfClosed();
-    return At(m_vecNodes, index, "Node");
+    return Logged(m_hStore->Log(), u"HistorianNode::GetNode", [&] {
+        m_hStore->ThrowIfClosed();
+        return At(m_vecNodes, index, "Node");
+    });
 }
 
 runtime::Ref<orvid::ITag> HistorianNode::GetTag(std::int32_t index) {
-    m_hStore->ThrowIfClosed();
-    return At(m_vecTags, index, "Tag");
+    return Logged(m_hStore->Log(), u"HistorianNode::GetTag", [&] {
+        m_hStore->ThrowIfClosed();
+        return At(m_vecTags, index, "Tag");
+    });
 }
 
 runtime::Ref<orvid::BatchInfoList> HistorianNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
-    return ActiveBatches(m_hStore->Use(), m_id, start, end);
+    return Logged(m_hStore->Log(), u"HistorianNode::GetActiveBatches", [&] {
+        return ActiveBatches(m_hStore->Read().Statements(), m_id, start, end);
+    });
 }
 
 orvid::BatchInfo HistorianNode::GetBatchInfo(const runtime::String& name, runtime::DateTime hint) {
-    const SelectedBatch batch = SelectBatchOfNode(m_hStore->Use(), name, hint, m_id, m_path);
-    return orvid::BatchInfo{name, batch.Begin(), batch.End()};
+    return Logged(m_hStore->Log(), u"HistorianNode::GetBatchInfo", [&] {
+        const SelectedBatch batch = SelectBatchOfNode(m_hStore->Read().Statements(), name, hint, m_id, m_path);
+        return orvid::BatchInfo{name, batch.Begin(), batch.End()};
+    });
 }
 
 void HistorianNode::AddNode(runtime::Ref<orvid::INode> hNode) { m_vecNodes.push_back(std::move(hNode)); }

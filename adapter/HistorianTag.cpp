@@ -1,5 +1,6 @@
 #include "adapter/HistorianTag.h"
 
+#include "adapter/FailureLog.h"
 #include "adapter/HistorianTime.h"
 #include "adapter/SampleReader.h"
 
@@ -14,9 +15,11 @@ runtime::String HistorianTag::GetName() {
 }
 
 runtime::DateTime HistorianTag::GetUpdateTime() {
-    std::int64_t time = 0;
-    if (!LatestSampleTime(m_hStore->Use(), m_info.id, time)) return MinUtc();
-    return FromUnixMilliseconds(time);
+    return Logged(m_hStore->Log(), u"HistorianTag::GetUpdateTime", [&] {
+        std::int64_t time = 0;
+        if (!LatestSampleTime(m_hStore->Read().Statements(), m_info.id, time)) return MinUtc();
+        return FromUnixMilliseconds(time);
+    });
 }
 
 }  // namespace historian

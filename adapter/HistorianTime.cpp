@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "runtime/CivilDate.h"
+
 namespace historian {
 
 namespace {
@@ -9,28 +11,6 @@ namespace {
 constexpr std::int64_t kMinUnixMilliseconds = -runtime::DateTime::UnixEpochTicks / kTicksPerMillisecond;
 constexpr std::int64_t kMaxUnixMilliseconds =
     (runtime::DateTime::MaxTicks - runtime::DateTime::UnixEpochTicks) / kTicksPerMillisecond;
-
-// Days since 1970-01-01 of a proleptic Gregorian date, and back.
-std::int64_t DaysFromCivil(std::int64_t year, int month, int day) noexcept {
-    year -= month <= 2 ? 1 : 0;
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-void CivilFromDays(std::int64_t days, std::int64_t& rYear, int& rMonth, int& rDay) noexcept {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-    rDay = static_cast<int>(dayOfYear - (153 * monthIndex + 2) / 5 + 1);
-    rMonth = static_cast<int>(monthIndex < 10 ? monthIndex + 3 : monthIndex - 9);
-    rYear = yearOfEra + era * 400 + (rMonth <= 2 ? 1 : 0);
-}
 
 bool ReadDigits(std::string_view text, std::size_t& rPos, std::size_t count, int& rValue) {
     if (rPos + count > text.size()) return false;
@@ -55,12 +35,10 @@ bool Expect(std::string_view text, std::size_t& rPos, char c) {
 std::string FormatIsoMilliseconds(std::int64_t unixMilliseconds) {
     const std::int64_t days = FloorDivide(unixMilliseconds, 86'400'000);
     const std::int64_t inDay = unixMilliseconds - days * 86'400'000;
-    std::int64_t year = 0;
-    int month = 0;
-    int day = 0;
-    CivilFromDays(days, year, month, day);
+    const runtime::CivilDate date = runtime::CivilFromDays(days);
     char text[64];
-    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<long long>(year), month, day,
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02d:%02d:%02d.%03dZ", static_cast<long long>(date.year),
+                  date.month, date.day,
                   static_cast<int>(inDay / 3'600'000), static_cast<int>(inDay / 60'000 % 60),
                   static_cast<int>(inDay / 1'000 % 60), static_cast<int>(inDay % 1'000));
     return text;
@@ -94,15 +72,9 @@ bool ParseIsoMilliseconds(std::string_view text, std::int64_t& rUnixMilliseconds
     } catch (const std::exception&) {
         return false;
     }
-    rUnixMilliseconds = ((DaysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60'000 + second * 1'000 +
+    rUnixMilliseconds = ((runtime::DaysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60'000 + second * 1'000 +
                         millisecond;
     return true;
-}
-
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b) noexcept {
-    std::int64_t quotient = a / b;
-    if (a % b != 0 && ((a < 0) != (b < 0))) --quotient;
-    return quotient;
 }
 
 std::int64_t ClampUnixMilliseconds(std::int64_t milliseconds) noexcept {

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "runtime/CivilDate.h"
 #include "runtime/DateTime.h"
 
 namespace historian {
@@ -25,7 +26,7 @@ std::int64_t ToUnixTicks(runtime::DateTime time);
 std::int64_t ClampUnixMilliseconds(std::int64_t milliseconds) noexcept;
 
 // Rounds toward negative infinity, as times before the epoch need.
-std::int64_t FloorDivide(std::int64_t a, std::int64_t b) noexcept;
+using runtime::FloorDivide;
 
 // A UTC date-time; times beyond the range of date-times are held at its ends.
 runtime::DateTime FromUnixMilliseconds(std::int64_t milliseconds);

@@ -4,6 +4,9 @@
 
 namespace historian {
 
+const char* const kSoundBatch =
+    "typeof(begin_time) = 'integer' AND (end_time IS NULL OR (typeof(end_time) = 'integer' AND end_time >= begin_time))";
+
 namespace {
 
 // The selection of a batch by name and hint, ordered so that the first row is
@@ -15,24 +18,35 @@ const std::string kSelectionOrder =
     " WHEN begin_time < ?2 THEN 1 ELSE 2 END,"
     " CASE WHEN begin_time <= ?2 THEN -begin_time ELSE begin_time END, id LIMIT 1";
 
+// Sample times are integers.  A text or blob sorts above every number, so an
+// upper bound keeps it out of the index range; a real is filtered row by row.
+const std::string kSampleColumns = "SELECT time, value FROM samples WHERE tag = ?1 AND typeof(time) = 'integer' AND ";
+
+std::string Sound(const std::string& sql) { return sql + " AND " + kSoundBatch; }
+
 }  // namespace
 
 Queries::Queries(const Database& database)
-    : nodes(database.Prepare("SELECT id, parent, name FROM nodes ORDER BY parent, position, id")),
+    : begin(database.Prepare("BEGIN")),
+      commit(database.Prepare("COMMIT")),
+      nodes(database.Prepare("SELECT id, parent, name FROM nodes ORDER BY parent, position, id")),
       tags(database.Prepare("SELECT id, node, name, value_type, step FROM tags ORDER BY node, position, id")),
-      latestSample(database.Prepare("SELECT time, value FROM samples WHERE tag = ?1 ORDER BY time DESC LIMIT 1")),
-      sampleAtOrBefore(database.Prepare(
-          "SELECT time, value FROM samples WHERE tag = ?1 AND time <= ?2 ORDER BY time DESC LIMIT 1")),
-      samplesAfter(database.Prepare("SELECT time, value FROM samples WHERE tag = ?1 AND time > ?2 ORDER BY time")),
-      samplesBetween(database.Prepare(
-          "SELECT time, value FROM samples WHERE tag = ?1 AND time >= ?2 AND time <= ?3 ORDER BY time")),
+      latestSample(database.Prepare(
+          (kSampleColumns + "time <= 9223372036854775807 ORDER BY time DESC LIMIT 1").c_str())),
+      sampleAtOrBefore(database.Prepare((kSampleColumns + "time <= ?2 ORDER BY time DESC LIMIT 1").c_str())),
+      samplesAfter(database.Prepare(
+          (kSampleColumns + "time > ?2 AND time <= 9223372036854775807 ORDER BY time").c_str())),
+      samplesBetween(database.Prepare((kSampleColumns + "time >= ?2 AND time <= ?3 ORDER BY time").c_str())),
       batchByName(database.Prepare(
-          ("SELECT id, begin_time, end_time FROM batches WHERE name = ?1" + kSelectionOrder).c_str())),
+          (Sound("SELECT id, begin_time, end_time FROM batches WHERE name = ?1") + kSelectionOrder).c_str())),
       batchByNameOnNode(database.Prepare(
-          ("SELECT id, begin_time, end_time FROM batches WHERE node = ?3 AND name = ?1" + kSelectionOrder).c_str())),
+          (Sound("SELECT id, begin_time, end_time FROM batches WHERE node = ?3 AND name = ?1") + kSelectionOrder)
+              .c_str())),
       activeBatches(database.Prepare(
-          "SELECT name, begin_time, end_time FROM batches WHERE node = ?1 AND begin_time <= ?3"
-          " AND (end_time IS NULL OR end_time >= ?2) ORDER BY begin_time, id")),
+          Sound("SELECT name, begin_time, end_time FROM batches WHERE node = ?1 AND begin_time <= ?3"
+                " AND (end_time IS NULL OR end_time >= ?2)")
+              .append(" ORDER BY begin_time, id")
+              .c_str())),
       batchValue(database.Prepare("SELECT value FROM batch_values WHERE batch = ?1 AND tag = ?2")) {}
 
 }  // namespace historian

@@ -1,5 +1,11 @@
-// Every statement that a connection runs, prepared once when it opens.  All
-// SQL of the reads is here, and every value reaches it as a bound parameter.
+// Every statement that a connection runs, prepared once for each of its
+// SQLite connections.  All SQL of the reads is here, and every value reaches
+// it as a bound parameter.
+//
+// Rows that a damaged file may hold are left out here: samples whose time is
+// not an integer, and batches whose begin or end is not an integer or whose
+// end lies before its begin.  The open reports them in the log (see
+// HistorianDamage).
 #pragma once
 
 #include "adapter/Database.h"
@@ -10,6 +16,10 @@ namespace historian {
 struct Queries {
     explicit Queries(const Database& database);
 
+    // One read transaction: every statement between them sees one snapshot
+    // of the file.
+    Statement begin;
+    Statement commit;
     // The whole tree: nodes grouped by parent, siblings by position; tags
     // grouped by node, by position.
     Statement nodes;          // -> id, parent (NULL at the top), name
@@ -31,5 +41,8 @@ struct Queries {
     // ?1 batch, ?2 tag
     Statement batchValue;     // -> value
 };
+
+// The condition that a batch row is sound, for queries of the batches table.
+extern const char* const kSoundBatch;
 
 }  // namespace historian

@@ -1,5 +1,7 @@
 #include "adapter/SampleReader.h"
 
+#include <algorithm>
+#include <cmath>
 #include <optional>
 
 #include "adapter/HistorianTime.h"
@@ -13,9 +15,10 @@ constexpr std::int64_t kMaxUnixTicks = runtime::DateTime::MaxTicks - runtime::Da
 
 // A sample as the walk keeps it: interpolated tags need only the number, the
 // others only the box, which is made once per sample and shared by every cell
-// that holds it.
+// that holds it.  A sample whose value is not of its tag's type has none.
 struct Sample {
     std::int64_t time = 0;  // milliseconds
+    bool hasValue = false;
     double number = 0;
     runtime::Object box;
 
@@ -26,18 +29,35 @@ Sample ReadSample(const Statement& statement, const TagInfo& tag, bool interpola
     Sample sample;
     sample.time = ClampUnixMilliseconds(statement.ColumnInt64(0));
     if (interpolated) {
-        sample.number = statement.ColumnDouble(1);
+        sample.hasValue = ReadNumber(statement, 1, sample.number);
     } else {
         sample.box = BoxColumn(statement, 1, tag.type);
+        sample.hasValue = !sample.box.IsNull();
     }
     return sample;
 }
 
-// The value at `ticks`, which lies at or after `before` and before `after`.
+// The value a fraction f of the way from a to b, 0 < f < 1.  Neither form can
+// overflow where it is used: the difference of two numbers of one sign is no
+// larger than either, and two terms of opposite signs cannot add up beyond
+// either.  The result is held between a and b, which rounding could leave.
+double Between(double a, double b, double f) noexcept {
+    if (a == b) return a;
+    const bool sameSign = (a < 0) == (b < 0);
+    const bool finite = std::isfinite(a) && std::isfinite(b);
+    const double value = sameSign && finite ? a + (b - a) * f : a * (1 - f) + b * f;
+    const double low = std::min(a, b);
+    const double high = std::max(a, b);
+    if (value < low) return low;
+    if (value > high) return high;
+    return value;
+}
+
+// The value at `ticks`, which lies after `before` and before `after`.
 runtime::Object Interpolate(const Sample& before, const Sample& after, std::int64_t ticks, TagValueType type) {
     const double fraction =
         static_cast<double>(ticks - before.Ticks()) / static_cast<double>(after.Ticks() - before.Ticks());
-    return BoxNumber(before.number + (after.number - before.number) * fraction, type);
+    return BoxNumber(Between(before.number, after.number, fraction), type);
 }
 
 }  // namespace
@@ -95,12 +115,13 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& 
             next.reset();
             if (after->Step()) next = ReadSample(*after, tag, interpolated);
         }
-        if (!before) continue;
+        // Without a value on either side of t there is nothing to interpolate.
+        if (!before || !before->hasValue) continue;
         runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
         if (!interpolated) {
             row[column] = before->box;
         } else if (next && before->Ticks() != ticks) {
-            row[column] = Interpolate(*before, *next, ticks, tag.type);
+            if (next->hasValue) row[column] = Interpolate(*before, *next, ticks, tag.type);
         } else {
             row[column] = BoxNumber(before->number, tag.type);
         }

@@ -4,7 +4,9 @@
 // At a time t a step tag, a string tag and an integer tag have the value of
 // their newest sample at or before t.  Any other tag is interpolated linearly
 // between the samples on either side of t and keeps its last value after its
-// last sample.  Before the first sample there is no value.
+// last sample.  Before the first sample there is no value, and neither where
+// the sample before t (or, for interpolation, the one after it) holds no value
+// of the tag's type (see TagValue.h).
 #pragma once
 
 #include <cstdint>

@@ -7,18 +7,8 @@
 
 namespace historian {
 
-namespace {
-
-// Beyond the single-precision range a value becomes an infinity of its sign;
-// spelled out so that no conversion ever leaves the range of float.
-float ToSingle(double value) noexcept {
-    constexpr double kMax = std::numeric_limits<float>::max();
-    if (value > kMax) return std::numeric_limits<float>::infinity();
-    if (value < -kMax) return -std::numeric_limits<float>::infinity();
-    return static_cast<float>(value);
-}
-
-}  // namespace
+static_assert(std::numeric_limits<float>::is_iec559 && std::numeric_limits<double>::is_iec559,
+              "float tags rely on IEEE 754 conversion, which rounds to nearest");
 
 TagValueType ParseTagValueType(std::string_view name) {
     if (name == "float") return TagValueType::Float;
@@ -39,18 +29,34 @@ const char* TagValueTypeName(TagValueType type) noexcept {
     return "double";
 }
 
+bool ReadNumber(const Statement& statement, int column, double& rValue) noexcept {
+    const ColumnKind kind = statement.KindOf(column);
+    if (kind != ColumnKind::Integer && kind != ColumnKind::Real) return false;
+    rValue = statement.ColumnDouble(column);
+    return true;
+}
+
 runtime::Object BoxColumn(const Statement& statement, int column, TagValueType type) {
+    const ColumnKind kind = statement.KindOf(column);
     switch (type) {
-    case TagValueType::Float: return runtime::Object::BoxSingle(ToSingle(statement.ColumnDouble(column)));
-    case TagValueType::Double: return runtime::Object::BoxDouble(statement.ColumnDouble(column));
-    case TagValueType::Integer: return runtime::Object::BoxInt64(statement.ColumnInt64(column));
-    case TagValueType::String: return runtime::Object::BoxString(runtime::String::FromUtf8(statement.ColumnText(column)));
+    case TagValueType::Float:
+    case TagValueType::Double: {
+        double number = 0;
+        return ReadNumber(statement, column, number) ? BoxNumber(number, type) : runtime::Object();
+    }
+    case TagValueType::Integer:
+        return kind == ColumnKind::Integer
+                   ? runtime::Object::BoxDouble(static_cast<double>(statement.ColumnInt64(column)))
+                   : runtime::Object();
+    case TagValueType::String:
+        return kind == ColumnKind::Text ? runtime::Object::BoxString(runtime::String::FromUtf8(statement.ColumnText(column)))
+                                        : runtime::Object();
     }
     return runtime::Object();
 }
 
 runtime::Object BoxNumber(double value, TagValueType type) noexcept {
-    if (type == TagValueType::Float) return runtime::Object::BoxSingle(ToSingle(value));
+    if (type == TagValueType::Float) return runtime::Object::BoxSingle(static_cast<float>(value));
     return runtime::Object::BoxDouble(value);
 }
 

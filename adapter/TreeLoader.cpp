@@ -25,12 +25,24 @@ struct NodeRow {
     throw runtime::FileLoadException(runtime::String::FromUtf8("The historian's node tree is damaged: " + reason));
 }
 
+// A reference to a node must be an integer id; anything else would be read
+// as some other node
+// (NULL: no node, allowed for a parent only).
+void CheckNodeReference(const Statement& statement, int column, const char* table, const char* what,
+                        bool nullAllowed) {
+    const ColumnKind kind = statement.KindOf(column);
+    if (kind == ColumnKind::Integer || (kind == ColumnKind::Null && nullAllowed)) return;
+    ThrowBadTree(std::string(table) + " row " + std::to_string(statement.ColumnInt64(0)) + " has the " + what + " '" +
+                 std::string(statement.ColumnText(column)) + "', which is not a node id.");
+}
+
 std::vector<NodeRow> ReadNodeRows(Queries& rQueries) {
     std::vector<NodeRow> rows;
     StatementUse use(rQueries.nodes);
     while (use->Step()) {
         NodeRow row;
         row.id = use->ColumnInt64(0);
+        CheckNodeReference(*use, 1, "nodes", "parent", true);
         if (use->KindOf(1) != ColumnKind::Null) row.parent = use->ColumnInt64(1);
         row.name = std::string(use->ColumnText(2));
         rows.push_back(std::move(row));
@@ -66,6 +78,7 @@ void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, c
              const std::unordered_map<std::int64_t, std::size_t>& byId) {
     StatementUse use(rQueries.tags);
     while (use->Step()) {
+        CheckNodeReference(*use, 1, "tags", "node", false);
         const std::int64_t nodeId = use->ColumnInt64(1);
         const auto node = byId.find(nodeId);
         if (node == byId.end()) {
@@ -83,7 +96,9 @@ void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, c
 }  // namespace
 
 NodeList LoadTree(const std::shared_ptr<HistorianStore>& hStore) {
-    Queries& rQueries = hStore->Use();
+    // One snapshot for the whole tree: nodes and tags of the same commit.
+    HistorianStore::Snapshot snapshot = hStore->Read();
+    Queries& rQueries = snapshot.Statements();
     std::vector<NodeRow> rows = ReadNodeRows(rQueries);
     std::unordered_map<std::int64_t, std::size_t> byId;
     byId.reserve(rows.size());

@@ -33,7 +33,11 @@
  *    connection, node or vector they came from and outlive it.
  *  - The library creates no threads and takes no locks.  Calls on different
  *    connections, vectors and strings are independent; calls on one object
- *    must not overlap a call that frees or changes it.
+ *    must not overlap a call that frees or changes it.  Several threads may
+ *    read through one connection at once (its reads, node and tag queries
+ *    and current time): the access library module makes each such call safe
+ *    and runs them in parallel.  kelbo2_initialize and kelbo2_uninitialize
+ *    may be called from any thread.
  */
 #ifndef KELBO2_H
 #define KELBO2_H
@@ -142,8 +146,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struc
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phNewConfiguration is
  * null; no process is started.
  * KELBO2_STATUS_ERROR: the tool could not be started. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char* szConfiguration,
-                                                                     kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_updateConfiguration(const char* szConfiguration, kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Connections                                                               */
@@ -156,9 +160,12 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char*
  * can differ from the access library's indexes.  The caller closes
  * *phConnection with kelbo2_connectionClose.
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phConnection is null.
- * KELBO2_STATUS_ERROR: the access library's connection could not be made. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionOpen(const char* szConfiguration,
-                                                                kelbo2_connection_struct** phConnection) KELBO2_NOEXCEPT;
+ * KELBO2_STATUS_ERROR: the access library's connection could not be made (its
+ * module writes the reason to the log the configuration names), or its module
+ * was not found: it is looked for only beside the plug-in, and only after
+ * kelbo2_initialize. */
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionOpen(const char* szConfiguration, kelbo2_connection_struct** phConnection) KELBO2_NOEXCEPT;
 
 /* Destroys the connection's tree, then disposes the access library's
  * connection.  Its node and tag handles become invalid; vectors and strings
@@ -203,19 +210,16 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionGetCurrentTime(kelbo2
  * KELBO2_STATUS_INVALID_ARGUMENT: hConnection, phTags or phVector is null,
  * uNumTags is 0, or one of the tag handles is null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection,
-                                                                           kelbo2_tag_struct* const* phTags,
-                                                                           unsigned int uNumTags,
-                                                                           kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                 unsigned int uNumTags, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the value of each tag at one point in time into one new vector,
  * written to *phVector.  Exactly kelbo2_connectionReadHistoricalDataEx with
  * timeStart = timeObservation, timeInterval = 0 and uNumObservations = 1. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(kelbo2_connection_struct* hConnection,
-                                                                              kelbo2_tag_struct* const* phTags,
-                                                                              unsigned int uNumTags,
-                                                                              kelbo2_long timeObservation,
-                                                                              kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the tags at uNumObservations equally spaced points in time, the first
  * at timeStart, each timeInterval seconds after the one before.  On success
@@ -226,24 +230,19 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(ke
  * or one of the tag handles is null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed, or the
  * series is too large. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection,
-                                                                                kelbo2_tag_struct* const* phTags,
-                                                                                unsigned int uNumTags,
-                                                                                kelbo2_long timeStart,
-                                                                                kelbo2_long timeInterval,
-                                                                                unsigned int uNumObservations,
-                                                                                kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                      unsigned int uNumTags, kelbo2_long timeStart, kelbo2_long timeInterval,
+                                      unsigned int uNumObservations, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads each tag's value for the batch named szBatch, using the machine's
  * current time as the hint.  Exactly kelbo2_connectionReadBatchDataEx with
  * timeHint = the low 32 bits of the C runtime's clock; from 2038-01-19
  * 03:14:08 UTC on that hint reads as negative and the call answers
  * KELBO2_STATUS_INVALID_ARGUMENT. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_connection_struct* hConnection,
-                                                                         kelbo2_tag_struct* const* phTags,
-                                                                         unsigned int uNumTags,
-                                                                         const char* szBatch,
-                                                                         kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads each tag's value for the batch that szBatch and timeHint select into
  * one new vector: cell t belongs to phTags[t].  Which batch the pair selects
@@ -252,12 +251,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_
  * null, uNumTags is 0, timeHint is negative, or one of the tag handles is
  * null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo2_connection_struct* hConnection,
-                                                                           kelbo2_tag_struct* const* phTags,
-                                                                           unsigned int uNumTags,
-                                                                           const char* szBatch,
-                                                                           kelbo2_long timeHint,
-                                                                           kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Reads the discrete (sample) data of each tag for the batch that szBatch and
  * timeHint select.  On success phTagVector[t] receives a new vector holding
@@ -267,45 +263,35 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo
  * is null, uNumTags is 0, timeHint is negative, or one of the tag handles is
  * null.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(kelbo2_connection_struct* hConnection,
-                                                                            kelbo2_tag_struct* const* phTags,
-                                                                            unsigned int uNumTags,
-                                                                            const char* szBatch,
-                                                                            kelbo2_long timeHint,
-                                                                            kelbo2_vector_struct** phTagVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct** phTagVector) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Writes: not supported.  Each of the five answers KELBO2_STATUS_NOT_SUPPORTED */
 /* at once; no argument is tested, read or written.                          */
 /* ------------------------------------------------------------------------ */
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalData(kelbo2_connection_struct* hConnection,
-                                                                               kelbo2_tag_struct* const* phTags,
-                                                                               unsigned int uNumTags,
-                                                                               kelbo2_long timeObservation,
-                                                                               kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteHistoricalDataEx(
     kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
     kelbo2_long timeStart, kelbo2_long timeInterval, unsigned int uNumObservations,
     kelbo2_vector_struct* const* phVector) KELBO2_NOEXCEPT;
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchData(kelbo2_connection_struct* hConnection,
-                                                                          kelbo2_tag_struct* const* phTags,
-                                                                          unsigned int uNumTags,
-                                                                          const char* szBatch,
-                                                                          kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchDataEx(kelbo2_connection_struct* hConnection,
-                                                                            kelbo2_tag_struct* const* phTags,
-                                                                            unsigned int uNumTags,
-                                                                            const char* szBatch,
-                                                                            kelbo2_long timeHint,
-                                                                            kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteBatchDataEx(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct* hVector) KELBO2_NOEXCEPT;
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionWriteDiscreteData(
-    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
-    const char* szBatch, kelbo2_long timeHint, kelbo2_vector_struct* const* phTagVector) KELBO2_NOEXCEPT;
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct* const* phTagVector) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Nodes and tags                                                            */
@@ -353,8 +339,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetTag(kelbo2_node_struct* 
  * KELBO2_STATUS_INVALID_ARGUMENT: hNode or phVector is null, timeStart or
  * timeEnd is negative, or timeEnd is less than timeStart.
  * KELBO2_STATUS_ERROR: the access library or the conversion failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode,
-                                                                      kelbo2_long timeStart, kelbo2_long timeEnd,
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode, kelbo2_long timeStart,
+                                                                      kelbo2_long timeEnd,
                                                                       kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Asks the access library for the begin and end of the batch that szBatch
@@ -372,13 +358,15 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetBatchTimes(kelbo2_node_s
  * byte.  The caller frees *phName with kelbo2_stringFree.
  * KELBO2_STATUS_INVALID_ARGUMENT: hTag or phName is null.
  * KELBO2_STATUS_ERROR: memory ran out. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetName(kelbo2_tag_struct* hTag, kelbo2_string_struct** phName) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetName(kelbo2_tag_struct* hTag,
+                                                            kelbo2_string_struct** phName) KELBO2_NOEXCEPT;
 
 /* Asks the access library when the tag's value was last updated and writes
  * it to *ptimeUpdate in Unix seconds (-1 for no time).
  * KELBO2_STATUS_INVALID_ARGUMENT: hTag or ptimeUpdate is null.
  * KELBO2_STATUS_ERROR: the access library failed. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_struct* hTag, kelbo2_long* ptimeUpdate) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_struct* hTag,
+                                                                  kelbo2_long* ptimeUpdate) KELBO2_NOEXCEPT;
 
 /* ------------------------------------------------------------------------ */
 /* Vectors                                                                   */
@@ -392,7 +380,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_tagGetUpdateTime(kelbo2_tag_str
  * kelbo2_vectorFree.
  * KELBO2_STATUS_INVALID_ARGUMENT: uLength is 0 or phVector is null.
  * KELBO2_STATUS_ERROR: memory ran out. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength,
+                                                              kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT;
 
 /* Frees the vector and its cells.  A null hVector does nothing.  Always
  * KELBO2_STATUS_OK. */
@@ -412,7 +401,8 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetType(kelbo2_vector_str
 /* Makes cell uIndex a null cell.
  * KELBO2_STATUS_INVALID_ARGUMENT: hVector is null, or the index is beyond the
  * vector. */
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector, unsigned int uIndex) KELBO2_NOEXCEPT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector,
+                                                               unsigned int uIndex) KELBO2_NOEXCEPT;
 
 /* Makes a new string handle holding every byte of the text of cell uIndex,
  * zero bytes included.  The cell is unchanged; the caller frees *phValue with
@@ -474,6 +464,140 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringFree(kelbo2_string_struct
  * is untouched. */
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCopy(kelbo2_string_struct* hString, char* szBuffer,
                                                             unsigned int* puLength) KELBO2_NOEXCEPT;
+
+/* ------------------------------------------------------------------------ */
+/* Loading the plug-in                                                       */
+/*                                                                           */
+/* The plug-in is one file of a folder that is kept whole: the plug-in       */
+/* (OrvidAccess.Kelbo.so, OrvidAccess.Kelbo.dll on Windows), the runtime     */
+/* library it shares with the access library's modules                       */
+/* (OrvidAccess.Runtime.so or .dll), the access library module               */
+/* OrvidAccess.Adapter.dll and the configuration tool                        */
+/* OrvidAccess.Config.exe.  The plug-in looks for its modules and the tool   */
+/* in its own folder only, never beside the host or on a search path, so the */
+/* folder may lie anywhere.                                                  */
+/*                                                                           */
+/* A host loads the plug-in by its full path, so that exactly that file is   */
+/* loaded and the files it needs are found beside it:                        */
+/*   Linux:   dlopen("/opt/app/kelbo/OrvidAccess.Kelbo.so",                  */
+/*                   RTLD_NOW | RTLD_LOCAL)                                  */
+/*            (the plug-in finds its runtime library through $ORIGIN)        */
+/*   Windows: LoadLibraryExW(L"C:\\App\\Kelbo\\OrvidAccess.Kelbo.dll", NULL, */
+/*                   LOAD_WITH_ALTERED_SEARCH_PATH)                          */
+/*            (a full path with backslashes: a plain LoadLibraryW would     */
+/*            look for OrvidAccess.Runtime.dll beside the host program       */
+/*            instead)                                                       */
+/* It then resolves each function by its undecorated name (dlsym,            */
+/* GetProcAddress) into the pointer type of the same name with the suffix    */
+/* _fn below, calls kelbo2_initialize before the first connection and        */
+/* kelbo2_uninitialize after the last.  Keep the plug-in loaded until the    */
+/* process ends: the modules it loaded stay in the process.                  */
+/* ------------------------------------------------------------------------ */
+
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_initialize_fn)(void);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_uninitialize_fn)(void);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_getIdentity_fn)(kelbo2_string_struct** phIdentity);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_updateConfiguration_fn)(
+    const char* szConfiguration, kelbo2_string_struct** phNewConfiguration);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionOpen_fn)(
+    const char* szConfiguration, kelbo2_connection_struct** phConnection);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionClose_fn)(kelbo2_connection_struct* hConnection);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionGetNumNodes_fn)(
+    kelbo2_connection_struct* hConnection, unsigned int* puNumNodes);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionGetNode_fn)(
+    kelbo2_connection_struct* hConnection, unsigned int uNodeIndex, kelbo2_node_struct** phNode);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionGetCurrentTime_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_long* ptimeCurrent);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionReadCurrentData_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_vector_struct** phVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionReadHistoricalData_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct** phVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionReadHistoricalDataEx_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeStart, kelbo2_long timeInterval, unsigned int uNumObservations, kelbo2_vector_struct** phVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionReadBatchData_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    const char* szBatch, kelbo2_vector_struct** phVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionReadBatchDataEx_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    const char* szBatch, kelbo2_long timeHint, kelbo2_vector_struct** phVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionReadDiscreteData_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    const char* szBatch, kelbo2_long timeHint, kelbo2_vector_struct** phTagVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionWriteHistoricalData_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct* hVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionWriteHistoricalDataEx_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeStart, kelbo2_long timeInterval, unsigned int uNumObservations,
+    kelbo2_vector_struct* const* phVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionWriteBatchData_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    const char* szBatch, kelbo2_vector_struct* hVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionWriteBatchDataEx_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    const char* szBatch, kelbo2_long timeHint, kelbo2_vector_struct* hVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_connectionWriteDiscreteData_fn)(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    const char* szBatch, kelbo2_long timeHint, kelbo2_vector_struct* const* phTagVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_nodeGetName_fn)(
+    kelbo2_node_struct* hNode, kelbo2_string_struct** phName);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_nodeGetNumNodes_fn)(
+    kelbo2_node_struct* hNode, unsigned int* puNumNodes);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_nodeGetNode_fn)(
+    kelbo2_node_struct* hNode, unsigned int uNodeIndex, kelbo2_node_struct** phNode);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_nodeGetNumTags_fn)(kelbo2_node_struct* hNode, unsigned int* puNumTags);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_nodeGetTag_fn)(
+    kelbo2_node_struct* hNode, unsigned int uTagIndex, kelbo2_tag_struct** phTag);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_nodeGetActiveBatches_fn)(
+    kelbo2_node_struct* hNode, kelbo2_long timeStart, kelbo2_long timeEnd, kelbo2_vector_struct** phVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_nodeGetBatchTimes_fn)(
+    kelbo2_node_struct* hNode, const char* szBatch, kelbo2_long timeHint, kelbo2_long* ptimeStart,
+    kelbo2_long* ptimeEnd);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_tagGetName_fn)(kelbo2_tag_struct* hTag, kelbo2_string_struct** phName);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_tagGetUpdateTime_fn)(
+    kelbo2_tag_struct* hTag, kelbo2_long* ptimeUpdate);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorCreate_fn)(
+    unsigned int uLength, kelbo2_vector_struct** phVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorFree_fn)(kelbo2_vector_struct* hVector);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorGetLength_fn)(
+    kelbo2_vector_struct* hVector, unsigned int* puLength);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorGetType_fn)(
+    kelbo2_vector_struct* hVector, unsigned int uIndex, kelbo2_value_type_enum* peValueType);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorSetNull_fn)(kelbo2_vector_struct* hVector, unsigned int uIndex);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorGetString_fn)(
+    kelbo2_vector_struct* hVector, unsigned int uIndex, kelbo2_string_struct** phValue);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorSetString_fn)(
+    kelbo2_vector_struct* hVector, unsigned int uIndex, const char* szValue);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorGetFloat_fn)(
+    kelbo2_vector_struct* hVector, unsigned int uIndex, float* pfValue);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_vectorSetFloat_fn)(
+    kelbo2_vector_struct* hVector, unsigned int uIndex, float fValue);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_stringCreate_fn)(
+    const char* szString, kelbo2_string_struct** phString);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_stringFree_fn)(kelbo2_string_struct* hString);
+typedef kelbo2_status_enum (KELBO2_CALL *kelbo2_stringCopy_fn)(
+    kelbo2_string_struct* hString, char* szBuffer, unsigned int* puLength);
+
+/* Every exported function's name without its prefix, for a host that builds
+ * a table of pointers: #define X(name) kelbo2_##name##_fn name; */
+#define KELBO2_FOR_EACH_FUNCTION(X) \
+    X(initialize) X(uninitialize) X(getIdentity) X(updateConfiguration)     \
+    X(connectionOpen) X(connectionClose) X(connectionGetNumNodes)           \
+    X(connectionGetNode) X(connectionGetCurrentTime)                        \
+    X(connectionReadCurrentData) X(connectionReadHistoricalData)            \
+    X(connectionReadHistoricalDataEx) X(connectionReadBatchData)            \
+    X(connectionReadBatchDataEx) X(connectionReadDiscreteData)              \
+    X(connectionWriteHistoricalData) X(connectionWriteHistoricalDataEx)     \
+    X(connectionWriteBatchData) X(connectionWriteBatchDataEx)               \
+    X(connectionWriteDiscreteData) X(nodeGetName) X(nodeGetNumNodes)        \
+    X(nodeGetNode) X(nodeGetNumTags) X(nodeGetTag) X(nodeGetActiveBatches)  \
+    X(nodeGetBatchTimes) X(tagGetName) X(tagGetUpdateTime) X(vectorCreate)  \
+    X(vectorFree) X(vectorGetLength) X(vectorGetType) X(vectorSetNull)      \
+    X(vectorGetString) X(vectorSetString) X(vectorGetFloat)                 \
+    X(vectorSetFloat) X(stringCreate) X(stringFree) X(stringCopy)
 
 #ifdef __cplusplus
 }

@@ -26,9 +26,11 @@ std::string ToolPath() {
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char* szConfiguration,
-                                                                     kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT {
-    if (szConfiguration == nullptr || phNewConfiguration == nullptr) return KELBO2_STATUS_INVALID_ARGUMENT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_updateConfiguration(const char* szConfiguration, kelbo2_string_struct** phNewConfiguration) KELBO2_NOEXCEPT {
+    if (szConfiguration == nullptr || phNewConfiguration == nullptr) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
     return kelbo::StatusFrame([&] {
         // The result is made before the start, so that once the tool runs
         // nothing is left that could fail.
@@ -37,8 +39,7 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_updateConfiguration(const char*
         // become U+FFFD), as its single argument: no shell, no quoting.
         const std::string argument =
             kelbo::ManagedStringToBasicString(kelbo::BasicStringToManagedString(*pNewConfiguration));
-        std::string error;
-        if (!platform::StartProcess(ToolPath(), argument, &error)) return KELBO2_STATUS_ERROR;
+        if (!platform::StartProcess(ToolPath(), argument, nullptr)) return KELBO2_STATUS_ERROR;
         *phNewConfiguration = kelbo::ToHandle(pNewConfiguration.release());
         return KELBO2_STATUS_OK;
     });

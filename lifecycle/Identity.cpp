@@ -5,11 +5,9 @@
 #include "values/StringHandle.h"
 #include "interface/kelbo2.h"
 
-// The build instant comes from the build system (SOURCE_DATE_EPOCH when set,
-// for reproducible builds).
-#ifndef KELBO_BUILD_EPOCH
-#error "KELBO_BUILD_EPOCH must give the build instant in seconds since the Unix epoch"
-#endif
+// The build instant, written by the build (SOURCE_DATE_EPOCH when set, for
+// reproducible builds).
+#include "lifecycle/BuildInstant.h"
 
 namespace {
 
@@ -23,7 +21,9 @@ constexpr kelbo::IdentityText kIdentity = kelbo::FormatIdentity(KELBO_BUILD_EPOC
 extern "C" {
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struct** phIdentity) KELBO2_NOEXCEPT {
-    if (phIdentity == nullptr) return KELBO2_STATUS_INVALID_ARGUMENT;
+    if (phIdentity == nullptr) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
     return kelbo::StatusFrame([&] { return kelbo::CreateStringHandle(kIdentity.text, phIdentity); });
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/CivilDate.h"
+
 namespace kelbo {
 
 constexpr std::size_t kIdentityLength = 41;
@@ -16,34 +18,6 @@ struct IdentityText {
 };
 
 namespace identity_detail {
-
-struct CivilTime {
-    std::int64_t year;
-    unsigned month;  // 1..12
-    unsigned day;    // 1..31
-    unsigned secondOfDay;
-};
-
-// Days since 1970-01-01 to a proleptic Gregorian date (H. Hinnant's
-// civil_from_days), exact for every representable day.
-constexpr CivilTime ToCivilTime(std::int64_t unixSeconds) {
-    std::int64_t days = unixSeconds / 86400;
-    std::int64_t second = unixSeconds % 86400;
-    if (second < 0) {
-        second += 86400;
-        --days;
-    }
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const auto dayOfEra = static_cast<unsigned>(days - era * 146097);
-    const unsigned yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const unsigned dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const unsigned shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const unsigned day = dayOfYear - (153 * shiftedMonth + 2) / 5 + 1;
-    const unsigned month = shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9;
-    const std::int64_t year = static_cast<std::int64_t>(yearOfEra) + era * 400 + (month <= 2 ? 1 : 0);
-    return CivilTime{year, month, day, static_cast<unsigned>(second)};
-}
 
 constexpr char Digit(std::int64_t value) { return static_cast<char>('0' + value % 10); }
 
@@ -56,7 +30,8 @@ constexpr char Digit(std::int64_t value) { return static_cast<char>('0' + value 
 constexpr IdentityText FormatIdentity(std::int64_t unixSeconds) {
     constexpr char kProduct[] = "Orvid Access Kelbo (";
     constexpr char kMonths[] = "JanFebMarAprMayJunJulAugSepOctNovDec";
-    const identity_detail::CivilTime t = identity_detail::ToCivilTime(unixSeconds);
+    const runtime::CivilDayAndSecond instant = runtime::SplitUnixSeconds(unixSeconds);
+    const runtime::CivilDate t = runtime::CivilFromDays(instant.days);
     IdentityText result{};
     std::size_t at = 0;
     for (std::size_t i = 0; kProduct[i] != '\0'; ++i) result.text[at++] = kProduct[i];
@@ -67,7 +42,8 @@ constexpr IdentityText FormatIdentity(std::int64_t unixSeconds) {
     result.text[at++] = ' ';
     for (std::int64_t scale = 1000; scale > 0; scale /= 10) result.text[at++] = identity_detail::Digit(t.year / scale);
     result.text[at++] = ' ';
-    const unsigned fields[] = {t.secondOfDay / 3600, t.secondOfDay / 60 % 60, t.secondOfDay % 60};
+    const std::int64_t fields[] = {instant.secondOfDay / 3600, instant.secondOfDay / 60 % 60,
+                                   instant.secondOfDay % 60};
     for (std::size_t i = 0; i < 3; ++i) {
         if (i > 0) result.text[at++] = ':';
         result.text[at++] = identity_detail::Digit(fields[i] / 10);

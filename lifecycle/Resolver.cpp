@@ -21,9 +21,8 @@ const orvid::ModuleDescriptor* LoadModuleBesidePlugin(const std::string& fileNam
     // Without our own path the directory would fall back to a relative one,
     // which the loader would resolve against the current directory.
     if (ownPath.empty()) return nullptr;
-    std::string error;
     const platform::ModuleHandle module =
-        platform::LoadModuleFile(platform::JoinPath(platform::DirectoryOf(ownPath), fileName), &error);
+        platform::LoadModuleFile(platform::JoinPath(platform::DirectoryOf(ownPath), fileName), nullptr);
     if (module.native == nullptr) return nullptr;
     const auto entry =
         reinterpret_cast<orvid::ModuleEntryFunction>(platform::FindModuleSymbol(module, ORVID_ACCESS_MODULE_ENTRY));

@@ -57,10 +57,10 @@ void Node::GetBatchInfo(const char* szBatch, std::int64_t timeHint, std::int64_t
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode,
-                                                                      kelbo2_long timeStart, kelbo2_long timeEnd,
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_node_struct* hNode, kelbo2_long timeStart,
+                                                                      kelbo2_long timeEnd,
                                                                       kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
-    if (!hNode || timeStart < 0 || timeEnd < 0 || timeEnd < timeStart || !phVector) {
+    if (hNode == nullptr || timeStart < 0 || timeEnd < 0 || timeEnd < timeStart || phVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
     return kelbo::StatusFrame([&] {
@@ -74,7 +74,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetActiveBatches(kelbo2_nod
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_nodeGetBatchTimes(kelbo2_node_struct* hNode, const char* szBatch,
                                                                    kelbo2_long timeHint, kelbo2_long* ptimeStart,
                                                                    kelbo2_long* ptimeEnd) KELBO2_NOEXCEPT {
-    if (!hNode || !szBatch || timeHint < 0 || !ptimeStart || !ptimeEnd) return KELBO2_STATUS_INVALID_ARGUMENT;
+    if (hNode == nullptr || szBatch == nullptr || timeHint < 0 || ptimeStart == nullptr || ptimeEnd == nullptr) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
     return kelbo::StatusFrame([&] {
         std::int64_t timeStart = 0;
         std::int64_t timeEnd = 0;

@@ -41,7 +41,10 @@ private:
     void BuildChildren(orvid::ILogger& logger);
     void BuildTags(orvid::ILogger& logger);
 
-    [[maybe_unused]] Connection* m_pConnection;  // the owner; kept for debugging, never read
+    // The owning connection.  The tree keeps its back-pointers as the model
+    // prescribes: each node knows its connection and each tag its node, though
+    // no query reads them.
+    [[maybe_unused]] Connection* m_pConnection;
     runtime::Ref<orvid::INode> m_hNode;
     BasicString m_strName;
     std::vector<std::unique_ptr<Tag>> m_vecTags;

@@ -27,7 +27,9 @@ public:
     std::int64_t GetUpdateTime() const;
 
 private:
-    [[maybe_unused]] Node* m_pNode;  // the owning node, kept though nothing reads it
+    // The owning node, a back-pointer the model prescribes (see Node), though
+    // no query reads it.
+    [[maybe_unused]] Node* m_pNode;
     runtime::Ref<orvid::ITag> m_hTag;
     BasicString m_strName;
 };

@@ -32,6 +32,10 @@ std::string OwnModulePath();
 std::string DirectoryOf(const std::string& path);
 // The path of a file name in a directory.
 std::string JoinPath(const std::string& directory, const std::string& fileName);
+// A path made absolute against the current directory, for a loader that takes
+// full paths only; an absolute path, or one that cannot be made absolute, is
+// given back as it is.
+std::string AbsolutePath(const std::string& path);
 
 // A loaded module; never unloaded, since objects it made may outlive any
 // reference the loader could count.
@@ -39,7 +43,8 @@ struct ModuleHandle {
     void* native = nullptr;
 };
 // Loads the module at exactly this full path, searching nowhere else.  On
-// failure returns a null handle and describes the reason in *pError.
+// failure returns a null handle and describes the reason in *pError, unless
+// pError is null.
 ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError);
 // The address of an exported function of a loaded module, or null.
 void* FindModuleSymbol(ModuleHandle module, const char* name);
@@ -51,7 +56,8 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Starts the program at exactly this path with one argument, passed through
 // unchanged (no shell, no quoting left to interpretation), and returns without
-// waiting.  Returns false, with the reason in *pError, if it could not start.
+// waiting.  Returns false, with the reason in *pError unless pError is null,
+// if it could not start.
 bool StartProcess(const std::string& programPath, const std::string& argument, std::string* pError);
 
 }  // namespace platform

@@ -25,13 +25,11 @@ std::unique_ptr<Vector> Connection::ReadBatchData(const TagList& rvecTags, const
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo2_connection_struct* hConnection,
-                                                                           kelbo2_tag_struct* const* phTags,
-                                                                           unsigned int uNumTags,
-                                                                           const char* szBatch,
-                                                                           kelbo2_long timeHint,
-                                                                           kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
-    if (!hConnection || !phTags || uNumTags == 0 || !szBatch || timeHint < 0 || !phVector) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
+    if (hConnection == nullptr || phTags == nullptr || uNumTags == 0 || szBatch == nullptr || timeHint < 0 ||
+        phVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
     return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
@@ -44,11 +42,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchDataEx(kelbo
 // The hint is the machine's own clock, not the server's.  Narrowed like every
 // time at the interface, it reads as negative from 2038-01-19 03:14:08 UTC on,
 // and the extended form then refuses it.
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(kelbo2_connection_struct* hConnection,
-                                                                         kelbo2_tag_struct* const* phTags,
-                                                                         unsigned int uNumTags,
-                                                                         const char* szBatch,
-                                                                         kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadBatchData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     const kelbo2_long timeHint = kelbo::NarrowTime(platform::CurrentUnixTime());
     return kelbo2_connectionReadBatchDataEx(hConnection, phTags, uNumTags, szBatch, timeHint, phVector);
 }

@@ -20,11 +20,12 @@ std::unique_ptr<Vector> Connection::ReadCurrentData(const TagList& rvecTags) con
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection,
-                                                                           kelbo2_tag_struct* const* phTags,
-                                                                           unsigned int uNumTags,
-                                                                           kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
-    if (!hConnection || !phTags || uNumTags == 0 || !phVector) return KELBO2_STATUS_INVALID_ARGUMENT;
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadCurrentData(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                 unsigned int uNumTags, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
+    if (hConnection == nullptr || phTags == nullptr || uNumTags == 0 || phVector == nullptr) {
+        return KELBO2_STATUS_INVALID_ARGUMENT;
+    }
     return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
         std::unique_ptr<kelbo::Vector> pVector = kelbo::GetConnection(hConnection)->ReadCurrentData(vecTags);
         *phVector = kelbo::ToHandle(pVector.release());

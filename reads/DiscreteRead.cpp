@@ -38,13 +38,11 @@ std::unique_ptr<Matrix> Connection::ReadDiscreteData(const TagList& rvecTags, co
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(kelbo2_connection_struct* hConnection,
-                                                                            kelbo2_tag_struct* const* phTags,
-                                                                            unsigned int uNumTags,
-                                                                            const char* szBatch,
-                                                                            kelbo2_long timeHint,
-                                                                            kelbo2_vector_struct** phTagVector) KELBO2_NOEXCEPT {
-    if (!hConnection || !phTags || uNumTags == 0 || !szBatch || timeHint < 0 || !phTagVector) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadDiscreteData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags, const char* szBatch,
+    kelbo2_long timeHint, kelbo2_vector_struct** phTagVector) KELBO2_NOEXCEPT {
+    if (hConnection == nullptr || phTags == nullptr || uNumTags == 0 || szBatch == nullptr || timeHint < 0 ||
+        phTagVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
     return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {

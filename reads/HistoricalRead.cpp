@@ -22,9 +22,14 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
 
     // The rows are read again here: one that the access library replaced is
     // converted as it now is, and one it set to null leaves its cells null.
+    // Each row is let go once converted, so that a value is held in both
+    // forms for one row at a time rather than for the whole series.
     auto pMatrix = std::make_unique<Matrix>(uNumObservations, rvecTags.size());
-    const runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
-    for (std::uint64_t r = 0; r < uNumObservations; ++r) ManagedArrayToVector(phRows[r], pMatrix->GetRow(r));
+    runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
+    for (std::uint64_t r = 0; r < uNumObservations; ++r) {
+        ManagedArrayToVector(phRows[r], pMatrix->GetRow(r));
+        phRows[r].reset();
+    }
     return pMatrix;
 }
 
@@ -32,15 +37,12 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection,
-                                                                                kelbo2_tag_struct* const* phTags,
-                                                                                unsigned int uNumTags,
-                                                                                kelbo2_long timeStart,
-                                                                                kelbo2_long timeInterval,
-                                                                                unsigned int uNumObservations,
-                                                                                kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
-    if (!hConnection || !phTags || uNumTags == 0 || timeStart < 0 || timeInterval < 0 || uNumObservations == 0 ||
-        !phVector) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL
+kelbo2_connectionReadHistoricalDataEx(kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags,
+                                      unsigned int uNumTags, kelbo2_long timeStart, kelbo2_long timeInterval,
+                                      unsigned int uNumObservations, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
+    if (hConnection == nullptr || phTags == nullptr || uNumTags == 0 || timeStart < 0 || timeInterval < 0 ||
+        uNumObservations == 0 || phVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
     return kelbo::ReadFrame(phTags, uNumTags, [&](const kelbo::TagList& vecTags) {
@@ -53,11 +55,9 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalDataEx(
     });
 }
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(kelbo2_connection_struct* hConnection,
-                                                                              kelbo2_tag_struct* const* phTags,
-                                                                              unsigned int uNumTags,
-                                                                              kelbo2_long timeObservation,
-                                                                              kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_connectionReadHistoricalData(
+    kelbo2_connection_struct* hConnection, kelbo2_tag_struct* const* phTags, unsigned int uNumTags,
+    kelbo2_long timeObservation, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     return kelbo2_connectionReadHistoricalDataEx(hConnection, phTags, uNumTags, timeObservation, 0, 1, phVector);
 }
 

@@ -22,7 +22,7 @@ bool MakeTagList(kelbo2_tag_struct* const* phTags, unsigned int uNumTags, TagLis
     rvecTags.reserve(uNumTags);
     for (unsigned int i = 0; i < uNumTags; ++i) {
         const Tag* pTag = GetTag(phTags[i]);
-        if (!pTag) {
+        if (pTag == nullptr) {
             rvecTags.clear();
             return false;
         }

@@ -31,7 +31,9 @@ template <class Read>
 kelbo2_status_enum ReadFrame(kelbo2_tag_struct* const* phTags, unsigned int uNumTags, Read&& read) noexcept {
     return StatusFrame([&] {
         TagList vecTags;
-        if (!MakeTagList(phTags, uNumTags, vecTags)) return KELBO2_STATUS_INVALID_ARGUMENT;
+        if (!MakeTagList(phTags, uNumTags, vecTags)) {
+            return KELBO2_STATUS_INVALID_ARGUMENT;
+        }
         read(static_cast<const TagList&>(vecTags));
         return KELBO2_STATUS_OK;
     });

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "platform/Platform.h"
+#include "runtime/CivilDate.h"
 #include "runtime/Exception.h"
 
 namespace runtime {
@@ -11,27 +12,9 @@ namespace {
 
 constexpr std::int64_t kTicksPerSecond = TimeSpan::TicksPerSecond;
 
-// Days from 0001-01-01 to the given proleptic Gregorian date.
-std::int64_t DaysFromCivil(int year, int month, int day) {
-    static const int kCumulative[] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    const std::int64_t y = year - 1;
-    std::int64_t days = y * 365 + y / 4 - y / 100 + y / 400 + kCumulative[month - 1] + (day - 1);
-    if (leap && month > 2) ++days;
-    return days;
-}
-
-int DaysInMonth(int year, int month) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
-
-std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
-    std::int64_t q = a / b;
-    if ((a % b != 0) && ((a < 0) != (b < 0))) --q;
-    return q;
-}
+// Days from 0001-01-01, where the runtime's ticks begin, to 1970-01-01.
+constexpr std::int64_t kDaysBeforeUnixEpoch = DateTime::UnixEpochTicks / kTicksPerSecond / kSecondsPerDay;
+static_assert(DaysFromCivil(1, 1, 1) == -kDaysBeforeUnixEpoch, "the calendar and the tick count disagree");
 
 std::int64_t Clamp(std::int64_t ticks) {
     if (ticks < DateTime::MinTicks) return DateTime::MinTicks;
@@ -81,7 +64,8 @@ DateTime::DateTime(int year, int month, int day, int hour, int minute, int secon
         millisecond > 999) {
         throw ArgumentOutOfRangeException(String(u"Year, Month, and Day parameters describe an un-representable DateTime."));
     }
-    const std::int64_t seconds = DaysFromCivil(year, month, day) * 86'400 + hour * 3'600 + minute * 60 + second;
+    const std::int64_t days = DaysFromCivil(year, month, day) + kDaysBeforeUnixEpoch;
+    const std::int64_t seconds = days * kSecondsPerDay + hour * 3'600 + minute * 60 + second;
     m_ticks = seconds * kTicksPerSecond + millisecond * TimeSpan::TicksPerMillisecond;
 }
 
@@ -95,14 +79,14 @@ DateTime DateTime::UtcNow() { return DateTime(UnixEpochTicks + platform::Current
 
 DateTime DateTime::ToUniversalTime() const {
     if (m_kind == DateTimeKind::Utc) return *this;
-    const std::int64_t localSeconds = FloorDiv(m_ticks - UnixEpochTicks, kTicksPerSecond);
+    const std::int64_t localSeconds = FloorDivide(m_ticks - UnixEpochTicks, kTicksPerSecond);
     const std::int64_t offset = LocalToUtcOffsetSeconds(localSeconds);
     return DateTime(Clamp(m_ticks - offset * kTicksPerSecond), DateTimeKind::Utc);
 }
 
 DateTime DateTime::ToLocalTime() const {
     if (m_kind == DateTimeKind::Local) return *this;
-    const std::int64_t utcSeconds = FloorDiv(m_ticks - UnixEpochTicks, kTicksPerSecond);
+    const std::int64_t utcSeconds = FloorDivide(m_ticks - UnixEpochTicks, kTicksPerSecond);
     const std::int64_t offset = platform::LocalOffsetAt(utcSeconds).seconds;
     return DateTime(Clamp(m_ticks + offset * kTicksPerSecond), DateTimeKind::Local);
 }

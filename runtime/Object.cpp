@@ -1,130 +1,92 @@
 #include "runtime/Object.h"
 
+#include <atomic>
+#include <utility>
+
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 
 namespace runtime {
 
+static_assert(sizeof(Object) == 16, "a slot is a type and one reference or value");
+
 OtherObject::~OtherObject() = default;
 
-Object Object::BoxSingle(float value) noexcept {
+// A reference count shared by all slots that hold the box, and the value.
+class Object::Box {
+public:
+    Box() noexcept = default;
+    Box(const Box&) = delete;
+    Box& operator=(const Box&) = delete;
+    virtual ~Box() = default;
+
+    void AddReference() noexcept { m_references.fetch_add(1, std::memory_order_relaxed); }
+    // Frees the box with its last reference.
+    void DropReference() noexcept {
+        if (m_references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete this;
+    }
+
+private:
+    std::atomic<long> m_references{1};
+};
+
+namespace {
+
+template <class T>
+class ValueBox final : public Object::Box {
+public:
+    explicit ValueBox(T value) : m_value(std::move(value)) {}
+    const T& Value() const noexcept { return m_value; }
+
+private:
+    const T m_value;
+};
+
+template <class T>
+const T& BoxedValue(Object::Box* pBox) noexcept {
+    return static_cast<const ValueBox<T>*>(pBox)->Value();
+}
+
+}  // namespace
+
+Object Object::Boxed(TypeCode type, Box* pBox) noexcept {
     Object o;
-    o.m_type = TypeCode::Single;
-    o.m_value.f = value;
+    o.m_type = type;
+    o.m_value.box = pBox;
     return o;
 }
 
-Object Object::BoxDouble(double value) noexcept {
-    Object o;
-    o.m_type = TypeCode::Double;
-    o.m_value.d = value;
-    return o;
-}
+void Object::AddBoxReference(Box* pBox) noexcept { pBox->AddReference(); }
 
-Object Object::BoxInt32(std::int32_t value) noexcept {
-    Object o;
-    o.m_type = TypeCode::Int32;
-    o.m_value.i = value;
-    return o;
-}
+void Object::DropBoxReference(Box* pBox) noexcept { pBox->DropReference(); }
 
-Object Object::BoxInt64(std::int64_t value) noexcept {
-    Object o;
-    o.m_type = TypeCode::Int64;
-    o.m_value.l = value;
-    return o;
-}
-
-Object Object::BoxBoolean(bool value) noexcept {
-    Object o;
-    o.m_type = TypeCode::Boolean;
-    o.m_value.b = value;
-    return o;
-}
-
-Object Object::BoxDateTime(DateTime value) noexcept {
-    Object o;
-    o.m_type = TypeCode::DateTime;
-    o.m_dateTime = value;
-    return o;
-}
-
-Object Object::BoxDecimal(const Decimal& value) {
-    Object o;
-    o.m_type = TypeCode::Decimal;
-    o.m_ref = std::make_shared<const Decimal>(value);
-    return o;
-}
+Object Object::BoxDecimal(const Decimal& value) { return Boxed(TypeCode::Decimal, new ValueBox<Decimal>(value)); }
 
 Object Object::BoxString(const String& value) {
-    Object o;
-    if (value.IsNull()) return o;
-    o.m_type = TypeCode::String;
-    o.m_string = value;
-    return o;
+    if (value.IsNull()) return Object();
+    return Boxed(TypeCode::String, new ValueBox<String>(value));
 }
 
-Object Object::BoxArray(Ref<ObjectArray> value) noexcept {
-    Object o;
-    if (!value) return o;
-    o.m_type = TypeCode::Array;
-    o.m_ref = std::move(value);
-    return o;
+Object Object::BoxArray(Ref<ObjectArray> value) {
+    if (!value) return Object();
+    return Boxed(TypeCode::Array, new ValueBox<Ref<ObjectArray>>(std::move(value)));
 }
 
-Object Object::BoxOther(Ref<OtherObject> value) noexcept {
-    Object o;
-    if (!value) return o;
-    o.m_type = TypeCode::Other;
-    o.m_ref = std::move(value);
-    return o;
+Object Object::BoxOther(Ref<OtherObject> value) {
+    if (!value) return Object();
+    return Boxed(TypeCode::Other, new ValueBox<Ref<OtherObject>>(std::move(value)));
 }
 
 void Object::ThrowCast() { throw InvalidCastException(); }
 
-float Object::UnboxSingle() const {
-    if (m_type != TypeCode::Single) ThrowCast();
-    return m_value.f;
-}
-
-double Object::UnboxDouble() const {
-    if (m_type != TypeCode::Double) ThrowCast();
-    return m_value.d;
-}
-
-std::int32_t Object::UnboxInt32() const {
-    if (m_type != TypeCode::Int32) ThrowCast();
-    return m_value.i;
-}
-
-std::int64_t Object::UnboxInt64() const {
-    if (m_type != TypeCode::Int64) ThrowCast();
-    return m_value.l;
-}
-
-bool Object::UnboxBoolean() const {
-    if (m_type != TypeCode::Boolean) ThrowCast();
-    return m_value.b;
-}
-
-DateTime Object::UnboxDateTime() const {
-    if (m_type != TypeCode::DateTime) ThrowCast();
-    return m_dateTime;
-}
-
-const Decimal& Object::UnboxDecimal() const {
-    if (m_type != TypeCode::Decimal) ThrowCast();
-    return *static_cast<const Decimal*>(m_ref.get());
-}
-
 const String& Object::UnboxString() const {
     if (m_type != TypeCode::String) ThrowCast();
-    return m_string;
+    return BoxedValue<String>(m_value.box);
 }
 
 Ref<ObjectArray> Object::UnboxArray() const {
     if (m_type != TypeCode::Array) ThrowCast();
-    return std::const_pointer_cast<ObjectArray>(std::static_pointer_cast<const ObjectArray>(m_ref));
+    return BoxedValue<Ref<ObjectArray>>(m_value.box);
 }
 
 }  // namespace runtime

@@ -1,11 +1,14 @@
 // A slot of a runtime object array: a null reference or a boxed value whose
 // exact runtime type can be asked.  Boxed values are immutable, so a slot
-// holds numbers by value and texts and arrays by shared reference; copying a
-// slot copies the reference, as in the runtime.
+// holds numbers and date-times by value and texts, decimals, arrays and other
+// objects by a counted reference to one shared box; copying a slot copies the
+// reference, as in the runtime.  A slot is 16 bytes, the size of a managed
+// reference and its type, since reads hold one per value.
 #pragma once
 
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 #include "runtime/DateTime.h"
 #include "runtime/Ref.h"
@@ -52,48 +55,96 @@ class RUNTIME_API Object {
 public:
     Object() noexcept = default;
     Object(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
+    Object(const Object& other) noexcept : m_type(other.m_type), m_kind(other.m_kind), m_value(other.m_value) {
+        if (HoldsBox()) AddBoxReference(m_value.box);
+    }
+    Object(Object&& other) noexcept : m_type(other.m_type), m_kind(other.m_kind), m_value(other.m_value) {
+        other.m_type = TypeCode::Null;
+    }
+    Object& operator=(const Object& other) noexcept {
+        Object copy(other);
+        Swap(copy);
+        return *this;
+    }
+    Object& operator=(Object&& other) noexcept {
+        Object taken(std::move(other));
+        Swap(taken);
+        return *this;
+    }
+    ~Object() {
+        if (HoldsBox()) DropBoxReference(m_value.box);
+    }
 
-    static Object BoxSingle(float value) noexcept;
-    static Object BoxDouble(double value) noexcept;
-    static Object BoxInt32(std::int32_t value) noexcept;
-    static Object BoxInt64(std::int64_t value) noexcept;
-    static Object BoxBoolean(bool value) noexcept;
-    static Object BoxDateTime(DateTime value) noexcept;
+    static Object BoxSingle(float value) noexcept { return Scalar(TypeCode::Single, &Value::f, value); }
+    static Object BoxDouble(double value) noexcept { return Scalar(TypeCode::Double, &Value::d, value); }
+    static Object BoxInt32(std::int32_t value) noexcept { return Scalar(TypeCode::Int32, &Value::i, value); }
+    static Object BoxInt64(std::int64_t value) noexcept { return Scalar(TypeCode::Int64, &Value::l, value); }
+    static Object BoxBoolean(bool value) noexcept { return Scalar(TypeCode::Boolean, &Value::b, value); }
+    static Object BoxDateTime(DateTime value) noexcept {
+        Object o = Scalar(TypeCode::DateTime, &Value::l, value.Ticks());
+        o.m_kind = value.Kind();
+        return o;
+    }
     static Object BoxDecimal(const Decimal& value);
     // A null string gives a null object, as boxing a null reference does.
     static Object BoxString(const String& value);
-    static Object BoxArray(Ref<ObjectArray> value) noexcept;
-    static Object BoxOther(Ref<OtherObject> value) noexcept;
+    static Object BoxArray(Ref<ObjectArray> value);
+    static Object BoxOther(Ref<OtherObject> value);
 
     TypeCode GetTypeCode() const noexcept { return m_type; }
     bool IsNull() const noexcept { return m_type == TypeCode::Null; }
 
     // Each throws InvalidCastException unless the type is exactly the one named.
-    float UnboxSingle() const;
-    double UnboxDouble() const;
-    std::int32_t UnboxInt32() const;
-    std::int64_t UnboxInt64() const;
-    bool UnboxBoolean() const;
-    DateTime UnboxDateTime() const;
-    const Decimal& UnboxDecimal() const;
+    float UnboxSingle() const { return Unbox(TypeCode::Single, &Value::f); }
+    double UnboxDouble() const { return Unbox(TypeCode::Double, &Value::d); }
+    std::int32_t UnboxInt32() const { return Unbox(TypeCode::Int32, &Value::i); }
+    std::int64_t UnboxInt64() const { return Unbox(TypeCode::Int64, &Value::l); }
     const String& UnboxString() const;
     Ref<ObjectArray> UnboxArray() const;
 
-private:
-    [[noreturn]] static void ThrowCast();
+    // The shared, immutable content of a slot that holds a reference; defined
+    // in the runtime library alone, which makes and frees every box.
+    class Box;
 
-    TypeCode m_type = TypeCode::Null;
-    union {
+private:
+    union Value {
         float f;
         double d;
         std::int32_t i;
-        std::int64_t l;
+        std::int64_t l;  // also the ticks of a DateTime
         bool b;
-    } m_value{};
-    DateTime m_dateTime;
-    // String, Decimal, ObjectArray and Other objects.
-    std::shared_ptr<const void> m_ref;
-    String m_string;
+        Box* box;
+    };
+
+    template <class T>
+    static Object Scalar(TypeCode type, T Value::*member, T value) noexcept {
+        Object o;
+        o.m_type = type;
+        o.m_value.*member = value;
+        return o;
+    }
+    template <class T>
+    T Unbox(TypeCode type, T Value::*member) const {
+        if (m_type != type) ThrowCast();
+        return m_value.*member;
+    }
+    static Object Boxed(TypeCode type, Box* pBox) noexcept;
+    bool HoldsBox() const noexcept {
+        return m_type == TypeCode::String || m_type == TypeCode::Decimal || m_type == TypeCode::Array ||
+               m_type == TypeCode::Other;
+    }
+    void Swap(Object& other) noexcept {
+        std::swap(m_type, other.m_type);
+        std::swap(m_kind, other.m_kind);
+        std::swap(m_value, other.m_value);
+    }
+    static void AddBoxReference(Box* pBox) noexcept;
+    static void DropBoxReference(Box* pBox) noexcept;
+    [[noreturn]] static void ThrowCast();
+
+    TypeCode m_type = TypeCode::Null;
+    DateTimeKind m_kind = DateTimeKind::Unspecified;  // of a boxed DateTime
+    Value m_value{};
 };
 
 }  // namespace runtime

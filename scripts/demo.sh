@@ -2,15 +2,22 @@
 # Builds the plug-in and its tools (Release), writes the sample plant and
 # shows it through kelbo2, the command-line host: the tree, current values,
 # a historical read, the batches of a reactor and one batch's data.  Each step
-# is timed.
+# is timed.  It builds only what it shows, without the tests, in a folder of
+# its own, so that it and scripts/test.sh never reconfigure each other's
+# builds; a second run over an unchanged tree builds nothing.
 #
-#   scripts/demo.sh            build into build/
+#   scripts/demo.sh            build into build-demo/
 #   KELBO_BUILD_DIR=dir scripts/demo.sh
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-build=${KELBO_BUILD_DIR:-$root/build}
+build=${KELBO_BUILD_DIR:-$root/build-demo}
 case "$build" in /*) ;; *) build=$root/$build ;; esac
+
+# Paths are shown relative to the project, as they would be typed there.
+shown() {
+  case "$1" in "$root"/*) printf '%s\n' "${1#"$root"/}" ;; *) printf '%s\n' "$1" ;; esac
+}
 
 step_started=0
 begin_step() {
@@ -26,15 +33,18 @@ begin_step "checking the tools the build needs"
 bash "$root/scripts/install-deps.sh" --build
 end_step
 
-begin_step "configuring (Release) into $build"
-cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+begin_step "configuring (Release) into $(shown "$build")"
+cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO_TESTS=OFF >/dev/null
 end_step
 
+# The plug-in folder (the plug-in, the runtime, the module and the
+# configuration tool) and the two programs the demo runs.
 begin_step "building"
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" | tail -n 1
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
+  --target OrvidAccess.Kelbo OrvidAccess.Adapter orvid_access_config kelbo2 kelbo-generate-plant | tail -n 1
 end_step
 
-plant=$build/sample-plant.db
+plant=$(shown "$build/sample-plant.db")
 begin_step "writing the sample plant to $plant"
 "$build/bin/kelbo-generate-plant" --out "$plant"
 end_step

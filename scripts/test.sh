@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its tools three times and runs the whole suite in each:
-#   build/       gcc, warnings as errors
+# Builds the plug-in and its tools three times and runs the whole suite in
+# each, and once more with ThreadSanitizer for the thread tests:
+#   build/       gcc, warnings as errors; its .deb is then installed with
+#                dpkg -i, used from the installed paths and removed again
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
+#   build-tsan/  clang, warnings as errors, ThreadSanitizer; only the tests
+#                labelled "thread" (threads reading through the plug-in)
 #   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
 #                run as Windows programs under Wine
 set -euo pipefail
@@ -10,7 +14,7 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 
-jobs=$(nproc 2>/dev/null || echo 2)
+jobs=${KELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 echo "== gcc build =="
 # Built as a reproducible build would be, so the identity carries a known
@@ -18,13 +22,28 @@ echo "== gcc build =="
 export SOURCE_DATE_EPOCH=1662117094
 cmake -S . -B build -G Ninja -DKELBO_WERROR=ON -DCMAKE_C_COMPILER=gcc -DCMAKE_CXX_COMPILER=g++ >/dev/null
 cmake --build build -j "$jobs"
+# The build instant is taken only when a source changed: a second build of
+# the unchanged tree has nothing to do.
+if ! cmake --build build -j "$jobs" | grep -q '^ninja: no work to do\.$'; then
+  echo "a second build of the unchanged tree did some work" >&2
+  exit 1
+fi
 ctest --test-dir build --output-on-failure -j "$jobs" --timeout 300
+# The pandas client's tests (pytest under /usr/bin/python3) are one CTest
+# test; a configuration that lost it must not pass unnoticed.
+if ! ctest --test-dir build -N -R '^python_client$' | grep -q 'Total Tests: 1'; then
+  echo "the gcc build has no python_client test: the pandas client went untested" >&2
+  exit 1
+fi
 identity=$(build/bin/kelbo2 identity)
 if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
   echo "identity of a build at SOURCE_DATE_EPOCH=1662117094 is '$identity'" >&2
   exit 1
 fi
 unset SOURCE_DATE_EPOCH
+
+echo "== package: the .deb of the gcc build, installed, used and removed =="
+bash scripts/check-package.sh build
 
 echo "== clang build with sanitizers =="
 cmake -S . -B build-asan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug \
@@ -33,6 +52,13 @@ cmake --build build-asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1:abort_on_error=0 \
 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs" --timeout 600
+
+echo "== clang build with ThreadSanitizer, the thread tests =="
+cmake -S . -B build-tsan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
+cmake --build build-tsan -j "$jobs" --target historian_thread_tests
+TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
+  ctest --test-dir build-tsan -L thread --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 
 echo "== Windows cross build, tests under Wine =="
 windows_start=$(date +%s)
@@ -50,4 +76,4 @@ cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 echo "Windows stage took $(( $(date +%s) - windows_start )) s"
 
-echo "all tests passed in all three builds"
+echo "all tests passed in all four builds"

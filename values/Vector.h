@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "values/Item.h"
@@ -22,12 +23,16 @@ public:
     const BasicString* GetString(std::uint64_t uIndex) const noexcept { return m_vecItems[uIndex].GetString(); }
     const float* GetFloat(std::uint64_t uIndex) const noexcept { return m_vecItems[uIndex].GetFloat(); }
 
-    void SetNull(std::uint64_t uIndex) noexcept;
+    // Each setter makes the new cell first and moves it into place, so the
+    // old text is released and no field of the old cell survives.
+    void SetNull(std::uint64_t uIndex) noexcept { m_vecItems[uIndex] = Item(); }
     // Copies the text once, into the new cell.
-    void SetString(std::uint64_t uIndex, const BasicString& rstrValue);
+    void SetString(std::uint64_t uIndex, const BasicString& rstrValue) { m_vecItems[uIndex] = Item(rstrValue); }
     // Takes the text over without copying it.
-    void SetString(std::uint64_t uIndex, BasicString&& rstrValue) noexcept;
-    void SetFloat(std::uint64_t uIndex, float fValue) noexcept;
+    void SetString(std::uint64_t uIndex, BasicString&& rstrValue) noexcept {
+        m_vecItems[uIndex] = Item(std::move(rstrValue));
+    }
+    void SetFloat(std::uint64_t uIndex, float fValue) noexcept { m_vecItems[uIndex] = Item(fValue); }
 
 private:
     std::vector<Item> m_vecItems;

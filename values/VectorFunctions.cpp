@@ -13,13 +13,19 @@
 
 namespace {
 
-bool IsBeyond(const kelbo::Vector& rVector, unsigned int uIndex) noexcept { return uIndex >= rVector.GetLength(); }
+// The vector a handle names when it holds a cell at the index; null for a
+// null handle or an index at or beyond its end.
+kelbo::Vector* VectorWithCell(kelbo2_vector_struct* hVector, unsigned int uIndex) noexcept {
+    kelbo::Vector* pVector = kelbo::GetVector(hVector);
+    return pVector != nullptr && uIndex < pVector->GetLength() ? pVector : nullptr;
+}
 
 }  // namespace
 
 extern "C" {
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength, kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorCreate(unsigned int uLength,
+                                                              kelbo2_vector_struct** phVector) KELBO2_NOEXCEPT {
     if (uLength == 0 || phVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
@@ -46,39 +52,31 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetLength(kelbo2_vector_s
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetType(kelbo2_vector_struct* hVector, unsigned int uIndex,
                                                                kelbo2_value_type_enum* peValueType) KELBO2_NOEXCEPT {
-    if (hVector == nullptr || peValueType == nullptr) {
+    const kelbo::Vector* pVector = VectorWithCell(hVector, uIndex);
+    if (pVector == nullptr || peValueType == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
-    const kelbo::Vector& rVector = *kelbo::GetVector(hVector);
-    if (IsBeyond(rVector, uIndex)) {
-        return KELBO2_STATUS_INVALID_ARGUMENT;
-    }
-    *peValueType = rVector.GetType(uIndex);
+    *peValueType = pVector->GetType(uIndex);
     return KELBO2_STATUS_OK;
 }
 
-KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector, unsigned int uIndex) KELBO2_NOEXCEPT {
-    if (hVector == nullptr) {
+KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetNull(kelbo2_vector_struct* hVector,
+                                                               unsigned int uIndex) KELBO2_NOEXCEPT {
+    kelbo::Vector* pVector = VectorWithCell(hVector, uIndex);
+    if (pVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
-    kelbo::Vector& rVector = *kelbo::GetVector(hVector);
-    if (IsBeyond(rVector, uIndex)) {
-        return KELBO2_STATUS_INVALID_ARGUMENT;
-    }
-    rVector.SetNull(uIndex);
+    pVector->SetNull(uIndex);
     return KELBO2_STATUS_OK;
 }
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetString(kelbo2_vector_struct* hVector, unsigned int uIndex,
                                                                  kelbo2_string_struct** phValue) KELBO2_NOEXCEPT {
-    if (hVector == nullptr || phValue == nullptr) {
+    const kelbo::Vector* pVector = VectorWithCell(hVector, uIndex);
+    if (pVector == nullptr || phValue == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
-    const kelbo::Vector& rVector = *kelbo::GetVector(hVector);
-    if (IsBeyond(rVector, uIndex)) {
-        return KELBO2_STATUS_INVALID_ARGUMENT;
-    }
-    const kelbo::BasicString* pText = rVector.GetString(uIndex);
+    const kelbo::BasicString* pText = pVector->GetString(uIndex);
     if (pText == nullptr) {
         return KELBO2_STATUS_ERROR;
     }
@@ -91,32 +89,26 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetString(kelbo2_vector_s
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetString(kelbo2_vector_struct* hVector, unsigned int uIndex,
                                                                  const char* szValue) KELBO2_NOEXCEPT {
-    if (hVector == nullptr || szValue == nullptr) {
-        return KELBO2_STATUS_INVALID_ARGUMENT;
-    }
-    kelbo::Vector& rVector = *kelbo::GetVector(hVector);
-    if (IsBeyond(rVector, uIndex)) {
+    kelbo::Vector* pVector = VectorWithCell(hVector, uIndex);
+    if (pVector == nullptr || szValue == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
     // The text is copied once, before the cell is touched; the cell then
     // takes it over, so a failed copy leaves the cell as it was.
     return kelbo::StatusFrame([&] {
         kelbo::BasicString strValue(szValue);
-        rVector.SetString(uIndex, std::move(strValue));
+        pVector->SetString(uIndex, std::move(strValue));
         return KELBO2_STATUS_OK;
     });
 }
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetFloat(kelbo2_vector_struct* hVector, unsigned int uIndex,
                                                                 float* pfValue) KELBO2_NOEXCEPT {
-    if (hVector == nullptr || pfValue == nullptr) {
+    const kelbo::Vector* pVector = VectorWithCell(hVector, uIndex);
+    if (pVector == nullptr || pfValue == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
-    const kelbo::Vector& rVector = *kelbo::GetVector(hVector);
-    if (IsBeyond(rVector, uIndex)) {
-        return KELBO2_STATUS_INVALID_ARGUMENT;
-    }
-    const float* pValue = rVector.GetFloat(uIndex);
+    const float* pValue = pVector->GetFloat(uIndex);
     if (pValue == nullptr) {
         return KELBO2_STATUS_ERROR;
     }
@@ -126,14 +118,11 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorGetFloat(kelbo2_vector_st
 
 KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_vectorSetFloat(kelbo2_vector_struct* hVector, unsigned int uIndex,
                                                                 float fValue) KELBO2_NOEXCEPT {
-    if (hVector == nullptr) {
+    kelbo::Vector* pVector = VectorWithCell(hVector, uIndex);
+    if (pVector == nullptr) {
         return KELBO2_STATUS_INVALID_ARGUMENT;
     }
-    kelbo::Vector& rVector = *kelbo::GetVector(hVector);
-    if (IsBeyond(rVector, uIndex)) {
-        return KELBO2_STATUS_INVALID_ARGUMENT;
-    }
-    rVector.SetFloat(uIndex, fValue);
+    pVector->SetFloat(uIndex, fValue);
     return KELBO2_STATUS_OK;
 }
 

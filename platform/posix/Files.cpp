@@ -1,5 +1,6 @@
 #include <dlfcn.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cstdlib>
@@ -29,6 +30,13 @@ std::string JoinPath(const std::string& directory, const std::string& fileName) 
     if (directory.empty()) return fileName;
     if (directory.back() == '/') return directory + fileName;
     return directory + "/" + fileName;
+}
+
+std::string AbsolutePath(const std::string& path) {
+    if (path.empty() || path.front() == '/') return path;
+    char buffer[PATH_MAX];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return path;
+    return JoinPath(buffer, path);
 }
 
 bool FileExists(const std::string& path) {

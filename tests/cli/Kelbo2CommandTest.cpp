@@ -7,6 +7,9 @@
 #include <windows.h>
 #endif
 
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <regex>
 #include <string>
@@ -20,6 +23,15 @@ namespace clitest {
 namespace {
 
 using Args = std::vector<std::string>;
+
+// A shared library's file name on this platform.
+std::string Library(const std::string& name) {
+#if defined(_WIN32)
+    return name + ".dll";
+#else
+    return name + ".so";
+#endif
+}
 
 #if defined(_WIN32)
 // The system's text for an error code, as a program shows it to a user.
@@ -157,7 +169,7 @@ TEST_F(Kelbo2, CurrentShowsTypeValueAndUpdateTimeAndEscapesOrQuotesText) {
                  "----------------------------  ------  ------------------------  --------------------\n"
                  "Plant/Reactor R1/Temperature  float   80                        2026-11-30T00:11:00Z\n"
                  "Plant/Reactor R1/Phase        string  hold                      2026-11-30T00:05:00Z\n"
-                 "Plant/Reactor R1/Count        null                              2026-11-30T00:03:20Z\n"
+                 "Plant/Reactor R1/Count        float   7                         2026-11-30T00:03:20Z\n"
                  "Plant/K\xC3\xBChlung/Leer            null                              -\n"
                  "Utilities/\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8/Note         string  "
                  "line 1, \"quoted\"\\nline 2  2026-11-30T00:00:00Z\n");
@@ -166,7 +178,7 @@ TEST_F(Kelbo2, CurrentShowsTypeValueAndUpdateTimeAndEscapesOrQuotesText) {
                  "Tag,Type,Value,Updated\r\n"
                  "Plant/Reactor R1/Temperature,float,80,2026-11-30T00:11:00Z\r\n"
                  "Plant/Reactor R1/Phase,string,hold,2026-11-30T00:05:00Z\r\n"
-                 "Plant/Reactor R1/Count,null,,2026-11-30T00:03:20Z\r\n"
+                 "Plant/Reactor R1/Count,float,7,2026-11-30T00:03:20Z\r\n"
                  "Plant/K\xC3\xBChlung/Leer,null,,-\r\n"
                  "Utilities/\xE5\x8F\x8D\xE5\xBF\x9C\xE5\x99\xA8/Note,string,"
                  "\"line 1, \"\"quoted\"\"\nline 2\",2026-11-30T00:00:00Z\r\n");
@@ -287,37 +299,189 @@ TEST_F(Kelbo2, PathsThatNameNothingAreReportedWithExitCode2) {
     }
 }
 
-TEST_F(Kelbo2, FailedCallsNameTheFunctionAndTheStatus) {
+// A failed call is reported with the reason the access library module wrote
+// to its log: to a log of kelbo2's own, removed afterwards, when the user
+// named none.
+TEST_F(Kelbo2, FailedCallsNameTheFunctionTheStatusAndTheModulesReason) {
     struct Case {
         Args args;
         std::string message;
     };
     const std::string missing = s_pDirectory->File("missing.db");
+    const std::string logged = "kelbo2: the access library logged: Error ";
     const std::vector<Case> cases = {
-        {{"--database", missing, "tree"}, "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n"},
+        {{"--database", missing, "tree"},
+         "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n" + logged +
+             "HistorianConnection::Open: The connection cannot be opened: The historian file '" + missing +
+             "' does not exist.\n"},
         {{"--config", "Database=" + FixturePath() + ";Colour=blue", "tree"},
-         "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n"},
+         "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n" + logged +
+             "HistorianConnection::Open: The connection cannot be opened: Unknown configuration key 'Colour'"},
         {{"--database", FixturePath(), "batch", "B-999", "--hint", "2026-11-30", "Plant/Reactor R1/Phase"},
-         "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n"},
+         "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n" + logged +
+             "HistorianConnection::ReadBatchData: The call failed: There is no batch named 'B-999'.\n"},
         {{"--database", FixturePath(), "discrete", "B-999", "Plant/Reactor R1/Phase"},
-         "kelbo2: kelbo2_connectionReadDiscreteData failed: KELBO2_STATUS_ERROR\n"},
+         "kelbo2: kelbo2_connectionReadDiscreteData failed: KELBO2_STATUS_ERROR\n" + logged +
+             "HistorianConnection::ReadDiscreteData: The call failed: There is no batch named 'B-999'.\n"},
     };
+    const endtoend::TempDirectory temporary;
     for (const Case& c : cases) {
-        const ProgramRun run = Run(c.args);
+        const ProgramRun run = RunProgram(KELBO2_PROGRAM, c.args, s_pDirectory->Path(), {"TMPDIR=" + temporary.Path()});
         EXPECT_EQ(run.exitCode, 1) << c.message;
         EXPECT_EQ(run.out, "");
-        // The access library may add its own log lines on standard error.
-        EXPECT_NE(run.err.find(c.message), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+        EXPECT_TRUE(std::filesystem::is_empty(temporary.Path())) << "kelbo2 left its log behind";
     }
     const ProgramRun noPlugin = Run({"--plugin", s_pDirectory->File("none.so"), "identity"});
     EXPECT_EQ(noPlugin.exitCode, 1);
     EXPECT_EQ(noPlugin.err.rfind("kelbo2: cannot load plug-in " + s_pDirectory->File("none.so"), 0), 0u)
         << noPlugin.err;
+    EXPECT_NE(noPlugin.err.find("kelbo2: there is no plug-in file " + s_pDirectory->File("none.so") + "\n"),
+              std::string::npos)
+        << noPlugin.err;
 #if defined(_WIN32)
-    // The system's own words for the failure, not its number.
-    EXPECT_EQ(noPlugin.err,
-              "kelbo2: cannot load plug-in " + s_pDirectory->File("none.so") + ": " + SystemMessage(ERROR_MOD_NOT_FOUND) + "\n");
+    // A file that is there but no DLL: the system's own words for why, as it
+    // gives them to any program that tries, not its error number.
+    const std::string notADll = s_pDirectory->File("not-a-plugin.dll");
+    testplatform::WriteWholeFile(notADll, "not a DLL\n", 0644);
+    ASSERT_EQ(LoadLibraryW(testplatform::Widen(notADll).c_str()), nullptr);
+    const std::string reason = SystemMessage(GetLastError());
+    const ProgramRun badPlugin = Run({"--plugin", notADll, "identity"});
+    EXPECT_EQ(badPlugin.exitCode, 1);
+    EXPECT_EQ(badPlugin.err.rfind("kelbo2: cannot load plug-in " + notADll + ": " + reason + "\n", 0), 0u)
+        << badPlugin.err;
 #endif
+}
+
+// With a log the user named, kelbo2 shows only what the failed call added to
+// it, and the file keeps every line.
+TEST_F(Kelbo2, AFailureShowsOnlyTheNewLinesOfTheUsersLog) {
+    const std::string log = s_pDirectory->File("user.log");
+    std::ofstream(log) << "2026-11-30T00:00:00.000Z Error Earlier: an old failure\n";
+    const ProgramRun run = Run({"--config", "Database=" + FixturePath() + "; log = " + log, "batch", "B-999",
+                                "--hint", "2026-11-30", "Plant/Reactor R1/Phase"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.err,
+              "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n"
+              "kelbo2: the access library logged: Error HistorianConnection::ReadBatchData: The call failed: "
+              "There is no batch named 'B-999'.\n");
+    std::ifstream in(log);
+    std::vector<std::string> lines;
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_NE(lines[1].find("There is no batch named 'B-999'."), std::string::npos);
+}
+
+// A plug-in folder without its module, and one without the runtime library,
+// as a host may be given them: kelbo2 names what is missing, and check lists
+// every file and exits with 1.
+TEST_F(Kelbo2, MissingFilesBesideThePluginAreNamed) {
+    const char* built = std::getenv("KELBO_PLUGIN_DIR");
+    ASSERT_NE(built, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(s_pDirectory->Path()) / "bare-plugin";
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : {Library("OrvidAccess.Kelbo"), Library("OrvidAccess.Runtime")}) {
+        std::filesystem::copy_file(std::filesystem::path(built) / name, folder / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    const std::string plugin = (folder / Library("OrvidAccess.Kelbo")).string();
+    const ProgramRun tree = Run({"--plugin", plugin, "--database", FixturePath(), "tree"});
+    EXPECT_EQ(tree.exitCode, 1);
+    EXPECT_EQ(tree.err,
+              "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n"
+              "kelbo2: OrvidAccess.Adapter.dll, the access library module, is missing: the plug-in looks for it in " +
+                  folder.string() + " only\n");
+
+    const ProgramRun check = Run({"--plugin", plugin, "--database", FixturePath(), "--csv", "check"});
+    EXPECT_EQ(check.exitCode, 1) << check.out;
+    const auto records = ParseCsv(check.out);
+    ASSERT_EQ(records.size(), 9u) << check.out;
+    EXPECT_EQ(records[1], (std::vector<std::string>{"folder", "ok", folder.string()}));
+    EXPECT_EQ(records[2][1], "present");
+    EXPECT_EQ(records[3][1], "present");
+    EXPECT_EQ(records[4], (std::vector<std::string>{"OrvidAccess.Adapter.dll", "missing", "the access library module"}));
+    EXPECT_EQ(records[5], (std::vector<std::string>{"OrvidAccess.Config.exe", "missing", "the configuration tool"}));
+    EXPECT_EQ(records[6][1], "missing");
+    EXPECT_EQ(records[8][0], "configuration");
+    EXPECT_EQ(records[8][1], "failed");
+}
+
+// A vendor's module may know no Log key: when the open with kelbo2's own log
+// fails and leaves that log empty, kelbo2 opens the configuration as given.
+TEST_F(Kelbo2, AModuleThatRefusesALogKeyIsOpenedWithTheConfigurationAsGiven) {
+    const char* built = std::getenv("KELBO_PLUGIN_DIR");
+    ASSERT_NE(built, nullptr);
+    const std::filesystem::path folder = std::filesystem::path(s_pDirectory->Path()) / "vendor-plugin";
+    std::filesystem::create_directories(folder);
+    for (const std::string& name : {Library("OrvidAccess.Kelbo"), Library("OrvidAccess.Runtime")}) {
+        std::filesystem::copy_file(std::filesystem::path(built) / name, folder / name,
+                                   std::filesystem::copy_options::overwrite_existing);
+    }
+    std::filesystem::copy_file(KELBO_STRICT_MODULE, folder / "OrvidAccess.Adapter.dll",
+                               std::filesystem::copy_options::overwrite_existing);
+    const std::string plugin = (folder / Library("OrvidAccess.Kelbo")).string();
+    const std::string moduleName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
+
+    const ProgramRun tree = Run({"--plugin", plugin, "--config", "Site=1", "--csv", "tree"});
+    EXPECT_EQ(tree.exitCode, 0) << tree.err;
+    EXPECT_EQ(tree.err, "");
+    EXPECT_NE(tree.out.find(moduleName), std::string::npos) << tree.out;
+    // A Log key the user gives is theirs: the module's refusal stands.
+    const ProgramRun refused = Run({"--plugin", plugin, "--config", "Site=1;Log=x.log", "tree"});
+    EXPECT_EQ(refused.exitCode, 1);
+}
+
+TEST_F(Kelbo2, CheckReportsACompleteFolderAndTheTreeItOpens) {
+    const ProgramRun run = OnFixture({"--csv", "check"});
+    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
+    const auto records = ParseCsv(run.out);
+    ASSERT_EQ(records.size(), 9u) << run.out;
+    EXPECT_EQ(records[0], (std::vector<std::string>{"Check", "State", "Details"}));
+    for (std::size_t i = 2; i <= 5; ++i) EXPECT_EQ(records[i][1], "present") << records[i][0];
+    EXPECT_EQ(records[6], (std::vector<std::string>{
+                              "module", "ok",
+                              "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null, "
+                              "boundary version 1"}));
+    EXPECT_EQ(records[7][0], "identity");
+    EXPECT_EQ(records[7][2].rfind("Orvid Access Kelbo (", 0), 0u);
+    EXPECT_EQ(records[8], (std::vector<std::string>{"configuration", "ok", "opens: 5 nodes, 9 tags"}));
+    // Without a configuration only the folder is checked.
+    const ProgramRun folderOnly = Run({"check"});
+    EXPECT_EQ(folderOnly.exitCode, 0) << folderOnly.out;
+    EXPECT_NE(folderOnly.out.find("configuration            skipped"), std::string::npos) << folderOnly.out;
+}
+
+// The messages say what is wrong in terms the user can act on.
+TEST_F(Kelbo2, UsageMessagesNameTheLimitOrTheKindOfMistake) {
+    const struct {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{"--database", s_pDirectory->Path(), "tree"},
+         "kelbo2: --database: '" + s_pDirectory->Path() + "' is a folder, not a historian file\n"},
+        {{"--database", "x", "history", "--start", "2026-11-30", "--interval", "3000000000", "A/B"},
+         "kelbo2: --interval: '3000000000' is longer than the limit of 2147483647 seconds (about 68 years)\n"},
+        {{"--database", "x", "history", "--start", "2026-11-30", "--interval", "24856d", "A/B"},
+         "kelbo2: --interval: '24856d' is longer than the limit of 2147483647 seconds (about 68 years)\n"},
+    };
+    for (const auto& c : cases) {
+        const ProgramRun run = Run(c.args);
+        EXPECT_EQ(run.exitCode, 64) << run.err;
+        EXPECT_EQ(run.err.rfind(c.message, 0), 0u) << run.err;
+    }
+}
+
+// A name typed in decomposed form (u + U+0308) is not the composed name of
+// the tree; the message shows both as code points.
+TEST_F(Kelbo2, ANameInAnotherUnicodeFormIsToldApartByItsCodePoints) {
+    const ProgramRun run = OnFixture({"current", "Plant/Ku\xCC\x88hlung/Leer"});
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_EQ(run.err,
+              "kelbo2: 'Plant/Ku\xCC\x88hlung/Leer' names no tag: no node 'Ku\xCC\x88hlung' in 'Plant'; "
+              "'K\xC3\xBChlung' there looks the same but is written with other code points (U+004B U+00FC U+0068 "
+              "U+006C U+0075 U+006E U+0067) than the name given (U+004B U+0075 U+0308 U+0068 U+006C U+0075 U+006E "
+              "U+0067), as in another Unicode normalization form; names match code point by code point (a '/' "
+              "inside a name is written \\/)\n");
 }
 
 TEST_F(Kelbo2, UsageErrorsExitWith64BeforeAnythingIsRead) {

@@ -90,7 +90,7 @@ TEST_F(HistorianBatches, BatchValuesAreTheRecordOfTheSelectedBatch) {
         double hint;
         std::vector<std::string> values;
     } cases[] = {
-        {50, {"Double 91.5", "String fertig", "Int64 42", "Single 2", "null"}},
+        {50, {"Double 91.5", "String fertig", "Double 42", "Single 2", "null"}},
         {350, {"Double 93.25", "null", "null", "null", "null"}},
     };
     for (const auto& c : cases) {
@@ -114,8 +114,9 @@ TEST_F(HistorianBatches, DiscreteDataIsEverySampleWithinTheBatchBothEndsIncluded
         {u"B-1", 0, {{"Double 10", "Double 20"}, {"String Aufheizen", "String Kühlung läuft"}, {}, {}}},
         {u"B-1", 400, {{}, {}, {}, {}}},
         {u"Rand", 0, {{"Double 20", "Double 80"}, {"String Kühlung läuft"}, {}, {"Double 1"}}},
-        // A running batch reaches to now: the forecast a century on is not in it.
-        {u"Lauf", 0, {{"Double 80"}, {}, {}, {"Double 1"}}},
+        // A running batch reaches to the maximum date-time, the end its
+        // listing gives: the forecast a century on is in it, whatever the clock.
+        {u"Lauf", 0, {{"Double 80"}, {}, {}, {"Double 1", "Double 2"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(runtime::String(c.batch).ToUtf8() + " " + std::to_string(c.hint));

@@ -63,6 +63,11 @@ TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
         {"Database=p.db;database=q.db", "'database' is given twice", Is<runtime::ArgumentException>},
         {"Database=p.db;LogLevel=loud", "LogLevel='loud'", Is<runtime::FormatException>},
         {"Database=p.db;LogLevel=5", "LogLevel='5'", Is<runtime::FormatException>},
+        {"Database=p.db;BusyTimeout=-1", "BusyTimeout='-1' is not a number of milliseconds",
+         Is<runtime::FormatException>},
+        {"Database=p.db;BusyTimeout=2147483648", "BusyTimeout='2147483648'", Is<runtime::FormatException>},
+        {"Database=p.db;BusyTimeout=5 s", "BusyTimeout='5 s'", Is<runtime::FormatException>},
+        {"Database=p.db;BusyTimeout=1;busytimeout=2", "'busytimeout' is given twice", Is<runtime::ArgumentException>},
     };
     for (const BadCase& c : cases) {
         SCOPED_TRACE(c.text);
@@ -74,6 +79,14 @@ TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
             EXPECT_TRUE(c.isExpectedType(e)) << typeid(e).name();
         }
     }
+}
+
+TEST(HistorianConfiguration, BusyTimeoutIsMillisecondsWithADefaultOfFiveSeconds) {
+    EXPECT_EQ(Configuration::Parse(Text("Database=p.db")).busyTimeoutMilliseconds, 5000);
+    EXPECT_EQ(Configuration::Parse(Text("Database=p.db;BusyTimeout=0")).busyTimeoutMilliseconds, 0);
+    EXPECT_EQ(Configuration::Parse(Text("Database=p.db; busytimeout = 250")).busyTimeoutMilliseconds, 250);
+    EXPECT_EQ(Configuration::Parse(Text("Database=p.db;BusyTimeout=2147483647")).busyTimeoutMilliseconds,
+              2147483647);
 }
 
 TEST(HistorianConfiguration, RefusesANullText) {

@@ -7,10 +7,13 @@
 #include <set>
 
 #include "tools/generate-plant/PlantGenerator.h"
+#include "adapter/Database.h"
 #include "adapter/HistorianSummary.h"
 #include "adapter/HistorianTag.h"
 #include "adapter/HistorianTime.h"
+#include "adapter/SchemaSql.h"
 #include "runtime/Array.h"
+#include "runtime/Exception.h"
 
 namespace historian_test {
 namespace {
@@ -43,6 +46,12 @@ TEST(HistorianGenerator, TheSameSeedGivesTheSameFileAndAnotherSeedAnother) {
     EXPECT_EQ(Bytes(dir.File("a.db")), Bytes(dir.File("b.db")));
     EXPECT_NE(Bytes(dir.File("a.db")), Bytes(dir.File("c.db")));
     EXPECT_FALSE(std::filesystem::exists(dir.File("a.db.partial")));
+
+    // The file is of the current schema version, whose tables are strict.
+    const auto database = historian::Database::OpenForWriting(dir.File("a.db"));
+    EXPECT_EQ(database.QueryInteger("PRAGMA user_version"), historian::kSchemaVersion);
+    EXPECT_EQ(database.QueryInteger("SELECT count(*) FROM pragma_table_list WHERE schema = 'main' AND strict"), 5);
+    EXPECT_THROW(database.Execute("INSERT INTO samples VALUES (1, 'yesterday', 1.0)"), runtime::IOException);
 }
 
 TEST(HistorianGenerator, TheSmallPlantHasEveryKindOfTagBatchesAndARunningOne) {
@@ -99,7 +108,8 @@ TEST(HistorianGenerator, TheFullPlantHasAWeekOfMinuteSamples) {
     EXPECT_EQ(counts.tags, 300);
     EXPECT_EQ(counts.runningBatches, 1);
     const auto hConnection = OpenFixture(dir.File("plant.db"));
-    const auto summary = historian::HistorianSummary::Read(hConnection->UseDatabase());
+    const auto snapshot = hConnection->ReadSnapshot();
+    const auto summary = historian::HistorianSummary::Read(snapshot.File());
     EXPECT_EQ(summary.samples, counts.samples);
     EXPECT_EQ(summary.firstSample, options.end - 7 * 86'400'000);
     EXPECT_EQ(summary.lastSample, options.end);
@@ -107,7 +117,7 @@ TEST(HistorianGenerator, TheFullPlantHasAWeekOfMinuteSamples) {
     // A minute tag has a sample for every minute of the week, both ends included.
     const auto& tag =
         dynamic_cast<historian::HistorianTag&>(*FindTag(*hConnection, "Zürich/Kühlwasser/Vorlauftemperatur"));
-    historian::Statement count = hConnection->UseDatabase().Prepare("SELECT count(*) FROM samples WHERE tag = ?1");
+    historian::Statement count = snapshot.File().Prepare("SELECT count(*) FROM samples WHERE tag = ?1");
     count.BindInt64(1, tag.Info().id);
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.ColumnInt64(0), 7 * 1440 + 1);

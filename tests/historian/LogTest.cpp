@@ -3,6 +3,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 #include "adapter/LogWriter.h"
@@ -96,6 +97,52 @@ TEST_F(HistorianLogging, AFailedOpenLogsItsReason) {
     EXPECT_THROW(historian::HistorianConnection::Open(u"Database=missing.db"), runtime::FileNotFoundException);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be opened: The historian file 'missing.db'"),
               std::string::npos);
+}
+
+// A host sees only a status when a call fails, so each failing call of the
+// module's connection, nodes and tags leaves one line naming the call and
+// the reason, and raises as before.
+TEST_F(HistorianLogging, EveryFailedCallLogsTheCallAndItsReason) {
+    const auto hConnection = OpenFixture(database, ";Log=" + log + ";LogLevel=Error");
+    const auto hReactor = FindNode(*hConnection, "Zürich/Reaktor R1");
+    const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Temperatur"});
+    const auto hOther = OpenFixture(database);
+    const auto hForeign = Tags(*hOther, {"Zürich/Reaktor R1/Temperatur"});
+    const auto values = [] { return runtime::NewArray<runtime::Object>(1); };
+    const auto rows = [] { return runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(1); };
+    const struct {
+        const char* call;
+        std::function<void()> work;
+        const char* reason;
+    } cases[] = {
+        {"HistorianConnection::ReadBatchData", [&] { hConnection->ReadBatchData(hTags, values(), u"B-404", At(0)); },
+         "There is no batch named 'B-404'."},
+        {"HistorianConnection::ReadDiscreteData",
+         [&] { hConnection->ReadDiscreteData(hTags, rows(), u"B-404", At(0)); }, "There is no batch named 'B-404'."},
+        {"HistorianConnection::ReadCurrentData", [&] { hConnection->ReadCurrentData(hForeign, values()); },
+         "The tag at index 0 is not a tag of this historian connection."},
+        {"HistorianConnection::ReadHistoricalData",
+         [&] { hConnection->ReadHistoricalData(hTags, nullptr, At(0), runtime::TimeSpan::FromSeconds(1)); },
+         "The row array is null."},
+        {"HistorianNode::GetBatchInfo", [&] { hReactor->GetBatchInfo(u"B-404", At(0)); }, "B-404"},
+        {"HistorianNode::GetTag", [&] { hReactor->GetTag(99); }, "Tag index 99 is out of range"},
+    };
+    std::size_t expectedLines = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.call);
+        EXPECT_THROW(c.work(), runtime::Exception);
+        const auto lines = Lines(log);
+        ASSERT_EQ(lines.size(), ++expectedLines);
+        const std::string prefix = std::string("Error ") + c.call + ": The call failed: ";
+        EXPECT_EQ(lines.back().substr(25, prefix.size()), prefix);
+        EXPECT_NE(lines.back().find(c.reason), std::string::npos) << lines.back();
+    }
+    // A call that succeeds writes nothing, and a disposed connection has no
+    // log left to write to.
+    hConnection->ReadCurrentData(hTags, values());
+    hConnection->Dispose();
+    EXPECT_THROW(hConnection->ReadCurrentData(hTags, values()), runtime::ObjectDisposedException);
+    EXPECT_EQ(Lines(log).size(), expectedLines);
 }
 
 TEST_F(HistorianLogging, TheLogFileIsClosedByDispose) {

@@ -80,6 +80,13 @@ TEST(HistorianConfigTool, PrintsWhatItFoundOrWhatIsWrong) {
     EXPECT_NE(read(dir.File("bad.txt")).find("configuration is not valid: Unknown configuration key 'Colour'"),
               std::string::npos)
         << read(dir.File("bad.txt"));
+    // A request for help is no configuration.
+    for (const char* help : {"--help", "-h", "/?"}) {
+        ASSERT_EQ(run(help, dir.File("help.txt")), 0) << help;
+        const std::string text = read(dir.File("help.txt"));
+        EXPECT_EQ(text.rfind("usage: OrvidAccess.Config.exe", 0), 0u) << text;
+        EXPECT_NE(text.find("Database=FILE"), std::string::npos) << text;
+    }
 }
 
 }  // namespace

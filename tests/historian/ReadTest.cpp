@@ -2,8 +2,11 @@
 #include "tests/historian/HistorianTestSupport.h"
 
 #include <cstdlib>
+#include <limits>
 
+#include "adapter/Database.h"
 #include "adapter/SampleReader.h"
+#include "tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 
@@ -46,9 +49,37 @@ TEST_F(HistorianReads, CurrentValueIsTheNewestSampleBoxedByTheTagsType) {
     auto hValues = runtime::NewArray<Object>(kReactorTags.size());
     hConnection->ReadCurrentData(ReactorTags(), hValues);
     const std::vector<std::string> expected{"Double 80", "Single 2.5", "Double 100",
-                                            "String Kühlung läuft", "Int64 15", "null"};
+                                            "String Kühlung läuft", "Double 15", "null"};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(Describe((*hValues)[static_cast<std::int64_t>(i)]), expected[i]) << kReactorTags[i];
+    }
+}
+
+// Integer samples are boxed as doubles, which a host takes as float cells;
+// they are exact up to 2^53 and rounded to the nearest double beyond.
+TEST_F(HistorianReads, IntegerSamplesAreBoxedAsExactDoubles) {
+    const struct {
+        const char* stored;
+        double boxed;
+    } cases[] = {
+        {"9007199254740992", 9007199254740992.0},   // 2^53
+        {"-9007199254740992", -9007199254740992.0},
+        {"9007199254740993", 9007199254740992.0},   // 2^53 + 1: ties to even
+        {"9223372036854775807", 9223372036854775808.0},
+        {"-7", -7.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        hConnection->Dispose();
+        historian::Database::OpenForWriting(path).Execute(
+            ("UPDATE samples SET value = " + std::string(c.stored) +
+             " WHERE tag = (SELECT id FROM tags WHERE name = 'Zähler')").c_str());
+        hConnection = OpenFixture(path);
+        const auto hCurrent = Tags(*hConnection, {"Zürich/Reaktor R1/Zähler"});
+        auto hValues = runtime::NewArray<Object>(1);
+        hConnection->ReadCurrentData(hCurrent, hValues);
+        ASSERT_EQ((*hValues)[0].GetTypeCode(), runtime::TypeCode::Double);
+        EXPECT_EQ((*hValues)[0].UnboxDouble(), c.boxed);
     }
 }
 
@@ -73,13 +104,13 @@ TEST_F(HistorianReads, HistoricalValuesAcrossGapsStepsAndTheEnds) {
         std::vector<std::string> values;  // in the order of kReactorTags
     } expected[] = {
         {-30, {"null", "null", "null", "null", "null", "null"}},
-        {0, {"Double 10", "Single 1.5", "Double 0", "String Aufheizen", "Int64 5", "null"}},
-        {30, {"Double 15", "Single 2.5", "Double 0", "String Aufheizen", "Int64 5", "null"}},
-        {60, {"Double 20", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
-        {360, {"Double 50", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
-        {630, {"Double 77", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
-        {660, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
-        {690, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Int64 15", "null"}},
+        {0, {"Double 10", "Single 1.5", "Double 0", "String Aufheizen", "Double 5", "null"}},
+        {30, {"Double 15", "Single 2.5", "Double 0", "String Aufheizen", "Double 5", "null"}},
+        {60, {"Double 20", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
+        {360, {"Double 50", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
+        {630, {"Double 77", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
+        {660, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
+        {690, {"Double 80", "Single 2.5", "Double 100", "String Kühlung läuft", "Double 15", "null"}},
     };
     for (const auto& e : expected) {
         const ObjectArray& row = *(*hRows)[(e.second + 30) / 30];
@@ -161,6 +192,47 @@ TEST_F(HistorianReads, NamesAndTextsRoundTripBeyondAscii) {
     hConnection->ReadCurrentData(Tags(*hConnection, {"Zürich/Reaktor R1/Phase"}), hValues);
     EXPECT_EQ((*hValues)[0].UnboxString(), runtime::String(u"Kühlung läuft"));
     EXPECT_EQ(hNode->GetBatchInfo(u"Kühlung Ä-1", At(0)).begin, At(50));
+}
+
+// Numbers at the edges of their types: interpolation between the largest
+// doubles of opposite signs does not overflow and meets both samples exactly,
+// and float tags round to the nearest single as a double cell would.
+TEST(HistorianEdgeNumbers, InterpolationCannotOverflowAndFloatTagsRoundToNearest) {
+    ScratchDirectory dir;
+    const std::string path = dir.File("edges.db");
+    {
+        plant::HistorianWriter w(path);
+        const auto node = w.AddNode(std::nullopt, "Rand");
+        const auto opposite = w.AddTag(node, "Gegensätze", historian::TagValueType::Double);
+        w.AddSample(opposite, kT0, 1.7e308);
+        w.AddSample(opposite, kT0 + 60'000, -1.7e308);
+        const auto large = w.AddTag(node, "Groß", historian::TagValueType::Double);
+        w.AddSample(large, kT0, 1e308);
+        w.AddSample(large, kT0 + 60'000, 1.7e308);
+        const auto single = w.AddTag(node, "Einzel", historian::TagValueType::Float);
+        w.AddSample(single, kT0, 3.4028235e38);  // the shortest decimal of the largest single
+        w.AddSample(single, kT0 + 60'000, 3.5e38);
+        w.AddSample(single, kT0 + 120'000, 0.1);
+        w.Commit();
+    }
+    const auto hConnection = OpenFixture(path);
+    const auto hTags = Tags(*hConnection, {"Rand/Gegensätze", "Rand/Groß", "Rand/Einzel"});
+    auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(9);
+    hConnection->ReadHistoricalData(hTags, hRows, At(0), runtime::TimeSpan::FromSeconds(15));
+    const auto at = [&](int row, int column) { return (*(*hRows)[row])[column]; };
+    EXPECT_EQ(at(0, 0).UnboxDouble(), 1.7e308);
+    EXPECT_DOUBLE_EQ(at(1, 0).UnboxDouble(), 0.85e308);
+    EXPECT_EQ(at(2, 0).UnboxDouble(), 0.0);
+    EXPECT_DOUBLE_EQ(at(3, 0).UnboxDouble(), -0.85e308);
+    EXPECT_EQ(at(4, 0).UnboxDouble(), -1.7e308);
+    EXPECT_DOUBLE_EQ(at(2, 1).UnboxDouble(), 1.35e308);
+    EXPECT_EQ(at(4, 1).UnboxDouble(), 1.7e308);
+
+    const float largest = std::numeric_limits<float>::max();
+    EXPECT_EQ(at(0, 2).UnboxSingle(), largest);
+    // Beyond half a unit above the largest single the nearest is infinity.
+    EXPECT_EQ(at(4, 2).UnboxSingle(), std::numeric_limits<float>::infinity());
+    EXPECT_EQ(at(8, 2).UnboxSingle(), 0.1f);
 }
 
 }  // namespace

@@ -98,7 +98,7 @@ TEST_F(Batches, DiscreteDataHoldsTheSamplesWithinTheBatchPerTag) {
     const std::vector<Case> cases = {
         {"B-100", kT0, {{Float(10), Float(20)}, {Float(0), Float(1)}, {Text("heat"), Text("hold")}, {}, {Float(1.5f)}}},
         {"B-100", kT0 + 500, {{Float(80)}, {Float(0)}, {}, {}, {}}},
-        {"B-200", kT0 + 900, {{}, {}, {}, {}, {Float(3.5f)}}},  // running: up to now
+        {"B-200", kT0 + 900, {{}, {}, {}, {}, {Float(3.5f)}}},  // running: to its open end
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.batch) + " at " + std::to_string(c.hint));

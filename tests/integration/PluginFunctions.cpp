@@ -26,7 +26,7 @@ PluginFunctions Load() {
     functions.name = reinterpret_cast<decltype(functions.name)>(                              \
         testplatform::FindLibrarySymbol(library, "kelbo2_" #name));                           \
     if (functions.name != nullptr) ++functions.resolved;
-    KELBO2_ALL_FUNCTIONS(KELBO2_RESOLVE)
+    KELBO2_FOR_EACH_FUNCTION(KELBO2_RESOLVE)
 #undef KELBO2_RESOLVE
     return functions;
 }

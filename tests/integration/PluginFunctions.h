@@ -8,20 +8,9 @@
 
 namespace endtoend {
 
-#define KELBO2_ALL_FUNCTIONS(X)                                                                                 \
-    X(initialize) X(uninitialize) X(getIdentity) X(updateConfiguration) X(connectionOpen) X(connectionClose)    \
-    X(connectionGetNumNodes) X(connectionGetNode) X(connectionGetCurrentTime) X(connectionReadCurrentData)     \
-    X(connectionReadHistoricalData) X(connectionReadHistoricalDataEx) X(connectionReadBatchData)               \
-    X(connectionReadBatchDataEx) X(connectionReadDiscreteData) X(connectionWriteHistoricalData)                \
-    X(connectionWriteHistoricalDataEx) X(connectionWriteBatchData) X(connectionWriteBatchDataEx)               \
-    X(connectionWriteDiscreteData) X(nodeGetName) X(nodeGetNumNodes) X(nodeGetNode) X(nodeGetNumTags)         \
-    X(nodeGetTag) X(nodeGetActiveBatches) X(nodeGetBatchTimes) X(tagGetName) X(tagGetUpdateTime)              \
-    X(vectorCreate) X(vectorFree) X(vectorGetLength) X(vectorGetType) X(vectorSetNull) X(vectorGetString)      \
-    X(vectorSetString) X(vectorGetFloat) X(vectorSetFloat) X(stringCreate) X(stringFree) X(stringCopy)
-
 struct PluginFunctions {
 #define KELBO2_POINTER(name) decltype(&kelbo2_##name) name = nullptr;
-    KELBO2_ALL_FUNCTIONS(KELBO2_POINTER)
+    KELBO2_FOR_EACH_FUNCTION(KELBO2_POINTER)
 #undef KELBO2_POINTER
     int resolved = 0;  // how many of the names were found
 };

@@ -65,9 +65,9 @@ TEST_F(TreeAndReads, CurrentValuesAndUpdateTimesOfEveryKindOfTag) {
     kelbo2_vector_struct* hVector = nullptr;
     ASSERT_EQ(F().connectionReadCurrentData(m_hConnection, tags.data(), static_cast<unsigned>(tags.size()), &hVector),
               KELBO2_STATUS_OK);
-    // The integer tag's boxed 64-bit value has no cell type and arrives as
-    // null; the tag without samples has no value and no update time.
-    EXPECT_EQ(TakeCells(hVector), (Cells{Float(80), Float(0), Text("hold"), Null(), Float(3.5f), Float(-4.25f),
+    // The module boxes the integer tag's value as a double, so it arrives as
+    // a float cell; the tag without samples has no value and no update time.
+    EXPECT_EQ(TakeCells(hVector), (Cells{Float(80), Float(0), Text("hold"), Float(7), Float(3.5f), Float(-4.25f),
                                          Null(), Float(80)}));
 
     const std::vector<kelbo2_long> expectedUpdates = {
@@ -107,7 +107,7 @@ TEST_F(TreeAndReads, SinglePointHistoryReadsOneObservation) {
     const auto tags = Tags({"Plant/Reactor R1/Temperature", "Plant/Reactor R1/Valve", "Plant/Reactor R1/Count"});
     kelbo2_vector_struct* hVector = nullptr;
     ASSERT_EQ(F().connectionReadHistoricalData(m_hConnection, tags.data(), 3, kT0 + 360, &hVector), KELBO2_STATUS_OK);
-    EXPECT_EQ(TakeCells(hVector), (Cells{Float(50), Float(1), Null()}));
+    EXPECT_EQ(TakeCells(hVector), (Cells{Float(50), Float(1), Float(7)}));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 --       Temperature  float, interpolated: 10 @0s, 20 @60s, gap, 80 @660s
 --       Valve        float, step:         0 @0s, 1 @120s, 0 @480s
 --       Phase        string:              heat @0s, hold @300s
---       Count        integer:             7 @200s (reaches the host as null)
+--       Count        integer:             7 @200s (boxed as a double: a float cell)
 --       Pressure     double:              1.5 @100s, 3.5 @850.750s
 --     Kühlung                     (0 nodes, 2 tags)
 --       Temperatur °C  float:             -4.25 @30s

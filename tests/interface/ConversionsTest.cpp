@@ -13,10 +13,6 @@ namespace {
 using runtime::DateTime;
 using runtime::DateTimeKind;
 
-std::int64_t Seconds(int y, int mo, int d, int h, int mi, int s) {
-    return (DateTime(y, mo, d, h, mi, s, DateTimeKind::Utc).Ticks() - DateTime::UnixEpochTicks) / 10'000'000;
-}
-
 TEST(TextPassedIn, IsDecodedWithReplacement) {
     EXPECT_EQ(kelbo::BasicStringToManagedString("abc\xC3\x28").Units(), u"abc\uFFFD(");
     const runtime::String empty = kelbo::BasicStringToManagedString("");
@@ -88,15 +84,15 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TimeHandedOut, LocalAndUnspecifiedFollowTheZone) {
     const testplatform::ZonePin zone("CET-1CEST,M3.5.0,M10.5.0/3");
     if (!zone.Pinned()) GTEST_SKIP() << zone.Reason();
-    // Winter: one hour ahead of UTC; summer: two.
+    // Winter: one hour ahead of UTC; summer: two.  The seconds are counted
+    // by hand: 2022-01-01 00:00 UTC is 1640995200, and 15 January and 15 July
+    // are 14 and 195 days later.
     EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 1, 15, 12, 0, 0, DateTimeKind::Local)),
-              Seconds(2022, 1, 15, 11, 0, 0));
+              1642244400);  // 11:00 UTC
     EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Local)),
-              Seconds(2022, 7, 15, 10, 0, 0));
-    EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Unspecified)),
-              Seconds(2022, 7, 15, 10, 0, 0));
-    EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Utc)),
-              Seconds(2022, 7, 15, 12, 0, 0));
+              1657879200);  // 10:00 UTC
+    EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Unspecified)), 1657879200);
+    EXPECT_EQ(kelbo::ManagedTimeToUnixTime(DateTime(2022, 7, 15, 12, 0, 0, DateTimeKind::Utc)), 1657886400);
 }
 
 TEST(Narrowing, KeepsTheLow32Bits) {
@@ -111,7 +107,7 @@ TEST(Narrowing, KeepsTheLow32Bits) {
 TEST(Durations, SecondsToTicks) {
     EXPECT_EQ(kelbo::UnixDurationToManagedDuration(0).Ticks(), 0);
     EXPECT_EQ(kelbo::UnixDurationToManagedDuration(60).Ticks(), 600'000'000);
-    EXPECT_EQ(kelbo::UnixDurationToManagedDuration(2147483647).Ticks(), 2147483647LL * 10'000'000);
+    EXPECT_EQ(kelbo::UnixDurationToManagedDuration(2147483647).Ticks(), 21'474'836'470'000'000LL);
 }
 
 }  // namespace

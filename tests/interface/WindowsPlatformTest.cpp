@@ -20,7 +20,7 @@ using runtime::DateTimeKind;
 TEST(WindowsInterface, TimesAreThirtyTwoBitLongs) {
     static_assert(std::is_same<kelbo2_long, long>::value, "the header gives time parameters as long");
     static_assert(std::is_same<decltype(&kelbo2_tagGetUpdateTime),
-                               kelbo2_status_enum(KELBO2_CALL*)(kelbo2_tag_struct*, long*) KELBO2_NOEXCEPT>::value,
+                               kelbo2_status_enum(KELBO2_CALL*)(kelbo2_tag_struct*, long*) noexcept>::value,
                   "a time out-parameter is a long*");
     EXPECT_EQ(sizeof(long), 4u);
     EXPECT_EQ(sizeof(kelbo2_long), 4u);

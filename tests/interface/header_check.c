@@ -10,6 +10,24 @@
 /* The interface's times are exactly 32 bits wide. */
 typedef char time_is_32_bits[(sizeof(kelbo2_long) == 4) ? 1 : -1];
 
+/* Each function has a pointer type of its own, named after it with the
+ * suffix _fn, and the header lists every name: a pointer type that does not
+ * match its function fails to compile here, and the count shows that the list
+ * leaves none out. */
+struct typed_functions {
+#define MEMBER(name) kelbo2_##name##_fn name;
+    KELBO2_FOR_EACH_FUNCTION(MEMBER)
+#undef MEMBER
+};
+
+static const struct typed_functions typed = {
+#define POINTER(name) kelbo2_##name,
+    KELBO2_FOR_EACH_FUNCTION(POINTER)
+#undef POINTER
+};
+
+typedef char one_pointer_type_per_function[(sizeof(struct typed_functions) == 41 * sizeof(kelbo2_initialize_fn)) ? 1 : -1];
+
 static int failures = 0;
 
 static void expect(const char* what, kelbo2_status_enum actual, kelbo2_status_enum expected) {
@@ -30,8 +48,9 @@ int main(void) {
     kelbo2_value_type_enum eType = KELBO2_VALUE_NULL;
     char buffer[8];
     (void)sizeof(time_is_32_bits);
+    (void)sizeof(one_pointer_type_per_function);
 
-    expect("initialize", kelbo2_initialize(), KELBO2_STATUS_OK);
+    expect("initialize", typed.initialize(), KELBO2_STATUS_OK);
     expect("getIdentity", kelbo2_getIdentity(NULL), INVALID);
     expect("updateConfiguration", kelbo2_updateConfiguration(NULL, &hString), INVALID);
     expect("connectionOpen", kelbo2_connectionOpen(NULL, NULL), INVALID);
@@ -81,7 +100,7 @@ int main(void) {
     expect("stringFree", kelbo2_stringFree(NULL), KELBO2_STATUS_OK);
     uValue = sizeof buffer;
     expect("stringCopy", kelbo2_stringCopy(NULL, buffer, &uValue), INVALID);
-    expect("uninitialize", kelbo2_uninitialize(), KELBO2_STATUS_OK);
+    expect("uninitialize", typed.uninitialize(), KELBO2_STATUS_OK);
 
     if (hString != NULL || hVector != NULL) {
         fprintf(stderr, "a refused call wrote an out-parameter\n");

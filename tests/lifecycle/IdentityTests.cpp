@@ -4,6 +4,7 @@
 #include <string>
 
 #include "kelbo2.h"
+#include "lifecycle/BuildInstant.h"
 #include "lifecycle/Identity.h"
 
 namespace {
@@ -43,7 +44,7 @@ TEST(Identity, IsTheTextOfThisBuild) {
     kelbo2_stringFree(hIdentity);
 
     // Formatted by the build system from the same instant.
-    EXPECT_EQ(identity, LIFECYCLE_EXPECTED_IDENTITY);
+    EXPECT_EQ(identity, KELBO_BUILD_IDENTITY_TEXT);
     EXPECT_EQ(identity.size(), 41u);
     EXPECT_TRUE(std::regex_match(identity, std::regex("Orvid Access Kelbo \\((Jan|Feb|Mar|Apr|May|Jun|Jul|Aug|Sep|Oct|"
                                                       "Nov|Dec) [ 1-3][0-9] [0-9]{4} [0-2][0-9]:[0-5][0-9]:[0-5][0-9]\\)")))
@@ -59,7 +60,7 @@ TEST(Identity, CopiesWholeIntoExactlyItsLengthAndNoLess) {
     unsigned int uLength = 41;
     EXPECT_EQ(kelbo2_stringCopy(hIdentity, buffer, &uLength), KELBO2_STATUS_OK);
     EXPECT_EQ(uLength, 41u);
-    EXPECT_EQ(std::string(buffer, 41), LIFECYCLE_EXPECTED_IDENTITY);
+    EXPECT_EQ(std::string(buffer, 41), KELBO_BUILD_IDENTITY_TEXT);
     EXPECT_EQ(buffer[41], '#') << "no terminator is written";
 
     std::fill(std::begin(buffer), std::end(buffer), '#');

@@ -2,6 +2,7 @@
 // chosen at build time; its connection has a single top-level node whose name
 // is the module's full name (the raising variant: see below).
 #include <cstdint>
+#include <string>
 
 #include "access/ModuleBoundary.h"
 #include "runtime/Runtime.h"
@@ -24,6 +25,11 @@ constexpr std::uint32_t kBoundaryVersion = orvid::kModuleInterfaceVersion + 1;
 constexpr const char* kFullName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
 constexpr std::uint32_t kBoundaryVersion = orvid::kModuleInterfaceVersion;
 #elif defined(TEST_MODULE_NO_ENTRY)
+constexpr const char* kFullName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
+constexpr std::uint32_t kBoundaryVersion = orvid::kModuleInterfaceVersion;
+#elif defined(TEST_MODULE_STRICT)
+// A vendor's module, which knows no Log key and refuses a configuration that
+// has one.
 constexpr const char* kFullName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
 constexpr std::uint32_t kBoundaryVersion = orvid::kModuleInterfaceVersion;
 #else
@@ -136,7 +142,15 @@ public:
 // A helper library offers no connection.
 const orvid::ModuleDescriptor kDescriptor{kBoundaryVersion, kFullName, nullptr};
 #else
-runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String&) { return runtime::New<NamedConnection>(); }
+runtime::Ref<orvid::IConnection> CreateConnection([[maybe_unused]] const runtime::String& configuration) {
+#if defined(TEST_MODULE_STRICT)
+    std::string text = configuration.ToUtf8();
+    for (char& c : text) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    if (text.find("log=") != std::string::npos)
+        throw runtime::ArgumentException(runtime::String(u"Unknown configuration key 'Log'."));
+#endif
+    return runtime::New<NamedConnection>();
+}
 
 const orvid::ModuleDescriptor kDescriptor{kBoundaryVersion, kFullName, &CreateConnection};
 #endif

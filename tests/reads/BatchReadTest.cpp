@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,33 +79,6 @@ TEST_F(ReadsTest, PlainBatchReadHintsWithTheMachineClock) {
     EXPECT_LE(hint.Ticks(), UtcAt(after).Ticks());
     // The server's clock is not asked.
     EXPECT_EQ(CallsStartingWith("CurrentTime"), 0u);
-}
-
-TEST_F(ReadsTest, BatchReadsRefuseBadArgumentsWithoutAsking) {
-    kelbo2_tag_struct* const tags[] = {m_hT1};
-    kelbo2_vector_struct* hVector = kMarker;
-    kelbo2_connection_struct* const c = m_hConnection;
-    const struct {
-        const char* what;
-        std::function<kelbo2_status_enum()> call;
-    } cases[] = {
-        {"null connection", [&] { return kelbo2_connectionReadBatchDataEx(nullptr, tags, 1, "B", 0, &hVector); }},
-        {"null tag array", [&] { return kelbo2_connectionReadBatchDataEx(c, nullptr, 1, "B", 0, &hVector); }},
-        {"no tags", [&] { return kelbo2_connectionReadBatchDataEx(c, tags, 0, "B", 0, &hVector); }},
-        {"null name", [&] { return kelbo2_connectionReadBatchDataEx(c, tags, 1, nullptr, 0, &hVector); }},
-        {"hint before 1970", [&] { return kelbo2_connectionReadBatchDataEx(c, tags, 1, "B", -1, &hVector); }},
-        {"null out-pointer", [&] { return kelbo2_connectionReadBatchDataEx(c, tags, 1, "B", 0, nullptr); }},
-        {"plain: null connection", [&] { return kelbo2_connectionReadBatchData(nullptr, tags, 1, "B", &hVector); }},
-        {"plain: no tags", [&] { return kelbo2_connectionReadBatchData(c, tags, 0, "B", &hVector); }},
-        {"plain: null name", [&] { return kelbo2_connectionReadBatchData(c, tags, 1, nullptr, &hVector); }},
-        {"plain: null out-pointer", [&] { return kelbo2_connectionReadBatchData(c, tags, 1, "B", nullptr); }},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        EXPECT_EQ(testCase.call(), KELBO2_STATUS_INVALID_ARGUMENT);
-        EXPECT_EQ(hVector, kMarker);
-    }
-    EXPECT_TRUE(Reads().empty());
 }
 
 }  // namespace

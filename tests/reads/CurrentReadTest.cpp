@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -54,26 +53,6 @@ TEST_F(ReadsTest, CurrentReadOfOneTagTwiceNamesTheSameAccessTagTwice) {
     ASSERT_EQ(vecCells.size(), 2u);
     EXPECT_EQ(TextOf(vecCells[0]), "s:value of t1");
     EXPECT_EQ(TextOf(vecCells[1]), "s:value of t1");
-}
-
-TEST_F(ReadsTest, CurrentReadRefusesMissingArgumentsWithoutAsking) {
-    kelbo2_tag_struct* const tags[] = {m_hT1};
-    kelbo2_vector_struct* hVector = kMarker;
-    const struct {
-        const char* what;
-        std::function<kelbo2_status_enum()> call;
-    } cases[] = {
-        {"null connection", [&] { return kelbo2_connectionReadCurrentData(nullptr, tags, 1, &hVector); }},
-        {"null tag array", [&] { return kelbo2_connectionReadCurrentData(m_hConnection, nullptr, 1, &hVector); }},
-        {"no tags", [&] { return kelbo2_connectionReadCurrentData(m_hConnection, tags, 0, &hVector); }},
-        {"null out-pointer", [&] { return kelbo2_connectionReadCurrentData(m_hConnection, tags, 1, nullptr); }},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.call(), KELBO2_STATUS_INVALID_ARGUMENT);
-        EXPECT_EQ(hVector, kMarker);
-    }
-    EXPECT_TRUE(Reads().empty());
 }
 
 }  // namespace

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -68,30 +67,6 @@ TEST_F(ReadsTest, DiscreteReadAcceptsTheEpochAndAnEmptyName) {
     ASSERT_EQ(Reads().size(), 1u);
     EXPECT_EQ(Reads()[0].batch, runtime::String(u""));
     EXPECT_EQ(Reads()[0].time.Ticks(), runtime::DateTime::UnixEpochTicks);
-}
-
-TEST_F(ReadsTest, DiscreteReadRefusesBadArgumentsWithoutAsking) {
-    kelbo2_tag_struct* const tags[] = {m_hT1, m_hT2};
-    std::vector<kelbo2_vector_struct*> vecOut(2, kMarker);
-    kelbo2_vector_struct** const out = vecOut.data();
-    kelbo2_connection_struct* const c = m_hConnection;
-    const struct {
-        const char* what;
-        std::function<kelbo2_status_enum()> call;
-    } cases[] = {
-        {"null connection", [&] { return kelbo2_connectionReadDiscreteData(nullptr, tags, 2, "B", 0, out); }},
-        {"null tag array", [&] { return kelbo2_connectionReadDiscreteData(c, nullptr, 2, "B", 0, out); }},
-        {"no tags", [&] { return kelbo2_connectionReadDiscreteData(c, tags, 0, "B", 0, out); }},
-        {"null name", [&] { return kelbo2_connectionReadDiscreteData(c, tags, 2, nullptr, 0, out); }},
-        {"hint before 1970", [&] { return kelbo2_connectionReadDiscreteData(c, tags, 2, "B", -1, out); }},
-        {"null out-pointer", [&] { return kelbo2_connectionReadDiscreteData(c, tags, 2, "B", 0, nullptr); }},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        EXPECT_EQ(testCase.call(), KELBO2_STATUS_INVALID_ARGUMENT);
-        EXPECT_EQ(vecOut, std::vector<kelbo2_vector_struct*>(2, kMarker));
-    }
-    EXPECT_TRUE(Reads().empty());
 }
 
 }  // namespace

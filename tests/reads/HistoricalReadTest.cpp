@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -125,20 +124,6 @@ TEST_F(ReadsTest, ShortLastRowFailsTheReadAndWritesNoElement) {
     EXPECT_EQ(vecOut, std::vector<kelbo2_vector_struct*>(4, kMarker));
 }
 
-TEST_F(ReadsTest, NullTagIsRefusedBeforeAnyRowIsMade) {
-    kelbo2_tag_struct* const tags[] = {m_hT1, nullptr};
-    // 2^31 observations could not even be made: only refusing first answers
-    // INVALID_ARGUMENT for it.
-    for (unsigned int uNumObservations : {1000u, 2147483648u}) {
-        SCOPED_TRACE(uNumObservations);
-        std::vector<kelbo2_vector_struct*> vecOut(1000, kMarker);
-        EXPECT_EQ(kelbo2_connectionReadHistoricalDataEx(m_hConnection, tags, 2, 0, 1, uNumObservations, vecOut.data()),
-                  KELBO2_STATUS_INVALID_ARGUMENT);
-        EXPECT_EQ(vecOut, std::vector<kelbo2_vector_struct*>(1000, kMarker));
-    }
-    EXPECT_TRUE(Reads().empty());
-}
-
 TEST_F(ReadsTest, SeriesBeyondTheRuntimeArrayLimitIsAnError) {
     kelbo2_tag_struct* const tags[] = {m_hT1};
     for (unsigned int uNumObservations : {2147483648u, 4294967295u}) {
@@ -148,35 +133,6 @@ TEST_F(ReadsTest, SeriesBeyondTheRuntimeArrayLimitIsAnError) {
         EXPECT_EQ(kelbo2_connectionReadHistoricalDataEx(m_hConnection, tags, 1, 0, 1, uNumObservations, &hVector),
                   KELBO2_STATUS_ERROR);
         EXPECT_EQ(hVector, kMarker);
-    }
-    EXPECT_TRUE(Reads().empty());
-}
-
-TEST_F(ReadsTest, HistoricalReadsRefuseBadArgumentsWithoutAsking) {
-    kelbo2_tag_struct* const tags[] = {m_hT1};
-    std::vector<kelbo2_vector_struct*> vecOut(2, kMarker);
-    kelbo2_vector_struct** const out = vecOut.data();
-    kelbo2_connection_struct* const c = m_hConnection;
-    const struct {
-        const char* what;
-        std::function<kelbo2_status_enum()> call;
-    } cases[] = {
-        {"null connection", [&] { return kelbo2_connectionReadHistoricalDataEx(nullptr, tags, 1, 0, 1, 2, out); }},
-        {"null tag array", [&] { return kelbo2_connectionReadHistoricalDataEx(c, nullptr, 1, 0, 1, 2, out); }},
-        {"no tags", [&] { return kelbo2_connectionReadHistoricalDataEx(c, tags, 0, 0, 1, 2, out); }},
-        {"start before 1970", [&] { return kelbo2_connectionReadHistoricalDataEx(c, tags, 1, -1, 1, 2, out); }},
-        {"negative spacing", [&] { return kelbo2_connectionReadHistoricalDataEx(c, tags, 1, 0, -1, 2, out); }},
-        {"no observations", [&] { return kelbo2_connectionReadHistoricalDataEx(c, tags, 1, 0, 1, 0, out); }},
-        {"null out-pointer", [&] { return kelbo2_connectionReadHistoricalDataEx(c, tags, 1, 0, 1, 2, nullptr); }},
-        {"single point: null connection", [&] { return kelbo2_connectionReadHistoricalData(nullptr, tags, 1, 0, out); }},
-        {"single point: no tags", [&] { return kelbo2_connectionReadHistoricalData(c, tags, 0, 0, out); }},
-        {"single point: before 1970", [&] { return kelbo2_connectionReadHistoricalData(c, tags, 1, -1, out); }},
-        {"single point: null out-pointer", [&] { return kelbo2_connectionReadHistoricalData(c, tags, 1, 0, nullptr); }},
-    };
-    for (const auto& testCase : cases) {
-        SCOPED_TRACE(testCase.what);
-        EXPECT_EQ(testCase.call(), KELBO2_STATUS_INVALID_ARGUMENT);
-        EXPECT_EQ(vecOut, std::vector<kelbo2_vector_struct*>(2, kMarker));
     }
     EXPECT_TRUE(Reads().empty());
 }

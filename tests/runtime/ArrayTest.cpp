@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <new>
 
 #include "runtime/Array.h"
@@ -48,6 +49,26 @@ TEST(RuntimeObject, ExactTypesAndCasts) {
     // Boxing a null string or array gives a null reference.
     EXPECT_TRUE(Object::BoxString(runtime::String()).IsNull());
     EXPECT_TRUE(Object::BoxArray(nullptr).IsNull());
+}
+
+TEST(RuntimeObject, CopiesShareTheBoxAndKeepItAliveAfterTheOriginal) {
+    runtime::Ref<runtime::ObjectArray> hNested = runtime::NewArray<Object>(2);
+    std::weak_ptr<runtime::ObjectArray> watch = hNested;
+    Object copy;
+    {
+        Object original = Object::BoxArray(std::move(hNested));
+        copy = original;
+        Object moved(std::move(original));
+        EXPECT_TRUE(original.IsNull()) << "a moved-from slot is null";
+        EXPECT_EQ(moved.UnboxArray(), copy.UnboxArray()) << "one box, one array";
+        const Object& self = moved;
+        moved = self;
+        EXPECT_EQ(moved.UnboxArray()->Length(), 2);
+    }
+    ASSERT_FALSE(watch.expired()) << "the copy still holds the array";
+    copy = Object::BoxInt32(5);
+    EXPECT_TRUE(watch.expired()) << "the last slot let go of the array";
+    EXPECT_EQ(copy.UnboxInt32(), 5);
 }
 
 TEST(RuntimeException, MessageOfWhateverWasThrown) {

@@ -32,6 +32,10 @@
 // raises is recorded before it raises.  The reads record their arguments
 // (Reads()) and then call the test's hook, which may fill, replace or null
 // slots and rows or raise.
+//
+// Nodes and tags point into the script's tree: one used after nodes or tags
+// were added or removed while it lived fails the running test instead of
+// reading freed memory (see ScriptedModule::Script).
 #pragma once
 
 #include "tests/support/Fault.h"

@@ -2,8 +2,11 @@
 // way the plug-in reaches it.
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
+#include <gtest/gtest-spi.h>
 
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "tests/support/ScriptedAccess.h"
 #include "access/AccessConnection.h"
@@ -125,5 +128,39 @@ TEST(ScriptedAccess, ReadsRecordArgumentsAndRunTheHook) {
     EXPECT_EQ(module.CallsStartingWith("Read"), std::vector<std::string>{"ReadBatchData [t1,t2] 2 B1 1000 Utc"});
     hTags.reset();
     hNode.reset();
+    hConnection->Dispose();
+}
+
+// Scripted nodes and tags point into the script's tree.  Growing the tree
+// moves the lists they point into; using one afterwards must fail the test
+// with a message, not read freed memory (which the sanitizer build reports).
+TEST(ScriptedAccess, TreeGrownUnderAHeldNodeOrTagFailsTheTestInsteadOfDangling) {
+    ConnectionScript script;
+    script.nodes = {Node("A").Tags({Tag("t1")})};
+    ScriptedModule module(std::move(script));
+    auto hConnection = orvid::CreateAccessConnection(runtime::String(u""));
+    auto hNode = FirstNode(*hConnection);
+    auto hTag = hNode->GetTag(0);
+    // Enough additions that both lists move to new storage.
+    for (int i = 0; i < 64; ++i) {
+        module.Script().nodes[0].tags.push_back(Tag("u" + std::to_string(i)));
+        module.Script().nodes.push_back(Node("N" + std::to_string(i)));
+    }
+
+    const char* const kMessage = "were added or removed while it lived";
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(hTag->GetName(), std::logic_error), kMessage);
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(hTag->GetUpdateTime(), std::logic_error), kMessage);
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(hNode->GetNumTags(), std::logic_error), kMessage);
+    EXPECT_NONFATAL_FAILURE(EXPECT_THROW(hNode->GetTag(1), std::logic_error), kMessage);
+    // Letting go touches nothing of the tree.
+    hTag.reset();
+    hNode.reset();
+    EXPECT_THAT(module.CallsStartingWith("Release "), ElementsAre("Release Tag t1", "Release Node A"));
+
+    // Objects made after the change follow the grown tree.
+    auto hFresh = FirstNode(*hConnection);
+    EXPECT_EQ(hFresh->GetNumTags(), 65);
+    EXPECT_EQ(hFresh->GetTag(64)->GetName(), runtime::String(u"u63"));
+    hFresh.reset();
     hConnection->Dispose();
 }

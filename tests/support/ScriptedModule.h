@@ -22,8 +22,10 @@ public:
     ~ScriptedModule();
 
     // The script the objects follow at each call.  Faults, values and hooks
-    // may be changed at any time; nodes and tags must not be added or removed
-    // once a connection is open, since the objects point into the tree.
+    // may be changed at any time.  Nodes and tags point into the tree, so
+    // adding or removing one while a node or tag object lives is an error:
+    // the next call on that object fails the running test and throws
+    // std::logic_error.
     ConnectionScript& Script() noexcept { return m_pSession->script; }
 
     // Every call in order: "Configuration <text>", "Nodes", "GetEnumerator",

@@ -1,7 +1,11 @@
 #include "tests/support/ScriptedObjects.h"
 
+#include <gtest/gtest.h>
+
+#include <stdexcept>
 #include <utility>
 
+#include "tests/support/TreePath.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 
@@ -20,91 +24,127 @@ void ApplyAt(const std::map<Key, Fault>& faults, Key key) {
         runtime::String(u"Index was out of range. Must be non-negative and less than the size of the collection."));
 }
 
+// A node or tag points into the script's tree, which a test may change at
+// any time.  Used after its list moved, it would read freed memory: the
+// running test fails with a message instead, and the call goes no further.
+void RequireUnmoved(const Session& session, const TreePath& path, const std::string& object) {
+    if (path.Holds(session.script)) return;
+    const std::string message = "scripted " + object +
+                                " was used after nodes or tags were added or removed while it lived; "
+                                "script the whole tree before the plug-in is handed its nodes and tags";
+    ADD_FAILURE() << message;
+    throw std::logic_error(message);
+}
+
 class ScriptedTag final : public orvid::ITag {
 public:
-    ScriptedTag(std::shared_ptr<Session> pSession, const TagScript* pScript)
-        : m_pSession(std::move(pSession)), m_pScript(pScript) {
+    ScriptedTag(std::shared_ptr<Session> pSession, const TagScript* pScript, TreePath path)
+        : m_pSession(std::move(pSession)), m_pScript(pScript), m_path(std::move(path)), m_label(pScript->label) {
         ++m_pSession->liveTags;
     }
     ~ScriptedTag() override {
         --m_pSession->liveTags;
-        m_pSession->Record("Release Tag " + m_pScript->label);
+        m_pSession->Record("Release Tag " + m_label);
     }
 
     runtime::String GetName() override {
-        m_pSession->Record("Tag " + m_pScript->label + ".GetName");
-        m_pScript->failName.Apply();
-        return m_pScript->name;
+        m_pSession->Record("Tag " + m_label + ".GetName");
+        const TagScript& rScript = Script();
+        rScript.failName.Apply();
+        return rScript.name;
     }
     runtime::DateTime GetUpdateTime() override {
-        m_pSession->Record("Tag " + m_pScript->label + ".GetUpdateTime");
-        m_pScript->failUpdateTime.Apply();
-        return m_pScript->updateTime;
+        m_pSession->Record("Tag " + m_label + ".GetUpdateTime");
+        const TagScript& rScript = Script();
+        rScript.failUpdateTime.Apply();
+        return rScript.updateTime;
     }
-    const std::string& Label() const noexcept { return m_pScript->label; }
+    const std::string& Label() const noexcept { return m_label; }
 
 private:
+    const TagScript& Script() const {
+        RequireUnmoved(*m_pSession, m_path, "Tag " + m_label);
+        return *m_pScript;
+    }
+
     std::shared_ptr<Session> m_pSession;
     const TagScript* m_pScript;
+    TreePath m_path;
+    std::string m_label;
 };
 
 class ScriptedNode final : public orvid::INode {
 public:
-    ScriptedNode(std::shared_ptr<Session> pSession, const NodeScript* pScript)
-        : m_pSession(std::move(pSession)), m_pScript(pScript) {
+    ScriptedNode(std::shared_ptr<Session> pSession, const NodeScript* pScript, TreePath path)
+        : m_pSession(std::move(pSession)), m_pScript(pScript), m_path(std::move(path)), m_label(pScript->label) {
         ++m_pSession->liveNodes;
     }
     ~ScriptedNode() override {
         --m_pSession->liveNodes;
-        m_pSession->Record("Release Node " + m_pScript->label);
+        m_pSession->Record("Release Node " + m_label);
     }
 
     runtime::String GetName() override {
         Record("GetName");
-        m_pScript->failName.Apply();
-        return m_pScript->name;
+        const NodeScript& rScript = Script();
+        rScript.failName.Apply();
+        return rScript.name;
     }
     std::int32_t GetNumNodes() override {
         Record("GetNumNodes");
-        m_pScript->failNumNodes.Apply();
-        return m_pScript->reportedNodes.value_or(static_cast<std::int32_t>(m_pScript->children.size()));
+        const NodeScript& rScript = Script();
+        rScript.failNumNodes.Apply();
+        return rScript.reportedNodes.value_or(static_cast<std::int32_t>(rScript.children.size()));
     }
     std::int32_t GetNumTags() override {
         Record("GetNumTags");
-        m_pScript->failNumTags.Apply();
-        return m_pScript->reportedTags.value_or(static_cast<std::int32_t>(m_pScript->tags.size()));
+        const NodeScript& rScript = Script();
+        rScript.failNumTags.Apply();
+        return rScript.reportedTags.value_or(static_cast<std::int32_t>(rScript.tags.size()));
     }
     runtime::Ref<orvid::INode> GetNode(std::int32_t index) override {
         Record("GetNode(" + std::to_string(index) + ")");
-        ApplyAt(m_pScript->failNode, index);
-        if (index < 0 || static_cast<std::size_t>(index) >= m_pScript->children.size()) ThrowCollectionIndex();
-        return std::make_shared<ScriptedNode>(m_pSession, &m_pScript->children[static_cast<std::size_t>(index)]);
+        const NodeScript& rScript = Script();
+        ApplyAt(rScript.failNode, index);
+        if (index < 0 || static_cast<std::size_t>(index) >= rScript.children.size()) ThrowCollectionIndex();
+        const auto uIndex = static_cast<std::size_t>(index);
+        return std::make_shared<ScriptedNode>(m_pSession, &rScript.children[uIndex], m_path.Child(rScript, uIndex));
     }
     runtime::Ref<orvid::ITag> GetTag(std::int32_t index) override {
         Record("GetTag(" + std::to_string(index) + ")");
-        ApplyAt(m_pScript->failTag, index);
-        if (index < 0 || static_cast<std::size_t>(index) >= m_pScript->tags.size()) ThrowCollectionIndex();
-        return std::make_shared<ScriptedTag>(m_pSession, &m_pScript->tags[static_cast<std::size_t>(index)]);
+        const NodeScript& rScript = Script();
+        ApplyAt(rScript.failTag, index);
+        if (index < 0 || static_cast<std::size_t>(index) >= rScript.tags.size()) ThrowCollectionIndex();
+        const auto uIndex = static_cast<std::size_t>(index);
+        return std::make_shared<ScriptedTag>(m_pSession, &rScript.tags[uIndex], m_path.Tag(rScript, uIndex));
     }
     runtime::Ref<orvid::BatchInfoList> GetActiveBatches(runtime::DateTime start, runtime::DateTime end) override {
         Record("GetActiveBatches(" + Describe(start) + ", " + Describe(end) + ")");
-        if (!m_pScript->activeBatches) return nullptr;
-        return m_pScript->activeBatches(start, end);
+        const NodeScript& rScript = Script();
+        if (!rScript.activeBatches) return nullptr;
+        return rScript.activeBatches(start, end);
     }
     orvid::BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) override {
         Record("GetBatchInfo(" + name.ToUtf8() + ", " + Describe(hint) + ")");
-        if (!m_pScript->batchInfo) {
+        const NodeScript& rScript = Script();
+        if (!rScript.batchInfo) {
             throw runtime::ArgumentException(runtime::String::FromUtf8("No batch '" + name.ToUtf8() + "'."));
         }
-        return m_pScript->batchInfo(name, hint);
+        return rScript.batchInfo(name, hint);
     }
-    const std::string& Label() const noexcept { return m_pScript->label; }
+    const std::string& Label() const noexcept { return m_label; }
 
 private:
-    void Record(const std::string& call) { m_pSession->Record("Node " + m_pScript->label + "." + call); }
+    void Record(const std::string& call) { m_pSession->Record("Node " + m_label + "." + call); }
+    const NodeScript& Script() const {
+        RequireUnmoved(*m_pSession, m_path, "Node " + m_label);
+        return *m_pScript;
+    }
 
     std::shared_ptr<Session> m_pSession;
     const NodeScript* m_pScript;
+    TreePath m_path;
+    std::string m_label;
 };
 
 class ScriptedEnumerator final : public runtime::IEnumerator<runtime::Ref<orvid::INode>> {
@@ -129,8 +169,9 @@ public:
             throw runtime::InvalidOperationException(
                 runtime::String(u"Enumeration has either not started or has already finished."));
         }
-        return std::make_shared<ScriptedNode>(m_pSession,
-                                              &m_pSession->script.nodes[static_cast<std::size_t>(m_position)]);
+        const auto uPosition = static_cast<std::size_t>(m_position);
+        return std::make_shared<ScriptedNode>(m_pSession, &m_pSession->script.nodes[uPosition],
+                                              TreePath::TopLevel(m_pSession->script, uPosition));
     }
     void Dispose() override {
         m_pSession->Record("Enumerator.Dispose");

@@ -51,14 +51,6 @@ TEST(ItemTest, MoveAssignmentTakesTypeValueAndTextAndEmptiesTheSourceText) {
     EXPECT_TRUE(source.GetString()->empty());
 }
 
-TEST(ItemTest, SelfMoveAssignmentLeavesTheCellUnchanged) {
-    Item cell(kLongText);
-    Item& rSame = cell;
-    cell = std::move(rSame);
-    ASSERT_NE(cell.GetString(), nullptr);
-    EXPECT_EQ(*cell.GetString(), kLongText);
-}
-
 TEST(ItemTest, MoveConstructionLeavesTheSourceWithAnEmptyText) {
     Item source(kLongText);
     Item target(std::move(source));

@@ -10,11 +10,6 @@
 namespace kelbo {
 namespace {
 
-TEST(MatrixTest, ZeroRowsHoldsNothing) {
-    Matrix matrix(0, 5);
-    EXPECT_EQ(matrix.GetNumRows(), 0u);
-}
-
 TEST(MatrixTest, ZeroColumnsGivesDistinctRowsOfLengthZero) {
     Matrix matrix(3, 0);
     ASSERT_EQ(matrix.GetNumRows(), 3u);

@@ -186,6 +186,8 @@ TEST(VectorCellTest, EachSetterReplacesTheWholeCell) {
         {"empty over long text", {{Op::String, strLong.c_str(), 0}, {Op::String, "", 0}}, KELBO2_VALUE_STRING, "", 0},
         {"short over long text", {{Op::String, strLong.c_str(), 0}, {Op::String, "ab", 0}}, KELBO2_VALUE_STRING,
          "ab", 0},
+        {"the same long text again", {{Op::String, strLong.c_str(), 0}, {Op::String, strLong.c_str(), 0}},
+         KELBO2_VALUE_STRING, strLong, 0},
         {"cut at the first zero byte", {{Op::String, "ab\0cd", 0}}, KELBO2_VALUE_STRING, "ab", 0},
         {"float over float", {{Op::Float, nullptr, 1.5f}, {Op::Float, nullptr, -0.25f}}, KELBO2_VALUE_FLOAT, "",
          -0.25f},

@@ -62,7 +62,8 @@ void PrintNode(orvid::INode& rNode, const SampleCounts& counts, const std::strin
 }  // namespace
 
 void PrintReport(historian::HistorianConnection& rConnection, std::FILE* pOut) {
-    const historian::Database& database = rConnection.UseDatabase();
+    const historian::HistorianStore::Snapshot snapshot = rConnection.ReadSnapshot();
+    const historian::Database& database = snapshot.File();
     const historian::HistorianSummary summary = historian::HistorianSummary::Read(database);
     std::fprintf(pOut, "historian %s\n", database.Path().c_str());
     std::fprintf(pOut, "  %lld nodes, %lld tags, %lld samples, %lld batches (%lld running), %lld batch values\n",

@@ -3,8 +3,10 @@
 // Opens the configuration as the access library does and prints what the
 // historian holds, or what is wrong with the configuration (exit code 1).
 // The plug-in starts the tool with the configuration text as its one argument,
-// exactly as the host passed it.
+// exactly as the host passed it.  --help, -h and /? show the usage instead:
+// none of them can be a configuration, which needs a key=value entry.
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <string>
 #include <vector>
@@ -13,11 +15,41 @@
 #include "tools/config/ConfigReport.h"
 #include "runtime/Exception.h"
 
+namespace {
+
+constexpr const char kUsage[] = "usage: OrvidAccess.Config.exe \"Database=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n";
+
+constexpr const char kHelp[] =
+    "\n"
+    "Opens the configuration as the access library module OrvidAccess.Adapter.dll\n"
+    "does and prints what the historian holds: its nodes, tags, samples and\n"
+    "batches.  Exit code 0 when the configuration is valid, 1 when it is not (the\n"
+    "reason is printed), 2 for bad usage.\n"
+    "\n"
+    "  Database=FILE    the historian file, opened read-only (required)\n"
+    "  Log=FILE         the file log lines are appended to (else standard error)\n"
+    "  LogLevel=LEVEL   Error, Warning, Information or Verbose (the default)\n"
+    "\n"
+    "Entries are separated by ';', keys are case-insensitive, and a relative path\n"
+    "is taken relative to the working directory.\n";
+
+bool IsHelp(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+           std::strcmp(argument, "/?") == 0;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
     // In UTF-8 on every platform: the text may name any file.
     const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    if (arguments.size() == 1 && IsHelp(arguments[0].c_str())) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
     if (arguments.size() != 1) {
-        std::fputs("usage: OrvidAccess.Config.exe \"Database=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n", stderr);
+        std::fputs(kUsage, stderr);
         return 2;
     }
     const std::string& configuration = arguments[0];

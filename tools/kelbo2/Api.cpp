@@ -15,6 +15,8 @@ std::string StatusName(kelbo2_status_enum status) {
 }
 
 StatusError::StatusError(const char* function, kelbo2_status_enum status)
-    : std::runtime_error(std::string(function) + " failed: " + StatusName(status)), m_eStatus(status) {}
+    : std::runtime_error(std::string(function) + " failed: " + StatusName(status)),
+      m_eStatus(status),
+      m_strFunction(function) {}
 
 }  // namespace kelbo2cli

@@ -20,7 +20,7 @@ namespace kelbo2cli {
     X(stringFree) X(stringCopy)
 
 struct Api {
-#define KELBO2CLI_POINTER(name) decltype(&kelbo2_##name) name = nullptr;
+#define KELBO2CLI_POINTER(name) kelbo2_##name##_fn name = nullptr;
     KELBO2CLI_FUNCTIONS(KELBO2CLI_POINTER)
 #undef KELBO2CLI_POINTER
 };
@@ -33,9 +33,11 @@ class StatusError : public std::runtime_error {
 public:
     StatusError(const char* function, kelbo2_status_enum status);
     kelbo2_status_enum Status() const { return m_eStatus; }
+    const std::string& Function() const { return m_strFunction; }
 
 private:
     kelbo2_status_enum m_eStatus;
+    std::string m_strFunction;
 };
 
 // Throws StatusError unless the status is OK; `function` is the full exported

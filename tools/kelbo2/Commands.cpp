@@ -20,6 +20,7 @@ const std::vector<Command>& AllCommands() {
         Append(all, ReadCommands());
         Append(all, BatchCommands());
         Append(all, IdentityCommands());
+        Append(all, CheckCommands());
         return all;
     }();
     return commands;
@@ -48,10 +49,12 @@ std::string GlobalHelp() {
         "\n"
         "Options (accepted before or after the command):\n"
         "  --plugin PATH      the plug-in file (default: OrvidAccess.Kelbo in\n"
-        "                     ../plugin/ beside this program's directory)\n"
+        "                     ../plugin/ from this program's directory, as built,\n"
+        "                     or else in ../lib/orvid-kelbo/, as installed)\n"
         "  --config STRING    the connection's configuration string\n"
         "  --database FILE    shorthand for --config Database=FILE\n"
-        "  --csv              write CSV (RFC 4180) instead of an aligned table\n"
+        "  --csv              write CSV instead of an aligned table: RFC 4180, so\n"
+        "                     every line ends in CR LF, on every platform\n"
         "  -h, --help         show this help, or a command's help after the command\n"
         "\n"
         "Commands:\n";

@@ -24,6 +24,7 @@ std::vector<Command> TreeCommands();
 std::vector<Command> ReadCommands();   // current, history
 std::vector<Command> BatchCommands();  // batches, batch, discrete
 std::vector<Command> IdentityCommands();
+std::vector<Command> CheckCommands();
 
 // Every command, in the order the help lists them.
 const std::vector<Command>& AllCommands();

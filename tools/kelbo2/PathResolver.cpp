@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "tools/kelbo2/Errors.h"
+#include "tools/kelbo2/TextWidth.h"
 
 namespace kelbo2cli {
 
@@ -11,6 +12,38 @@ namespace {
 template <class Entries>
 auto FindByName(const Entries& entries, const std::string& name) {
     return std::find_if(entries.begin(), entries.end(), [&](const auto& entry) { return entry.first == name; });
+}
+
+// A key under which names that look alike but differ in their Unicode form
+// meet: combining marks are dropped and the accented Latin letters of
+// U+00C0 to U+00FF become their base letters, so that a decomposed "Fu\u0308"
+// and a composed "F\u00FC" give the same key.  It only finds the name to show
+// beside a miss; names still match code point by code point.
+std::u32string LookalikeKey(const std::string& name) {
+    static const char kBase[] = "AAAAAA.CEEEEIIII.NOOOOO..UUUUY..aaaaaa.ceeeeiiii.nooooo..uuuuy.y";
+    std::u32string key;
+    for (const std::int32_t point : CodePoints(name)) {
+        if (point >= 0x0300 && point <= 0x036F) continue;
+        if (point >= 0xC0 && point <= 0xFF && kBase[point - 0xC0] != '.') {
+            key += static_cast<char32_t>(kBase[point - 0xC0]);
+        } else {
+            key += static_cast<char32_t>(point);
+        }
+    }
+    return key;
+}
+
+// For a name that is not there: the one that looks the same but is written
+// with other code points, told with both code point lists.
+template <class Entries>
+std::string LookalikeHint(const Entries& entries, const std::string& name) {
+    const std::u32string key = LookalikeKey(name);
+    const auto it = std::find_if(entries.begin(), entries.end(),
+                                 [&](const auto& entry) { return LookalikeKey(entry.first) == key; });
+    if (it == entries.end()) return {};
+    return "; '" + it->first + "' there looks the same but is written with other code points (" +
+           CodePointList(it->first) + ") than the name given (" + CodePointList(name) +
+           "), as in another Unicode normalization form; names match code point by code point";
 }
 
 std::string Where(const std::vector<std::string>& names, std::size_t count) {
@@ -60,7 +93,7 @@ std::optional<kelbo2_node_struct*> PathResolver::Walk(const std::vector<std::str
         const auto& nodes = NodesUnder(hNode);
         const auto it = FindByName(nodes, names[i]);
         if (it == nodes.end()) {
-            reason = "no node '" + names[i] + "' " + Where(names, i);
+            reason = "no node '" + names[i] + "' " + Where(names, i) + LookalikeHint(nodes, names[i]);
             // A name may itself hold a slash, which a path must escape.
             if (i + 1 < names.size()) reason += " (a '/' inside a name is written \\/)";
             return std::nullopt;
@@ -89,7 +122,7 @@ kelbo2_tag_struct* PathResolver::FindTag(const std::string& path, std::string& r
     const auto& tags = TagsOf(*hNode);
     const auto it = FindByName(tags, names.back());
     if (it == tags.end()) {
-        reason = "no tag '" + names.back() + "' " + Where(names, names.size() - 1);
+        reason = "no tag '" + names.back() + "' " + Where(names, names.size() - 1) + LookalikeHint(tags, names.back());
         return nullptr;
     }
     return it->second;

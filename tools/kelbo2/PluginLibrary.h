@@ -30,8 +30,17 @@ private:
     Api m_api;
 };
 
+// The file name suffix of a shared library on this platform: ".so" or ".dll".
+#if defined(_WIN32)
+constexpr const char* kSharedLibrarySuffix = ".dll";
+#else
+constexpr const char* kSharedLibrarySuffix = ".so";
+#endif
+
 // The plug-in path used without --plugin: ../plugin/OrvidAccess.Kelbo.so
-// relative to the directory of the running executable.
+// relative to the directory of the running executable, as in the build tree,
+// or ../lib/orvid-kelbo/OrvidAccess.Kelbo.so, as installed, when only that
+// one exists.
 std::string DefaultPluginPath();
 
 }  // namespace kelbo2cli

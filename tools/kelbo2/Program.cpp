@@ -2,6 +2,7 @@
 
 #include <new>
 #include <sstream>
+#include <stdexcept>
 
 #include "tools/kelbo2/Commands.h"
 #include "tools/kelbo2/Errors.h"
@@ -49,11 +50,15 @@ void ParseInvocation(const std::vector<std::string>& words, Invocation& invocati
     }
 }
 
-int Execute(const Invocation& invocation, std::ostream& out) {
+int Execute(const Invocation& invocation, std::ostream& out, std::ostream& err) {
     // The context closes the connection and ends the plug-in session when the
     // command is done, also when it fails.
-    CommandContext context(invocation.args, out);
-    return invocation.command->run(context, invocation.args);
+    CommandContext context(invocation.args, out, err);
+    try {
+        return invocation.command->run(context, invocation.args);
+    } catch (const StatusError& e) {
+        throw std::runtime_error(context.Explain(e));
+    }
 }
 
 void Report(std::ostream& err, const std::string& message) {
@@ -77,7 +82,7 @@ int RunProgram(const std::vector<std::string>& words, std::ostream& out, std::os
             out << CommandHelp(*command);
             return kExitOk;
         }
-        const int code = Execute(invocation, out);
+        const int code = Execute(invocation, out, err);
         out.flush();
         return code;
     } catch (const UsageError& e) {

@@ -113,4 +113,31 @@ std::string PrintableText(std::string_view text) {
     return out;
 }
 
+std::vector<std::int32_t> CodePoints(std::string_view text) {
+    std::vector<std::int32_t> points;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Decoded decoded = DecodeAt(text, pos);
+        points.push_back(decoded.codePoint);
+        pos += decoded.length;
+    }
+    return points;
+}
+
+std::string CodePointList(std::string_view text) {
+    std::string list;
+    char buffer[16];
+    for (std::size_t pos = 0; pos < text.size();) {
+        const Decoded decoded = DecodeAt(text, pos);
+        if (decoded.codePoint < 0) {
+            std::snprintf(buffer, sizeof buffer, "0x%02X", static_cast<unsigned char>(text[pos]));
+        } else {
+            std::snprintf(buffer, sizeof buffer, "U+%04X", static_cast<unsigned>(decoded.codePoint));
+        }
+        if (!list.empty()) list += ' ';
+        list += buffer;
+        pos += decoded.length;
+    }
+    return list;
+}
+
 }  // namespace kelbo2cli

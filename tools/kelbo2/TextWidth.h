@@ -3,8 +3,10 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelbo2cli {
 
@@ -17,5 +19,10 @@ std::size_t DisplayWidth(std::string_view text);
 // written as an escape (\0, \t, \n, \r, \xHH), so that one cell stays on one
 // line and its width can be known.
 std::string PrintableText(std::string_view text);
+
+// The text's code points; an ill-formed byte gives -1.
+std::vector<std::int32_t> CodePoints(std::string_view text);
+// The code points written as "U+0046 U+00FC", an ill-formed byte as "0xFF".
+std::string CodePointList(std::string_view text);
 
 }  // namespace kelbo2cli

@@ -3,48 +3,15 @@
 #include <cstdio>
 #include <limits>
 
+#include "runtime/CivilDate.h"
 #include "tools/kelbo2/Errors.h"
 
 namespace kelbo2cli {
 
 namespace {
 
-constexpr std::int64_t kSecondsPerDay = 86400;
-
-struct CivilDate {
-    std::int64_t year;
-    int month;  // 1..12
-    int day;    // 1..31
-};
-
-// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
-std::int64_t DaysFromCivil(const CivilDate& date) {
-    const std::int64_t year = date.year - (date.month <= 2 ? 1 : 0);
-    const std::int64_t era = (year >= 0 ? year : year - 399) / 400;
-    const std::int64_t yearOfEra = year - era * 400;
-    const std::int64_t shiftedMonth = date.month > 2 ? date.month - 3 : date.month + 9;
-    const std::int64_t dayOfYear = (153 * shiftedMonth + 2) / 5 + date.day - 1;
-    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
-CivilDate CivilFromDays(std::int64_t days) {
-    days += 719468;
-    const std::int64_t era = (days >= 0 ? days : days - 146096) / 146097;
-    const std::int64_t dayOfEra = days - era * 146097;
-    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
-    const int day = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
-    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
-    return {yearOfEra + era * 400 + (month <= 2 ? 1 : 0), month, day};
-}
-
-int DaysInMonth(std::int64_t year, int month) {
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-    return month == 2 && leap ? 29 : kDays[month - 1];
-}
+using runtime::CivilDate;
+using runtime::kSecondsPerDay;
 
 // Reads exactly `count` decimal digits at `pos`, advancing it.
 bool ReadDigits(const std::string& text, std::size_t& pos, int count, int& value) {
@@ -84,13 +51,8 @@ std::string FormatTime(std::int64_t unixSeconds) {
 }
 
 std::string FormatIsoTime(std::int64_t unixSeconds) {
-    std::int64_t days = unixSeconds / kSecondsPerDay;
-    std::int64_t secondOfDay = unixSeconds % kSecondsPerDay;
-    if (secondOfDay < 0) {
-        secondOfDay += kSecondsPerDay;
-        --days;
-    }
-    const CivilDate date = CivilFromDays(days);
+    const auto [days, secondOfDay] = runtime::SplitUnixSeconds(unixSeconds);
+    const CivilDate date = runtime::CivilFromDays(days);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%04lld-%02d-%02dT%02d:%02d:%02dZ", static_cast<long long>(date.year),
                   date.month, date.day, static_cast<int>(secondOfDay / 3600),
@@ -104,19 +66,22 @@ std::int64_t ParseTime(const std::string& text, const std::string& what) {
     bool valid = ReadDigits(text, pos, 4, year) && ReadChar(text, pos, "-") && ReadDigits(text, pos, 2, month) &&
                  ReadChar(text, pos, "-") && ReadDigits(text, pos, 2, day);
     if (valid && pos < text.size()) valid = ReadClock(text, pos, hour, minute, second);
-    valid = valid && pos == text.size() && month >= 1 && month <= 12 && day >= 1 && day <= DaysInMonth(year, month);
+    valid = valid && pos == text.size() && month >= 1 && month <= 12 && day >= 1 && day <= runtime::DaysInMonth(year, month);
     if (!valid)
         throw UsageError(what + ": '" + text + "' is not a UTC time like 2026-11-30T12:00:00Z or 2026-11-30");
-    return DaysFromCivil({year, month, day}) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
+    return runtime::DaysFromCivil(year, month, day) * kSecondsPerDay + hour * 3600 + minute * 60 + second;
 }
 
 std::int64_t ParseDuration(const std::string& text, const std::string& what) {
     std::int64_t value = 0;
     std::size_t pos = 0;
     constexpr std::int64_t kLimit = std::numeric_limits<std::int32_t>::max();
+    // The interface's durations are 32-bit seconds.
+    const std::string tooLong = what + ": '" + text + "' is longer than the limit of " + std::to_string(kLimit) +
+                                " seconds (about 68 years)";
     for (; pos < text.size() && text[pos] >= '0' && text[pos] <= '9'; ++pos) {
         value = value * 10 + (text[pos] - '0');
-        if (value > kLimit) throw UsageError(what + ": '" + text + "' is too long");
+        if (value > kLimit) throw UsageError(tooLong);
     }
     const bool hasDigits = pos > 0;
     std::int64_t unit = 1;
@@ -132,7 +97,7 @@ std::int64_t ParseDuration(const std::string& text, const std::string& what) {
     }
     if (!hasDigits || pos != text.size() || unit == 0)
         throw UsageError(what + ": '" + text + "' is not a duration like 60, 90s, 15m, 1h or 1d");
-    if (value * unit > kLimit) throw UsageError(what + ": '" + text + "' is too long");
+    if (value * unit > kLimit) throw UsageError(tooLong);
     return value * unit;
 }
 

@@ -1,0 +1,90 @@
+"""The connection's node and tag tree, walked once through the plug-in, and
+tag patterns over its paths."""
+import ctypes
+import re
+
+from ._errors import refuse
+
+
+def escape_name(name):
+    """A name as a path part: '/' and '\\' inside it get a backslash first."""
+    return name.replace("\\", "\\\\").replace("/", "\\/")
+
+
+def pattern_regex(pattern):
+    """A tag pattern as a regular expression over paths: '?' is one character
+    of a name, '*' any run of them within one name, '**' anything at all,
+    '/' included."""
+    one = r"(?:[^/\\]|\\.)"
+    parts = []
+    i = 0
+    while i < len(pattern):
+        if pattern.startswith("**", i):
+            parts.append(".*")
+            i += 2
+            continue
+        char = pattern[i]
+        if char == "\\" and i + 1 < len(pattern):
+            parts.append(re.escape(pattern[i:i + 2]))
+            i += 2
+            continue
+        parts.append(one + "*" if char == "*" else one if char == "?" else re.escape(char))
+        i += 1
+    return re.compile("".join(parts), re.DOTALL)
+
+
+class Tree:
+    """Rows in the order of kelbo2's tree listing: a node, its tags, then its
+    child nodes, depth first.  Where siblings share a name the first counts."""
+
+    def __init__(self, calls):
+        self._calls = calls
+        self.rows = []  # (path, kind, nodes, tags)
+        self.tags = {}
+        self.nodes = {}
+        count = calls.count("connectionGetNumNodes", calls.connection)
+        # An explicit stack: a deep tree does not need a Python frame per level.
+        stack = [(None, calls.child("connectionGetNode", calls.connection, i)) for i in reversed(range(count))]
+        while stack:
+            parent, node = stack.pop()
+            stack.extend(reversed(self._visit(parent, node)))
+
+    def _visit(self, parent, node):
+        calls = self._calls
+        name = escape_name(calls.name("nodeGetName", node))
+        path = name if parent is None else parent + "/" + name
+        n_nodes = calls.count("nodeGetNumNodes", node)
+        n_tags = calls.count("nodeGetNumTags", node)
+        self.rows.append((path, "node", n_nodes, n_tags))
+        self.nodes.setdefault(path, node)
+        for i in range(n_tags):
+            tag = calls.child("nodeGetTag", node, i)
+            tag_path = path + "/" + escape_name(calls.name("tagGetName", tag))
+            self.rows.append((tag_path, "tag", None, None))
+            self.tags.setdefault(tag_path, tag)
+        return [(path, calls.child("nodeGetNode", node, i)) for i in range(n_nodes)]
+
+    def tag_paths(self, pattern=None):
+        paths = [row[0] for row in self.rows if row[1] == "tag"]
+        if pattern is None:
+            return paths
+        regex = pattern_regex(pattern)
+        return [path for path in paths if regex.fullmatch(path)]
+
+    def tag_array(self, paths):
+        """The tag handles of `paths` as a C array; every unknown path is
+        named in one error."""
+        if isinstance(paths, str):
+            paths = [paths]
+        paths = list(paths)
+        if not paths:
+            raise refuse("at least one tag path is needed")
+        missing = [path for path in paths if path not in self.tags]
+        if missing:
+            raise refuse("no tag at " + ", ".join(repr(path) for path in missing))
+        return paths, (ctypes.c_void_p * len(paths))(*[self.tags[path] for path in paths])
+
+    def node(self, path):
+        if path not in self.nodes:
+            raise refuse(f"no node at {path!r}")
+        return self.nodes[path]

@@ -1,0 +1,129 @@
+"""Every failure raises kelbo2.Error with the status and the module's reason."""
+import glob
+import os
+import tempfile
+
+import pytest
+
+import kelbo2
+from kelbo2._plugin import default_plugin_dir
+
+R101 = "Zürich/Reaktor R101"
+
+
+def own_logs():
+    return set(glob.glob(os.path.join(tempfile.gettempdir(), "kelbo2-*.log")))
+
+
+@pytest.mark.parametrize("config, says", [
+    ("Database=/nowhere/plant.db", "'/nowhere/plant.db' does not exist"),
+    ("Database=/nowhere/plant.db;", "does not exist"),
+    ("Database=PLANT;Colour=blue", "Unknown configuration key 'Colour'"),
+    ("Database=PLANT;LogLevel=loud", "LogLevel='loud'"),
+    ("", "no Database key"),
+])
+def test_a_failed_open_carries_the_reason_from_a_log_of_its_own(plant, config, says):
+    before = own_logs()
+    with pytest.raises(kelbo2.Error) as caught:
+        kelbo2.connect(config.replace("PLANT", str(plant)))
+    error = caught.value
+    assert (error.status, error.function) == (kelbo2.Status.ERROR, "kelbo2_connectionOpen")
+    assert says in error.reason and says in str(error)
+    assert own_logs() == before, "the client's own log file is left behind"
+
+
+def test_the_users_log_gets_the_lines_and_only_new_ones_are_the_reason(tmp_path):
+    log = tmp_path / "module.log"
+    log.write_text("2026-12-01T00:00:00.000Z Error Earlier: an old failure\n")
+    with pytest.raises(kelbo2.Error) as caught:
+        kelbo2.connect(f"log={log};Database={tmp_path / 'missing.db'}")
+    assert "missing.db" in caught.value.reason and "old failure" not in caught.value.reason
+    assert "missing.db" in log.read_text() and log.exists()
+
+
+def test_a_failed_read_leaves_the_connection_usable(conn):
+    with pytest.raises(kelbo2.Error) as caught:
+        conn.batch("no such batch", "2026-11-24T00:00:00Z", [R101 + "/Ausbeute"])
+    assert caught.value.status == kelbo2.Status.ERROR
+    assert caught.value.function == "kelbo2_connectionReadBatchDataEx"
+    with pytest.raises(kelbo2.Error) as caught:
+        conn.discrete("no such batch", None, [R101 + "/Ausbeute"])
+    assert caught.value.function == "kelbo2_connectionReadDiscreteData"
+    assert conn.current([R101 + "/Ausbeute"])["type"].tolist() == ["float"]
+
+
+@pytest.mark.parametrize("call, says", [
+    (lambda c: c.current([R101 + "/Temperatur", "Nowhere/Tag", R101 + "/Nothing"]),
+     "no tag at 'Nowhere/Tag', 'Zürich/Reaktor R101/Nothing'"),
+    (lambda c: c.current([]), "at least one tag"),
+    (lambda c: c.history(R101, "2026-11-30T00:00:00Z"), "no tag at 'Zürich/Reaktor R101'"),
+    (lambda c: c.batches(R101 + "/Temperatur"), "no node at"),
+    (lambda c: c.batches(R101, "2026-11-26", "2026-11-25"), "end lies before start"),
+    (lambda c: c.batch("R101-0001\0x", None, [R101 + "/Ausbeute"]), "zero character"),
+    (lambda c: c.batch(17, None, [R101 + "/Ausbeute"]), "is a text"),
+])
+def test_requests_refused_before_the_plugin_is_asked(conn, call, says):
+    with pytest.raises(kelbo2.Error) as caught:
+        call(conn)
+    assert (caught.value.status, caught.value.function) == (kelbo2.Status.INVALID_ARGUMENT, None)
+    assert says in caught.value.reason
+
+
+def test_a_closed_connection_refuses_reads(plant):
+    connection = kelbo2.connect(f"Database={plant}")
+    with connection:
+        assert not connection.closed
+    assert connection.closed
+    connection.close()
+    with pytest.raises(kelbo2.Error, match="closed"):
+        connection.current([R101 + "/Temperatur"])
+
+
+def test_the_plugin_comes_from_the_argument_then_the_environment_then_the_build(plant, monkeypatch, tmp_path):
+    config = f"Database={plant}"
+    monkeypatch.setenv("KELBO2_PLUGIN", str(tmp_path))
+    with pytest.raises(kelbo2.Error) as caught:
+        kelbo2.connect(config)
+    assert str(tmp_path) in caught.value.reason and caught.value.status == kelbo2.Status.INVALID_ARGUMENT
+    with kelbo2.connect(config, plugin=default_plugin_dir()) as connection:
+        assert connection.identity().startswith("Orvid Access Kelbo (")
+    monkeypatch.setenv("KELBO2_PLUGIN", os.path.join(default_plugin_dir(), "OrvidAccess.Kelbo.so"))
+    with kelbo2.connect(config) as connection:
+        assert len(connection.tags()) == 300
+    monkeypatch.delenv("KELBO2_PLUGIN")
+    with kelbo2.connect(config) as connection:
+        assert len(connection.tags()) == 300
+
+
+def test_a_history_beyond_memory_is_an_error_before_the_plugin_is_asked(conn, monkeypatch):
+    monkeypatch.setattr(conn._plugin, "connectionReadHistoricalDataEx", None)  # must not be called
+    with pytest.raises(kelbo2.Error) as caught:
+        conn.history([R101 + "/Druck", R101 + "/Phase"], "2026-11-24T00:00:00Z", interval="1s", count=2**61)
+    assert caught.value.status == kelbo2.Status.ERROR and "do not fit in memory" in caught.value.reason
+
+
+def test_a_file_that_is_no_plugin_is_an_error(plant, tmp_path):
+    fake = tmp_path / "OrvidAccess.Kelbo.so"
+    fake.write_text("not a shared library")
+    with pytest.raises(kelbo2.Error) as caught:
+        kelbo2.connect(f"Database={plant}", plugin=tmp_path)
+    assert caught.value.status == kelbo2.Status.ERROR and str(fake) in caught.value.reason
+
+
+def test_errors_the_module_logs_in_a_call_that_succeeds_become_warnings(conn, monkeypatch):
+    # The module appends to the client's own log while the call runs, as it
+    # does for a node it leaves out of the tree.
+    plugin = conn._plugin
+    original = plugin.connectionReadCurrentData
+
+    def read(*args):
+        with open(conn._log.path, "a") as log:
+            log.write("2026-12-01T00:00:00.000Z Error Node::Node: Error: a node went missing, NodeIndex: 3\n"
+                      "2026-12-01T00:00:00.000Z Verbose Reader: a line of no concern\n")
+        return original(*args)
+
+    monkeypatch.setattr(plugin, "connectionReadCurrentData", read)
+    with pytest.warns(kelbo2.LogWarning) as caught:
+        conn.current([R101 + "/Druck"])
+    assert [str(w.message) for w in caught] == ["Error Node::Node: Error: a node went missing, NodeIndex: 3"]
+    assert caught[0].filename == __file__

@@ -1,0 +1,124 @@
+// A program writes to the historian while the connection reads it, in both of
+// SQLite's journal modes: every read must see exactly one commit, and no read
+// may fail because the writer holds a lock for a moment.
+// The support header comes first: it renames ::access before <unistd.h>.
+#include "tests/historian/HistorianTestSupport.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <fstream>
+#include <set>
+
+#include "adapter/Database.h"
+#include "runtime/Array.h"
+#include "tools/generate-plant/HistorianWriter.h"
+
+extern char** environ;
+
+namespace historian_test {
+namespace {
+
+constexpr int kTags = 50;
+
+// Tags 1 to 50, each with the sample (time 0, value 0): generation 0.
+void WriteGenerationZero(const std::string& path, const char* journalMode) {
+    {
+        plant::HistorianWriter writer(path);
+        const auto node = writer.AddNode(std::nullopt, "Anlage");
+        for (int i = 0; i < kTags; ++i) {
+            const auto tag = writer.AddTag(node, "T" + std::to_string(i), historian::TagValueType::Double);
+            writer.AddSample(tag, 0, 0.0);
+        }
+        writer.Commit();
+    }
+    historian::Database::OpenForWriting(path).Execute((std::string("PRAGMA journal_mode = ") + journalMode).c_str());
+}
+
+pid_t StartWriter(const std::string& path, int milliseconds, const std::string& countFile) {
+    const std::string tags = std::to_string(kTags);
+    const std::string duration = std::to_string(milliseconds);
+    char* const argv[] = {const_cast<char*>(KELBO_GENERATION_WRITER), const_cast<char*>(path.c_str()),
+                          const_cast<char*>(tags.c_str()), const_cast<char*>(duration.c_str()),
+                          const_cast<char*>(countFile.c_str()), nullptr};
+    pid_t pid = 0;
+    if (posix_spawn(&pid, KELBO_GENERATION_WRITER, nullptr, nullptr, argv, environ) != 0) return -1;
+    return pid;
+}
+
+struct ReadCounts {
+    long reads = 0;
+    long torn = 0;
+    long failed = 0;
+    std::set<double> generations;
+};
+
+// The generation that every cell shows, or -1 when the cells differ.
+double SingleGeneration(const runtime::ObjectArray& values) {
+    const double first = values[0].IsNull() ? -2 : values[0].UnboxDouble();
+    for (const runtime::Object& value : values) {
+        if (value.IsNull() || value.UnboxDouble() != first) return -1;
+    }
+    return first;
+}
+
+// Reads all tags, current and historical by turns, until the writer ends.
+ReadCounts ReadWhileWriting(historian::HistorianConnection& rConnection, pid_t writer, int& rStatus) {
+    const auto hNode = FindNode(rConnection, "Anlage");
+    auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(kTags);
+    for (int i = 0; i < kTags; ++i) (*hTags)[i] = hNode->GetTag(i);
+    ReadCounts counts;
+    while (waitpid(writer, &rStatus, WNOHANG) == 0) {
+        auto hValues = runtime::NewArray<runtime::Object>(kTags);
+        try {
+            if (counts.reads % 2 == 0) {
+                rConnection.ReadCurrentData(hTags, hValues);
+            } else {
+                auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(1);
+                (*hRows)[0] = hValues;
+                rConnection.ReadHistoricalData(hTags, hRows, At(1e9), runtime::TimeSpan(0));
+            }
+            const double generation = SingleGeneration(*hValues);
+            if (generation < 0) ++counts.torn;
+            counts.generations.insert(generation);
+        } catch (const std::exception&) {
+            ++counts.failed;
+        }
+        ++counts.reads;
+    }
+    return counts;
+}
+
+class HistorianLiveWriter : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(HistorianLiveWriter, EveryReadSeesOneCommitAndNoneFails) {
+    ScratchDirectory dir;
+    const std::string path = dir.File("live.db");
+    WriteGenerationZero(path, GetParam());
+    const auto hConnection = OpenFixture(path);
+    const pid_t writer = StartWriter(path, 1500, dir.File("commits"));
+    ASSERT_GT(writer, 0);
+    int status = 0;
+    const ReadCounts counts = ReadWhileWriting(*hConnection, writer, status);
+    long commits = 0;
+    std::ifstream(dir.File("commits")) >> commits;
+    std::printf("journal mode %s: %ld commits, %ld reads, %ld torn, %ld failed, %zu generations seen\n", GetParam(),
+                commits, counts.reads, counts.torn, counts.failed, counts.generations.size());
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the writer failed";
+    EXPECT_EQ(counts.torn, 0);
+    EXPECT_EQ(counts.failed, 0);
+    // The reads overlapped the writing: they saw many commits, not one.
+    EXPECT_GT(commits, 10);
+    EXPECT_GT(counts.generations.size(), 2u);
+
+    auto hValues = runtime::NewArray<runtime::Object>(kTags);
+    auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(kTags);
+    for (int i = 0; i < kTags; ++i) (*hTags)[i] = FindNode(*hConnection, "Anlage")->GetTag(i);
+    hConnection->ReadCurrentData(hTags, hValues);
+    EXPECT_EQ(SingleGeneration(*hValues), static_cast<double>(commits));
+}
+
+INSTANTIATE_TEST_SUITE_P(JournalModes, HistorianLiveWriter, ::testing::Values("WAL", "DELETE"));
+
+}  // namespace
+}  // namespace historian_test
