@@ -60,7 +60,9 @@ def test_current_matches_kelbo2(conn, cli):
         assert path == tag and row["type"] == kind
         assert_cell(row["value"], text, kind)
         assert time_text(row["updated"]) == updated
-    assert set(frame["type"]) == {"float", "string", "null"}
+    # Integer tags such as Umdrehungen arrive as float cells: the module boxes
+    # their samples as doubles.
+    assert set(frame["type"]) == {"float", "string"}
 
 
 HISTORY = [
@@ -100,8 +102,13 @@ def test_history_column_types(conn):
     assert frame.dtypes.tolist() == [np.float64, object, np.float64]
     phase = frame[R101 + "/Phase"]
     assert all(isinstance(v, str) for v in phase)
-    # A tag without values is all NaN, not an object column of None.
-    assert frame[R101 + "/Ablaufventil"].isna().all()
+    # An integer tag is a float column of its values.
+    assert frame[R101 + "/Ablaufventil"].notna().all()
+    # A tag without values at the points asked for (before its first sample)
+    # is all NaN, not an object column of None.
+    before = conn.history([R101 + "/Druck"], "2026-11-23T20:00:00Z", interval="1h", count=2)
+    assert before.dtypes.tolist() == [np.float64]
+    assert before[R101 + "/Druck"].isna().all()
 
 
 def test_batches_match_kelbo2(conn, cli):
