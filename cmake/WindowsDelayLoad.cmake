@@ -29,6 +29,8 @@ function(kelbo_windows_delay_load_runtime target)
   set_target_properties(${target} PROPERTIES LINK_LIBRARIES "${libraries}")
   target_link_libraries(${target} PRIVATE ${delaylib})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/platform/windows/plugin/RuntimeBesidePlugin.cpp)
+  set_property(SOURCE ${PROJECT_SOURCE_DIR}/platform/windows/plugin/RuntimeBesidePlugin.cpp TARGET_DIRECTORY ${target}
+               APPEND PROPERTY COMPILE_DEFINITIONS "KELBO_DELAYED_RUNTIME=\"$<TARGET_FILE_NAME:orvid_runtime>\"")
   add_dependencies(${target} orvid_runtime_delaylib orvid_runtime)
   set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${delaylib})
 endfunction()

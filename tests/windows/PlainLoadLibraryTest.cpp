@@ -74,4 +74,15 @@ TEST(PlainLoadLibrary, LoadsFromAnotherFolderAndReads) {
     testplatform::RemoveTree(scratch);
 }
 
+// A copy of the plug-in without the runtime beside it: the load fails, and
+// the host carries on, as with a DLL whose import is missing.
+TEST(PlainLoadLibrary, RefusesToLoadWithoutTheRuntimeBesideIt) {
+    const std::string folder = testplatform::MakeTempDirectory("kelbo-lone-plugin-");
+    const std::string copy = testplatform::JoinPath(folder, "OrvidAccess.Kelbo.dll");
+    testplatform::WriteWholeFile(copy, testplatform::ReadWholeFile(KELBO_PLUGIN_FILE), 0644);
+    EXPECT_EQ(LoadLibraryW(testplatform::Widen(copy).c_str()), nullptr);
+    EXPECT_NE(GetLastError(), static_cast<DWORD>(ERROR_SUCCESS));
+    testplatform::RemoveTree(folder);
+}
+
 }  // namespace

@@ -32,3 +32,26 @@ FARPROC WINAPI LoadBesideThePlugin(unsigned notification, PDelayLoadInfo pInfo) 
 // what it returns is used instead of a search by name.
 // <delayimp.h> declares it with C linkage; this defines it.
 PfnDliHook __pfnDliNotifyHook2 = LoadBesideThePlugin;
+
+// A delayed import that cannot be resolved stops the host at the plug-in's
+// first call into it.  So the plug-in refuses to load, as it would with an
+// ordinary import, when the runtime library is not beside it; LoadLibraryW
+// then fails and the host carries on.  Only the file is looked at here: no
+// library is loaded while the system holds its loader lock.
+extern "C" BOOL WINAPI DllMain(HINSTANCE self, DWORD reason, LPVOID) {
+    if (reason != DLL_PROCESS_ATTACH) return TRUE;
+    std::wstring path(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD n = GetModuleFileNameW(self, path.data(), static_cast<DWORD>(path.size()));
+        if (n == 0) return TRUE;  // nothing to check against; the hook decides later
+        if (n < path.size()) {
+            path.resize(n);
+            break;
+        }
+        path.resize(path.size() * 2);
+    }
+    path.resize(path.find_last_of(L"\\/") + 1);
+    path += platform::Widen(KELBO_DELAYED_RUNTIME);
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
