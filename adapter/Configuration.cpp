@@ -61,9 +61,33 @@ int ParseBusyTimeout(std::string_view value) {
     return static_cast<int>(milliseconds);
 }
 
+// A size in bytes, with an optional binary suffix K, M or G; at least 1.
+std::uint64_t ParseMemoryLimit(std::string_view value) {
+    std::uint64_t bytes = 0;
+    std::size_t digits = 0;
+    bool overflow = false;
+    while (digits < value.size() && value[digits] >= '0' && value[digits] <= '9') {
+        const std::uint64_t digit = static_cast<std::uint64_t>(value[digits] - '0');
+        overflow = overflow || bytes > (UINT64_MAX - digit) / 10;
+        bytes = bytes * 10 + digit;
+        ++digits;
+    }
+    const std::string suffix = Lower(Trim(value.substr(digits)));
+    unsigned shift = 0;
+    if (suffix == "k") shift = 10;
+    if (suffix == "m") shift = 20;
+    if (suffix == "g") shift = 30;
+    const bool known = suffix.empty() || shift != 0;
+    if (digits == 0 || !known || bytes == 0 || overflow || bytes > (UINT64_MAX >> shift)) {
+        throw runtime::FormatException(Text("The configuration value MemoryLimit='" + std::string(value) +
+                                            "' is not a size of at least 1 byte, such as 500000000, 512M or 2G."));
+    }
+    return bytes << shift;
+}
+
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, std::string_view key, std::string_view value, unsigned& rSeen) {
-    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout"};
+    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout", "memorylimit"};
     const std::string lower = Lower(key);
     unsigned bit = 0;
     for (unsigned i = 0; i < std::size(kKeys); ++i) {
@@ -71,7 +95,7 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     }
     if (bit == 0) {
         throw runtime::ArgumentException(Text("Unknown configuration key '" + std::string(key) +
-                                              "'; the keys are Database, Log, LogLevel and BusyTimeout."));
+                                              "'; the keys are Database, Log, LogLevel, BusyTimeout and MemoryLimit."));
     }
     if ((rSeen & bit) != 0) {
         throw runtime::ArgumentException(Text("The configuration key '" + std::string(key) + "' is given twice."));
@@ -84,6 +108,7 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     if (bit == 2) rConfiguration.logPath = std::string(value);
     if (bit == 4) rConfiguration.logLevel = ParseLogLevel(value);
     if (bit == 8) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
+    if (bit == 16) rConfiguration.memoryLimit = ParseMemoryLimit(value);
 }
 
 }  // namespace

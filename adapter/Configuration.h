@@ -9,11 +9,16 @@
 //   BusyTimeout=MS    optional; how long a read waits for a lock that a
 //                     program writing to the file holds, in milliseconds
 //                     (0 to 2147483647, 0: not at all).  Default 5000.
+//   MemoryLimit=SIZE  optional; the most memory one read may need, in bytes
+//                     or with the suffix K, M or G (binary multiples).  A read
+//                     that would need more fails at once and says so in the
+//                     log.  Default: no limit beyond what the process can get.
 //
 // Keys are case-insensitive; blanks around keys and values are dropped and
 // empty entries are ignored.  Values cannot hold ";" (there is no quoting).
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "access/LogLevel.h"
@@ -26,6 +31,7 @@ struct Configuration {
     std::string logPath;       // UTF-8; empty: standard error
     orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
     int busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
+    std::uint64_t memoryLimit = 0;  // bytes; 0: none
 
     static constexpr int kDefaultBusyTimeoutMilliseconds = 5000;
 

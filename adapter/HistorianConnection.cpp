@@ -33,17 +33,16 @@ runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configur
     }
     ReportSkippedRows(*hStore, *hLog);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
-    return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes));
+    return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes),
+                                             MemoryCap(parsed.memoryLimit));
 }
 
 // Best effort only: the exception that follows is the real report.
 void LogOpenFailure(const runtime::String& configuration, const char* reason) noexcept {
     try {
         const Configuration target = Configuration::ParseLogTarget(configuration);
-        LogWriter log(target.logPath, orvid::LogLevel::Error);
-        log.Write(u"HistorianConnection::Open",
-                  runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason),
-                  orvid::LogLevel::Error);
+        LogWriter::WriteOnce(target.logPath, u"HistorianConnection::Open",
+                             runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason));
     } catch (...) {
     }
 }
@@ -60,8 +59,8 @@ runtime::Ref<HistorianConnection> HistorianConnection::Open(const runtime::Strin
 }
 
 HistorianConnection::HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
-                                         std::shared_ptr<const NodeList> hNodes) noexcept
-    : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)) {
+                                         std::shared_ptr<const NodeList> hNodes, MemoryCap cap)
+    : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)), m_cap(cap) {
     m_hStore->AttachLog(m_hLog);
 }
 
@@ -99,6 +98,7 @@ void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& 
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
+        m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
         for (std::size_t i = 0; i < resolved.size(); ++i) {
             runtime::Object value = CurrentValue(rQueries, resolved[i]->Info());
             if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
@@ -114,6 +114,8 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
+        const auto numRows = static_cast<std::uint64_t>(rRows.Length());
+        m_cap.Require(MemoryCap::ValueBytes(numRows * resolved.size(), numRows));
         // A row that the caller left null gets one of its own, as long as the tags.
         std::vector<runtime::ObjectArray*> rowPointers;
         rowPointers.reserve(static_cast<std::size_t>(rRows.Length()));
@@ -136,6 +138,7 @@ void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& ta
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
+        m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
         const SelectedBatch selected = SelectBatch(rQueries, batch, hint);
         for (std::size_t i = 0; i < resolved.size(); ++i) {
             runtime::Object value = BatchValue(rQueries, selected.id, resolved[i]->Info());
@@ -158,7 +161,13 @@ void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>&
         // the caller's array as it was.
         std::vector<runtime::Ref<runtime::ObjectArray>> series;
         series.reserve(resolved.size());
-        for (const HistorianTag* pTag : resolved) series.push_back(SamplesBetween(rQueries, pTag->Info(), selected.begin, last));
+        // The arrays are made here, so the cap is checked as each one comes.
+        std::uint64_t numValues = 0;
+        for (const HistorianTag* pTag : resolved) {
+            series.push_back(SamplesBetween(rQueries, pTag->Info(), selected.begin, last));
+            numValues += static_cast<std::uint64_t>(series.back()->Length());
+            m_cap.Require(MemoryCap::ValueBytes(numValues, series.size()));
+        }
         for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
     });
 }

@@ -18,6 +18,7 @@
 #include "access/IConnection.h"
 #include "adapter/HistorianStore.h"
 #include "adapter/LogWriter.h"
+#include "adapter/MemoryCap.h"
 #include "adapter/NodeSequence.h"
 
 namespace historian {
@@ -34,7 +35,7 @@ public:
     static runtime::Ref<HistorianConnection> Open(const runtime::String& configuration);
 
     HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
-                        std::shared_ptr<const NodeList> hNodes) noexcept;
+                        std::shared_ptr<const NodeList> hNodes, MemoryCap cap = MemoryCap());
     ~HistorianConnection() override;
 
     runtime::Ref<orvid::NodeEnumerable> Nodes() override;
@@ -66,6 +67,7 @@ private:
     // failures they raise.
     std::shared_ptr<LogWriter> m_hLog;
     std::shared_ptr<const NodeList> m_hNodes;
+    MemoryCap m_cap;
 };
 
 }  // namespace historian

@@ -18,9 +18,16 @@ namespace historian {
 
 class LogWriter {
 public:
-    // An empty path writes to standard error.  Throws IOException when the
-    // file cannot be opened for appending.
+    // An empty path writes to standard error.  The file is opened without
+    // waiting (a FIFO that no one reads is refused at once, not waited for)
+    // and must be a regular file.  Throws IOException with the reason when it
+    // cannot be opened for appending.
     LogWriter(const std::string& path, orvid::LogLevel maximumLevel);
+
+    // One message to the file at `path`, or, when that file cannot take it,
+    // to standard error together with the reason.  Never throws.
+    static void WriteOnce(const std::string& path, const runtime::String& source,
+                          const runtime::String& message) noexcept;
 
     // Writes the message unless its level is above the maximum; every line is
     // flushed at once, so that nothing is lost when the host ends abruptly.

@@ -1,7 +1,7 @@
 // The module's one export: its description, which names the module and gives
 // the factory of its connection.
 #include "access/ModuleBoundary.h"
-#include "adapter/HistorianConnection.h"
+#include "adapter/HistorianModule.h"
 
 namespace {
 
@@ -11,14 +11,6 @@ constexpr bool SameText(const char* a, const char* b) {
 static_assert(SameText(ORVID_ACCESS_MODULE_ENTRY, "OrvidAccessModule"),
               "the exported function below must carry the entry point's name");
 
-runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
-    return historian::HistorianConnection::Open(configuration);
-}
-
-const orvid::ModuleDescriptor kModule{orvid::kModuleInterfaceVersion,
-                                       "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null",
-                                       &CreateConnection};
-
 }  // namespace
 
-ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() { return &kModule; }
+ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() { return &historian::HistorianModule(); }

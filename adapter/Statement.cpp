@@ -3,6 +3,9 @@
 #include <sqlite3.h>
 
 #include <limits>
+#include <string>
+
+#include "runtime/Exception.h"
 
 #include "adapter/Database.h"
 
@@ -63,16 +66,43 @@ ColumnKind Statement::KindOf(int column) const noexcept {
     }
 }
 
-std::int64_t Statement::ColumnInt64(int column) const noexcept {
-    return sqlite3_column_int64(m_hStatement.get(), column);
+// A default value is ambiguous; the database's error code says whether the
+// accessor ran out of memory.  A Step that gave a row leaves the code at
+// SQLITE_ROW, so a NOMEM here is this accessor's own.
+void Statement::ThrowIfOutOfMemory(int column) const {
+    if ((sqlite3_errcode(m_pDatabase) & 0xff) == SQLITE_NOMEM) ThrowOutOfMemory(column);
 }
 
-double Statement::ColumnDouble(int column) const noexcept { return sqlite3_column_double(m_hStatement.get(), column); }
+void Statement::ThrowOutOfMemory(int column) const {
+    throw runtime::OutOfMemoryException(runtime::String::FromUtf8(
+        "The historian database ran out of memory while reading column " + std::to_string(column) + " of \"" +
+        sqlite3_sql(m_hStatement.get()) + "\"."));
+}
 
-std::string_view Statement::ColumnText(int column) const noexcept {
+std::int64_t Statement::ColumnInt64(int column) const {
+    const std::int64_t value = sqlite3_column_int64(m_hStatement.get(), column);
+    if (value == 0) ThrowIfOutOfMemory(column);
+    return value;
+}
+
+double Statement::ColumnDouble(int column) const {
+    const double value = sqlite3_column_double(m_hStatement.get(), column);
+    if (value == 0.0) ThrowIfOutOfMemory(column);
+    return value;
+}
+
+// Only a NULL has no text; a null pointer for any other value is SQLite's
+// sign that it could not make the text.  The type is asked first, since a
+// failed conversion leaves the value NULL.
+std::string_view Statement::ColumnText(int column) const {
+    const int type = sqlite3_column_type(m_hStatement.get(), column);
     const auto* pText = sqlite3_column_text(m_hStatement.get(), column);
-    if (pText == nullptr) return {};
+    if (pText == nullptr) {
+        if (type == SQLITE_NULL) return {};
+        ThrowOutOfMemory(column);
+    }
     const int length = sqlite3_column_bytes(m_hStatement.get(), column);
+    if (length == 0) ThrowIfOutOfMemory(column);
     return std::string_view(reinterpret_cast<const char*>(pText), static_cast<std::size_t>(length));
 }
 

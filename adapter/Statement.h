@@ -38,18 +38,25 @@ public:
     // Runs a statement that returns no rows.
     void Run();
 
-    // Columns are numbered from 0.
+    // Columns are numbered from 0.  SQLite answers an accessor that runs out
+    // of memory with a default value (0, 0.0, a null text); these throw
+    // OutOfMemoryException instead, so that a failure never reads as data.
+    // SQLite keeps the error until the next Step, so a row on which one
+    // accessor has thrown is spent.
     ColumnKind KindOf(int column) const noexcept;
-    std::int64_t ColumnInt64(int column) const noexcept;
-    double ColumnDouble(int column) const noexcept;
-    // The column's UTF-8 text; valid until the next Step or Start.
-    std::string_view ColumnText(int column) const noexcept;
+    std::int64_t ColumnInt64(int column) const;
+    double ColumnDouble(int column) const;
+    // The column's UTF-8 text, empty for NULL; valid until the next Step or
+    // Start.
+    std::string_view ColumnText(int column) const;
 
 private:
     struct Finalizer {
         void operator()(sqlite3_stmt* pStatement) const noexcept;
     };
     void CheckBind(int result, int index);
+    void ThrowIfOutOfMemory(int column) const;
+    [[noreturn]] void ThrowOutOfMemory(int column) const;
 
     sqlite3* m_pDatabase;
     std::unique_ptr<sqlite3_stmt, Finalizer> m_hStatement;

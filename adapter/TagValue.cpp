@@ -29,7 +29,7 @@ const char* TagValueTypeName(TagValueType type) noexcept {
     return "double";
 }
 
-bool ReadNumber(const Statement& statement, int column, double& rValue) noexcept {
+bool ReadNumber(const Statement& statement, int column, double& rValue) {
     const ColumnKind kind = statement.KindOf(column);
     if (kind != ColumnKind::Integer && kind != ColumnKind::Real) return false;
     rValue = statement.ColumnDouble(column);

@@ -35,7 +35,7 @@ inline bool IsInterpolated(TagValueType type, bool step) noexcept {
 runtime::Object BoxColumn(const Statement& statement, int column, TagValueType type);
 
 // The number in `column` for a float or double tag; false when there is none.
-bool ReadNumber(const Statement& statement, int column, double& rValue) noexcept;
+bool ReadNumber(const Statement& statement, int column, double& rValue);
 
 // The box for a number computed for a float or double tag: a float tag's value
 // is rounded to the nearest single, as IEEE 754 conversion does (beyond the

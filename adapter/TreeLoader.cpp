@@ -17,7 +17,6 @@ struct NodeRow {
     std::int64_t id = 0;
     std::optional<std::int64_t> parent;
     std::string name;
-    std::optional<std::string> path;
     runtime::Ref<HistorianNode> hNode;
 };
 
@@ -50,14 +49,16 @@ std::vector<NodeRow> ReadNodeRows(Queries& rQueries) {
     return rows;
 }
 
-// Fills in every node's path, "Top/Child/Node", walking up to the nearest
-// node whose path is known.  A walk longer than the number of nodes is a
-// cycle.
-void ResolvePaths(std::vector<NodeRow>& rows, const std::unordered_map<std::int64_t, std::size_t>& byId) {
+// Every node's parent links must end at a top-level node.  Each node is
+// walked up to the nearest node already known to end there; a walk longer
+// than the number of nodes is a cycle.
+void CheckParents(const std::vector<NodeRow>& rows, const std::unordered_map<std::int64_t, std::size_t>& byId) {
+    std::vector<bool> rooted(rows.size(), false);
+    std::vector<std::size_t> chain;
     for (std::size_t i = 0; i < rows.size(); ++i) {
-        std::vector<std::size_t> chain;
+        chain.clear();
         std::size_t current = i;
-        while (!rows[current].path && rows[current].parent) {
+        while (!rooted[current] && rows[current].parent) {
             if (chain.size() > rows.size()) ThrowBadTree("the parents of node " + std::to_string(rows[i].id) + " form a cycle.");
             chain.push_back(current);
             const auto parent = byId.find(*rows[current].parent);
@@ -66,11 +67,8 @@ void ResolvePaths(std::vector<NodeRow>& rows, const std::unordered_map<std::int6
             }
             current = parent->second;
         }
-        if (!rows[current].path) rows[current].path = rows[current].name;
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-            const NodeRow& parent = rows[byId.at(*rows[*it].parent)];
-            rows[*it].path = *parent.path + "/" + rows[*it].name;
-        }
+        rooted[current] = true;
+        for (std::size_t link : chain) rooted[link] = true;
     }
 }
 
@@ -103,16 +101,17 @@ NodeList LoadTree(const std::shared_ptr<HistorianStore>& hStore) {
     std::unordered_map<std::int64_t, std::size_t> byId;
     byId.reserve(rows.size());
     for (std::size_t i = 0; i < rows.size(); ++i) byId.emplace(rows[i].id, i);
-    ResolvePaths(rows, byId);
+    CheckParents(rows, byId);
 
     NodeList roots;
     for (NodeRow& row : rows) {
-        row.hNode = runtime::New<HistorianNode>(hStore, row.id, runtime::String::FromUtf8(row.name), *row.path);
+        row.hNode = runtime::New<HistorianNode>(hStore, row.id, runtime::String::FromUtf8(row.name));
+        std::string().swap(row.name);
     }
     // Rows come grouped by parent in position order, so appending keeps it.
     for (const NodeRow& row : rows) {
         if (row.parent) {
-            rows[byId.at(*row.parent)].hNode->AddNode(row.hNode);
+            HistorianNode::AddNode(rows[byId.at(*row.parent)].hNode, row.hNode);
         } else {
             roots.push_back(row.hNode);
         }

@@ -16,7 +16,9 @@
  *    start gives KELBO2_STATUS_INVALID_ARGUMENT before any work is done.
  *  - No exception or other failure of the library escapes a function: failures
  *    of the access library, exhausted memory and size limits give
- *    KELBO2_STATUS_ERROR.
+ *    KELBO2_STATUS_ERROR.  A read whose values would need more memory than
+ *    the process can get (physical memory, the address-space limit) gives
+ *    KELBO2_STATUS_ERROR at once, before it allocates.
  *  - Text passed in is zero-terminated UTF-8 (const char*); ill-formed UTF-8 is
  *    not refused, it reaches the access library with U+FFFD in place of each
  *    ill-formed sequence.  Text handed out always travels in string handles,
@@ -30,7 +32,10 @@
  *    vector and string handles belong to the caller, who frees each exactly
  *    once.  Node and tag handles belong to their connection and stay valid
  *    until it is closed.  Vector and string handles do not depend on the
- *    connection, node or vector they came from and outlive it.
+ *    connection, node or vector they came from and outlive it.  The library
+ *    keeps no table of live handles, so it cannot tell a freed handle, or a
+ *    node or tag handle of a closed connection, from a live one: using such a
+ *    handle is the host's fault, and its effect is undefined.
  *  - The library creates no threads and takes no locks.  Calls on different
  *    connections, vectors and strings are independent; calls on one object
  *    must not overlap a call that frees or changes it.  Several threads may

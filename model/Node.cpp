@@ -1,32 +1,14 @@
 #include "model/Node.h"
 
-#include <string>
 #include <utility>
 
+#include "model/SubtreeBuilder.h"
+#include "model/TreeLog.h"
 #include "runtime/Exception.h"
 
 namespace kelbo {
 
 namespace {
-
-const char16_t* const kSource = u"Node::Node";
-
-// Room for a count the access library reported.  A negative count is refused
-// like a negative capacity, which fails the node's guard.
-template <class T>
-void Reserve(std::vector<T>& rvec, std::int32_t count) {
-    if (count < 0) {
-        throw runtime::ArgumentOutOfRangeException(
-            runtime::String(u"Non-negative number required. Parameter name: capacity"));
-    }
-    rvec.reserve(static_cast<std::size_t>(count));
-}
-
-// "Error: {0}, NodeIndex: {1}" and "Error: {0}, TagIndex: {1}".
-runtime::String IndexedMessage(const char16_t* szIndexName, std::int32_t index) {
-    return u"Error: " + runtime::CurrentExceptionMessage() + u", " + runtime::String(szIndexName) + u": " +
-           runtime::String::FromUtf8(std::to_string(index));
-}
 
 // Destroys owned objects first to last, so releases follow the tree's order
 // whatever order the container would use.
@@ -37,51 +19,78 @@ void DestroyInOrder(std::vector<std::unique_ptr<T>>& rvec) noexcept {
     rvec.shrink_to_fit();
 }
 
+// A node whose children are being destroyed, and the next one to go.
+struct DestroyFrame {
+    Node* pNode;
+    std::size_t next;
+};
+
 }  // namespace
 
-// The name is read outside the guard: a node whose name fails is not built at
-// all, and its caller logs that.  Once named, the node keeps whatever it could
-// build; only a failure of its own logging leaves the constructor.
+// The name is read outside the guards: a node whose name fails is not built
+// at all, and its caller logs that.  Once named, the node keeps whatever it
+// could build; only a failure of its own logging leaves the constructor.
 Node::Node(Connection* pConnection, orvid::ILogger& logger, runtime::Ref<orvid::INode> hNode)
-    : m_pConnection(pConnection),
-      m_hNode(std::move(hNode)),
-      m_strName(ManagedStringToBasicString(m_hNode->GetName())) {
-    try {
-        BuildChildren(logger);
-        BuildTags(logger);
-    } catch (...) {
-        logger.LogMessage(kSource, u"Error: " + runtime::CurrentExceptionMessage(), orvid::LogLevel::Error);
-    }
+    : Node(pConnection, std::move(hNode)) {
+    SubtreeBuilder(logger).Build(*this);
 }
 
+Node::Node(Connection* pConnection, runtime::Ref<orvid::INode> hNode)
+    : m_pConnection(pConnection),
+      m_hNode(std::move(hNode)),
+      m_strName(ManagedStringToBasicString(m_hNode->GetName())) {}
+
 Node::~Node() {
-    DestroyInOrder(m_vecNodes);
+    DestroyChildren();
     DestroyInOrder(m_vecTags);
 }
 
-// Each child is built whole, with its subtree, before the next is asked for.
-void Node::BuildChildren(orvid::ILogger& logger) {
-    const std::int32_t numNodes = m_hNode->GetNumNodes();
-    Reserve(m_vecNodes, numNodes);
-    for (std::int32_t i = 0; i < numNodes; ++i) {
+// Post-order with frames on the heap: a child that has children of its own
+// is entered first, so every destructor that runs here meets a node whose
+// children are gone already and returns without going deeper.  Should the
+// frames themselves find no memory, the children are destroyed by plain
+// recursion instead, which is what a shallow tree needs anyway.
+void Node::DestroyChildren() noexcept {
+    if (m_vecNodes.empty()) return;
+    std::vector<DestroyFrame> frames;
+    try {
+        frames.reserve(16);
+    } catch (...) {
+        DestroyInOrder(m_vecNodes);
+        return;
+    }
+    frames.push_back(DestroyFrame{this, 0});
+    while (!frames.empty()) {
+        DestroyFrame& rTop = frames.back();
+        std::vector<std::unique_ptr<Node>>& rvecChildren = rTop.pNode->m_vecNodes;
+        if (rTop.next == rvecChildren.size()) {
+            DestroyInOrder(rvecChildren);
+            frames.pop_back();
+            if (!frames.empty()) frames.back().pNode->m_vecNodes[frames.back().next++].reset();
+            continue;
+        }
+        Node* pChild = rvecChildren[rTop.next].get();
+        if (pChild->m_vecNodes.empty()) {
+            rvecChildren[rTop.next++].reset();
+            continue;
+        }
         try {
-            runtime::Ref<orvid::INode> hChild = m_hNode->GetNode(i);
-            m_vecNodes.push_back(std::make_unique<Node>(m_pConnection, logger, std::move(hChild)));
+            frames.push_back(DestroyFrame{pChild, 0});
         } catch (...) {
-            logger.LogMessage(kSource, IndexedMessage(u"NodeIndex", i), orvid::LogLevel::Error);
+            rvecChildren[rTop.next++].reset();
         }
     }
 }
 
 void Node::BuildTags(orvid::ILogger& logger) {
     const std::int32_t numTags = m_hNode->GetNumTags();
-    Reserve(m_vecTags, numTags);
+    tree::Reserve(m_vecTags, numTags);
     for (std::int32_t j = 0; j < numTags; ++j) {
         try {
             runtime::Ref<orvid::ITag> hTag = m_hNode->GetTag(j);
             m_vecTags.push_back(std::make_unique<Tag>(this, std::move(hTag)));
         } catch (...) {
-            logger.LogMessage(kSource, IndexedMessage(u"TagIndex", j), orvid::LogLevel::Error);
+            logger.LogMessage(tree::kNodeSource, tree::IndexedMessage(u"TagIndex", j), orvid::LogLevel::Error);
         }
     }
 }

@@ -1,6 +1,8 @@
 // A node of the connection's tree, built with its whole subtree when the
 // connection opens.  A child or tag that fails to build is logged and left
-// out, so positions need not be the access library's indexes.
+// out, so positions need not be the access library's indexes.  Neither the
+// build nor the destruction recurses per level, so the depth of a tree is
+// bounded by memory, not by the calling thread's stack.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +40,12 @@ public:
                       std::int64_t& rtimeEnd) const;
 
 private:
-    void BuildChildren(orvid::ILogger& logger);
+    friend class SubtreeBuilder;
+
+    // Only the reference and the name: the subtree is built by the caller.
+    Node(Connection* pConnection, runtime::Ref<orvid::INode> hNode);
     void BuildTags(orvid::ILogger& logger);
+    void DestroyChildren() noexcept;
 
     // The owning connection.  The tree keeps its back-pointers as the model
     // prescribes: each node knows its connection and each tag its node, though

@@ -24,6 +24,15 @@ struct ZoneOffset {
 // by its current time-zone rules; on POSIX the TZ variable is honoured.
 ZoneOffset LocalOffsetAt(std::int64_t unixSeconds);
 
+// --- Memory ------------------------------------------------------------------
+
+// The most memory that this process can still hope to get in one piece: the
+// machine's physical memory, or less where the process's address space is
+// limited (RLIMIT_AS on POSIX, the free virtual address space on Windows),
+// less what it uses already.  Never fails; without a limit it answers the
+// physical memory.
+std::uint64_t ObtainableMemoryBytes() noexcept;
+
 // --- Own file, modules, processes -----------------------------------------
 
 // The full path of the file (plug-in or program) that holds this code.

@@ -6,12 +6,14 @@
 #include "model/Connection.h"
 #include "platform/Platform.h"
 #include "values/Vector.h"
+#include "reads/MemoryBudget.h"
 #include "reads/ValueExchange.h"
 
 namespace kelbo {
 
 std::unique_ptr<Vector> Connection::ReadBatchData(const TagList& rvecTags, const char* szBatch,
                                                   std::int64_t timeHint) const {
+    MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), 1, rvecTags.size()));
     const auto hValues = CreateKelboObjectArray(RuntimeArrayLength(rvecTags.size()));
     const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
     const runtime::String batch = TextToManagedString(szBatch);

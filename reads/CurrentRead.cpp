@@ -4,11 +4,13 @@
 #include "interface/Handles.h"
 #include "model/Connection.h"
 #include "values/Vector.h"
+#include "reads/MemoryBudget.h"
 #include "reads/ValueExchange.h"
 
 namespace kelbo {
 
 std::unique_ptr<Vector> Connection::ReadCurrentData(const TagList& rvecTags) const {
+    MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), 1, rvecTags.size()));
     const auto hValues = CreateKelboObjectArray(RuntimeArrayLength(rvecTags.size()));
     m_hConnection->ReadCurrentData(GetTagArray(rvecTags), hValues);
     auto pVector = std::make_unique<Vector>(rvecTags.size());

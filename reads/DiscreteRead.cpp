@@ -7,6 +7,7 @@
 #include "interface/Handles.h"
 #include "model/Connection.h"
 #include "values/Matrix.h"
+#include "reads/MemoryBudget.h"
 #include "reads/ValueExchange.h"
 
 namespace kelbo {
@@ -14,7 +15,9 @@ namespace kelbo {
 std::unique_ptr<Matrix> Connection::ReadDiscreteData(const TagList& rvecTags, const char* szBatch,
                                                      std::int64_t timeHint) const {
     // Every element starts null: the access library makes each tag's value
-    // array itself, as long as that tag's data.
+    // array itself, as long as that tag's data, so the cells are counted
+    // once it has answered, before they are converted.
+    MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), rvecTags.size(), 0));
     const auto hData = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(RuntimeArrayLength(rvecTags.size()));
     const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
     const runtime::String batch = TextToManagedString(szBatch);
@@ -23,6 +26,12 @@ std::unique_ptr<Matrix> Connection::ReadDiscreteData(const TagList& rvecTags, co
     // Rows differ in length, so each is made to fit and put into an empty slot
     // of the matrix, which frees every row made so far if a later one fails.
     const std::uint64_t uNumRows = rvecTags.size();
+    std::uint64_t uNumCells = 0;
+    for (const runtime::Ref<runtime::ObjectArray>& hValues : *hData) {
+        if (hValues) uNumCells = MemoryBudget::Add(uNumCells, static_cast<std::uint64_t>(hValues->Length()));
+    }
+    MemoryBudget::Require(
+        MemoryBudget::Add(MemoryBudget::ReadBytes(0, uNumRows, 0), MemoryBudget::Multiply(uNumCells, sizeof(Item))));
     auto pMatrix = std::make_unique<Matrix>(uNumRows);
     const runtime::Ref<runtime::ObjectArray>* phData = hData->begin();
     for (std::uint64_t t = 0; t < uNumRows; ++t) {

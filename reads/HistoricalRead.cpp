@@ -6,6 +6,7 @@
 #include "interface/Handles.h"
 #include "model/Connection.h"
 #include "values/Matrix.h"
+#include "reads/MemoryBudget.h"
 #include "reads/ValueExchange.h"
 
 namespace kelbo {
@@ -14,6 +15,7 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
                                                          std::int64_t timeInterval,
                                                          std::uint64_t uNumObservations) const {
     const std::int32_t numTags = RuntimeArrayLength(rvecTags.size());
+    MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), uNumObservations, rvecTags.size()));
     const auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(RuntimeArrayLength(uNumObservations));
     for (runtime::Ref<runtime::ObjectArray>& hRow : *hRows) hRow = CreateKelboObjectArray(numTags);
     const runtime::TimeSpan interval = UnixDurationToManagedDuration(timeInterval);

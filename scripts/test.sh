@@ -1,12 +1,15 @@
 #!/usr/bin/env bash
 # Builds the plug-in and its tools three times and runs the whole suite in
-# each, and once more with ThreadSanitizer for the thread tests:
+# each, once more with ThreadSanitizer for the thread tests, and the fuzzers,
+# each run for a short time:
 #   build/       gcc, warnings as errors; its .deb is then installed with
 #                dpkg -i, used from the installed paths and removed again
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
 #   build-tsan/  clang, warnings as errors, ThreadSanitizer; only the tests
 #                labelled "thread" (threads reading through the plug-in)
+#   build-fuzz/  clang with AddressSanitizer, UndefinedBehaviorSanitizer and
+#                libFuzzer: each harness runs for 20 s
 #   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
 #                run as Windows programs under Wine
 set -euo pipefail
@@ -59,6 +62,9 @@ cmake -S . -B build-tsan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=thread -DCM
 cmake --build build-tsan -j "$jobs" --target historian_thread_tests
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -L thread --no-tests=error --output-on-failure -j "$jobs" --timeout 600
+
+echo "== fuzzing, 20 s for each harness =="
+bash scripts/fuzz.sh 20
 
 echo "== Windows cross build, tests under Wine =="
 windows_start=$(date +%s)

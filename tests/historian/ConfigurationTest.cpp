@@ -63,6 +63,13 @@ TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
         {"Database=p.db;database=q.db", "'database' is given twice", Is<runtime::ArgumentException>},
         {"Database=p.db;LogLevel=loud", "LogLevel='loud'", Is<runtime::FormatException>},
         {"Database=p.db;LogLevel=5", "LogLevel='5'", Is<runtime::FormatException>},
+        {"Database=p.db;MemoryLimit=0", "MemoryLimit='0'", Is<runtime::FormatException>},
+        {"Database=p.db;MemoryLimit=12T", "MemoryLimit='12T'", Is<runtime::FormatException>},
+        {"Database=p.db;MemoryLimit=G", "MemoryLimit='G'", Is<runtime::FormatException>},
+        {"Database=p.db;MemoryLimit=-5", "MemoryLimit='-5'", Is<runtime::FormatException>},
+        {"Database=p.db;MemoryLimit=18446744073709551616", "MemoryLimit='18446744073709551616'",
+         Is<runtime::FormatException>},
+        {"Database=p.db;MemoryLimit=17179869184G", "MemoryLimit='17179869184G'", Is<runtime::FormatException>},
         {"Database=p.db;BusyTimeout=-1", "BusyTimeout='-1' is not a number of milliseconds",
          Is<runtime::FormatException>},
         {"Database=p.db;BusyTimeout=2147483648", "BusyTimeout='2147483648'", Is<runtime::FormatException>},
@@ -87,6 +94,23 @@ TEST(HistorianConfiguration, BusyTimeoutIsMillisecondsWithADefaultOfFiveSeconds)
     EXPECT_EQ(Configuration::Parse(Text("Database=p.db; busytimeout = 250")).busyTimeoutMilliseconds, 250);
     EXPECT_EQ(Configuration::Parse(Text("Database=p.db;BusyTimeout=2147483647")).busyTimeoutMilliseconds,
               2147483647);
+}
+
+TEST(HistorianConfiguration, MemoryLimitTakesBytesOrABinarySuffix) {
+    const struct {
+        const char* value;
+        std::uint64_t bytes;
+    } cases[] = {{"1", 1},
+                 {"500000000", 500000000},
+                 {"64k", 64ull << 10},
+                 {"512 M", 512ull << 20},
+                 {"2G", 2ull << 30},
+                 {"18446744073709551615", 18446744073709551615ull}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        EXPECT_EQ(Configuration::Parse(Text(std::string("Database=p.db;MemoryLimit=") + c.value)).memoryLimit, c.bytes);
+    }
+    EXPECT_EQ(Configuration::Parse(Text("Database=p.db")).memoryLimit, 0u);
 }
 
 TEST(HistorianConfiguration, RefusesANullText) {

@@ -1,12 +1,16 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/historian/HistorianTestSupport.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <regex>
 
 #include "adapter/LogWriter.h"
+#include "adapter/MemoryCap.h"
 #include "runtime/Exception.h"
 
 namespace historian_test {
@@ -97,6 +101,101 @@ TEST_F(HistorianLogging, AFailedOpenLogsItsReason) {
     EXPECT_THROW(historian::HistorianConnection::Open(u"Database=missing.db"), runtime::FileNotFoundException);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be opened: The historian file 'missing.db'"),
               std::string::npos);
+}
+
+#if !defined(_WIN32)  // FIFOs, /dev/null and errno texts are POSIX's
+// A log that cannot be opened fails the open at once, and its reason goes to
+// standard error: there is no other place left to say it.  A FIFO is opened
+// without waiting for a reader, and refused when it has one.
+TEST_F(HistorianLogging, ALogThatCannotBeOpenedIsRefusedAtOnceWithTheReasonOnStandardError) {
+    const std::string fifo = dir.File("fifo");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const struct {
+        const char* name;
+        std::string path;
+        bool reader;
+        std::string reason;
+    } cases[] = {
+        {"missing folder", dir.File("none/kelbo.log"), false, "No such file or directory"},
+        {"folder", dir.File(""), false, "Is a directory"},
+        {"FIFO without a reader", fifo, false, "No such device or address"},
+        {"FIFO with a reader", fifo, true, "it is not a regular file"},
+        {"device", "/dev/null", false, "it is not a regular file"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int reader = c.reader ? open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
+        ::testing::internal::CaptureStderr();
+        EXPECT_THROW(historian::HistorianConnection::Open(runtime::String::FromUtf8("Database=" + database +
+                                                                                   ";Log=" + c.path)),
+                     runtime::IOException);
+        const std::string written = ::testing::internal::GetCapturedStderr();
+        if (reader >= 0) close(reader);
+        EXPECT_NE(written.find("The connection cannot be opened: Cannot open the log file '" + c.path + "': " +
+                               c.reason + "."),
+                  std::string::npos)
+            << written;
+    }
+    // Another fault of the configuration is reported with the log's own.
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(historian::HistorianConnection::Open(runtime::String::FromUtf8("Database=" + dir.File("x.db") +
+                                                                               ";Log=" + fifo)),
+                 runtime::FileNotFoundException);
+    const std::string written = ::testing::internal::GetCapturedStderr();
+    EXPECT_NE(written.find("cannot be opened: The historian file '" + dir.File("x.db") + "' does not exist."),
+              std::string::npos) << written;
+    EXPECT_NE(written.find("Cannot open the log file '" + fifo + "': No such device or address."), std::string::npos)
+        << written;
+}
+#endif
+
+// A read beyond the configured cap fails before anything is filled, and the
+// log says how much it needed; reads within it go on as before.
+TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
+    // Room for 100 values: reads of 20 fit, reads of 1000 do not.
+    const std::uint64_t limit = historian::MemoryCap::ValueBytes(100, 10);
+    const auto hConnection = OpenFixture(database, ";Log=" + log + ";MemoryLimit=" + std::to_string(limit));
+    const auto hTags = Tags(*hConnection, {"Zürich/Reaktor R1/Temperatur", "Zürich/Reaktor R1/Druck"});
+    auto rowsOf = [](int count) {
+        auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(count);
+        for (auto& hRow : *hRows) hRow = runtime::NewArray<runtime::Object>(2);
+        return hRows;
+    };
+    const auto hLarge = rowsOf(1000);
+    EXPECT_THROW(hConnection->ReadHistoricalData(hTags, hLarge, At(0), runtime::TimeSpan(600'000'000)),
+                 runtime::OutOfMemoryException);
+    EXPECT_TRUE((*(*hLarge)[0])[0].IsNull());
+    const auto hSmall = rowsOf(10);
+    hConnection->ReadHistoricalData(hTags, hSmall, At(0), runtime::TimeSpan(600'000'000));
+    EXPECT_EQ(Describe((*(*hSmall)[0])[0]), "Double 10");
+
+    const auto hMany = runtime::NewArray<runtime::Ref<orvid::ITag>>(1000);
+    for (auto& hTag : *hMany) hTag = (*hTags)[0];
+    auto hValues = runtime::NewArray<runtime::Object>(1000);
+    EXPECT_THROW(hConnection->ReadCurrentData(hMany, hValues), runtime::OutOfMemoryException);
+    EXPECT_THROW(hConnection->ReadBatchData(hMany, hValues, u"B-1", At(0)), runtime::OutOfMemoryException);
+    EXPECT_TRUE((*hValues)[0].IsNull());
+
+    const auto lines = Lines(log);
+    ASSERT_EQ(lines.size(), 3u);
+    EXPECT_EQ(lines[0].substr(25), "Error HistorianConnection::ReadHistoricalData: The call failed: The read needs about " +
+                                       std::to_string(historian::MemoryCap::ValueBytes(2000, 1000)) +
+                                       " bytes, more than MemoryLimit=" + std::to_string(limit) + " allows.");
+    EXPECT_NE(lines[1].find("Error HistorianConnection::ReadCurrentData: The call failed: The read needs about"),
+              std::string::npos);
+    EXPECT_NE(lines[2].find("Error HistorianConnection::ReadBatchData: The call failed: The read needs about"),
+              std::string::npos);
+
+    // The discrete arrays are the module's own: counted as they are made.
+    const auto hTight = OpenFixture(database, ";MemoryLimit=100");
+    auto hData = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(1);
+    ::testing::internal::CaptureStderr();
+    EXPECT_THROW(hTight->ReadDiscreteData(Tags(*hTight, {"Zürich/Reaktor R1/Temperatur"}), hData, u"Rand", At(100)),
+                 runtime::OutOfMemoryException);
+    EXPECT_NE(::testing::internal::GetCapturedStderr().find(
+                  "HistorianConnection::ReadDiscreteData: The call failed: The read needs about"),
+              std::string::npos);
+    EXPECT_FALSE((*hData)[0]);
 }
 
 // A host sees only a status when a call fails, so each failing call of the

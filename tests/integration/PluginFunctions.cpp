@@ -16,7 +16,12 @@ std::string PluginDirectory() {
 namespace {
 
 PluginFunctions Load() {
-    const std::string path = testplatform::JoinPath(PluginDirectory(), KELBO_PLUGIN_FILE_NAME);
+#if defined(_WIN32)
+    const char* const fileName = "OrvidAccess.Kelbo.dll";
+#else
+    const char* const fileName = "OrvidAccess.Kelbo.so";
+#endif
+    const std::string path = testplatform::JoinPath(PluginDirectory(), fileName);
     // Kept loaded until the process ends, as the modules it loads are.
     std::string error;
     void* library = testplatform::LoadLibraryFile(path, &error);

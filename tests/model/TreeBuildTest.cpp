@@ -132,6 +132,25 @@ const BuildCase kBuildCases[] = {
          s.failLog[0] = Fault::Raise("log down");
      },
      KELBO2_STATUS_OK, "A{A1[a1t] A2[] A3[]}[t1 t2 t3]", {ConnectionLog("no name"), ConnectionLog("Error: log down")}},
+    // Each failing log moves the failure one guard further out.
+    {"LogFailsTwiceAndCostsTheParentItsRest",
+     [](ConnectionScript& s) {
+         s.nodes[0].children[0].FailNumTags(Fault::Raise("count"));
+         s.failLog[0] = Fault::Raise("log down");
+         s.failLog[1] = Fault::Raise("second");
+     },
+     KELBO2_STATUS_OK, "A[] B[b1] C[]",
+     {NodeLog("Error: count"), NodeLog("Error: log down, NodeIndex: 0"), NodeLog("Error: second")}},
+    {"LogFailsThriceAndCostsTheTopLevelNode",
+     [](ConnectionScript& s) {
+         s.nodes[0].children[0].FailNumTags(Fault::Raise("count"));
+         s.failLog[0] = Fault::Raise("log down");
+         s.failLog[1] = Fault::Raise("second");
+         s.failLog[2] = Fault::Raise("third");
+     },
+     KELBO2_STATUS_OK, "B[b1] C[]",
+     {NodeLog("Error: count"), NodeLog("Error: log down, NodeIndex: 0"), NodeLog("Error: second"),
+      ConnectionLog("third")}},
     {"LogFailsInConnectionOuterGuard",
      [](ConnectionScript& s) {
          s.failNodes = Fault::Raise("offline");
@@ -226,6 +245,57 @@ TEST(TreeBuildOrder, NodeWhoseNameFailsIsReleasedAndNotAskedFurther) {
     EXPECT_LT(at("Node X.GetName"), at("Release Node X"));
     EXPECT_LT(at("Release Node X"), at(NodeLog("Error: bad, NodeIndex: 0")));
     kelbo2_connectionClose(hConnection);
+}
+
+}  // namespace
+
+namespace {
+
+// A chain of `depth` nodes n0 > n1 > ..., built from the bottom up.
+NodeScript Chain(int depth, int failingName) {
+    NodeScript node = Node("n" + std::to_string(depth - 1)).Tags({Tag("bottom")});
+    if (depth - 1 == failingName) node.FailName(Fault::Raise("deep"));
+    for (int level = depth - 2; level >= 0; --level) {
+        NodeScript parent = Node("n" + std::to_string(level));
+        if (level == failingName) parent.FailName(Fault::Raise("deep"));
+        parent.Nodes({std::move(node)});
+        node = std::move(parent);
+    }
+    return node;
+}
+
+// How many levels the host can walk down the first child from the top.
+int ChainDepth(kelbo2_connection_struct* hConnection) {
+    kelbo2_node_struct* hNode = nullptr;
+    if (kelbo2_connectionGetNode(hConnection, 0, &hNode) != KELBO2_STATUS_OK) return 0;
+    int depth = 1;
+    for (unsigned int uNodes = 0; kelbo2_nodeGetNumNodes(hNode, &uNodes) == KELBO2_STATUS_OK && uNodes > 0; ++depth) {
+        kelbo2_nodeGetNode(hNode, 0, &hNode);
+    }
+    return depth;
+}
+
+// Deep in a long chain the guards work as near the top: the node whose name
+// fails costs itself and what lies below, logged once by its parent, and
+// everything is let go at the close.
+TEST(TreeBuildDepth, AFailureDeepInALongChainCostsOnlyWhatLiesBelowIt) {
+    ConnectionScript script;
+    script.nodes.push_back(Chain(1500, 900));
+    ScriptedModule module(std::move(script));
+    kelbo2_connection_struct* hConnection = nullptr;
+    ASSERT_EQ(kelbo2_connectionOpen("", &hConnection), KELBO2_STATUS_OK);
+    EXPECT_EQ(ChainDepth(hConnection), 900);
+    EXPECT_THAT(module.CallsStartingWith("Log "), ElementsAre(NodeLog("Error: deep, NodeIndex: 0")));
+    EXPECT_EQ(module.Count("Node n901.GetName"), 0u);
+    EXPECT_EQ(kelbo2_connectionClose(hConnection), KELBO2_STATUS_OK);
+    EXPECT_EQ(module.LiveNodes(), 0);
+    EXPECT_EQ(module.LiveTags(), 0);
+    // The chain goes from the bottom up, the deepest node first.
+    const std::vector<std::string> releases = module.CallsStartingWith("Release Node ");
+    ASSERT_EQ(releases.size(), 901u);
+    EXPECT_EQ(releases.front(), "Release Node n900");
+    EXPECT_EQ(releases[1], "Release Node n899");
+    EXPECT_EQ(releases.back(), "Release Node n0");
 }
 
 }  // namespace

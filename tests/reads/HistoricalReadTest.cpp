@@ -50,6 +50,19 @@ TEST_F(ReadsTest, HistoricalReadGivesOneVectorPerObservationWithOneCellPerTag) {
     EXPECT_EQ(call.interval.Ticks(), 60 * runtime::TimeSpan::TicksPerSecond);
 }
 
+// Two billion observations need about a terabyte: more than any machine these
+// tests run on has, so the read is refused before anything is allocated or
+// asked of the access library.  Nothing is written to the host's array, which
+// is why one element suffices here.
+TEST_F(ReadsTest, HistoricalReadBeyondTheMachinesMemoryFailsBeforeTheAccessLibraryIsAsked) {
+    kelbo2_tag_struct* const tags[] = {m_hT1, m_hT2, m_hT3};
+    kelbo2_vector_struct* hOut = kMarker;
+    EXPECT_EQ(kelbo2_connectionReadHistoricalDataEx(m_hConnection, tags, 3, 1000, 60, 2000000000u, &hOut),
+              KELBO2_STATUS_ERROR);
+    EXPECT_EQ(hOut, kMarker);
+    EXPECT_TRUE(Reads().empty());
+}
+
 TEST_F(ReadsTest, SinglePointReadIsOneObservationWithNoSpacing) {
     Script().readHistorical = [](const auto& hTags, const auto& hRows, auto, auto) { FillByRowAndTag(hTags, hRows); };
     kelbo2_tag_struct* const tags[] = {m_hT3, m_hT1, m_hT2};

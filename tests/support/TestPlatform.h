@@ -6,7 +6,9 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -91,6 +93,10 @@ private:
 // loaded.
 void* LoadLibraryFile(const std::string& path, std::string* pError);
 void* FindLibrarySymbol(void* library, const char* name);
+
+// Runs `work` on a new thread whose stack is `stackBytes` long and waits for
+// it.  Throws std::runtime_error when no such thread can be started.
+void RunOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& work);
 
 // Changes to the environment of a program to run: a name and its new value.
 using Environment = std::vector<std::pair<std::string, std::string>>;

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <ftw.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -199,6 +200,26 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
     run.output = ReadWholeFile(outPath);
     run.errors = ReadWholeFile(errPath);
     return run;
+}
+
+namespace {
+
+void* RunWork(void* pWork) {
+    (*static_cast<const std::function<void()>*>(pWork))();
+    return nullptr;
+}
+
+}  // namespace
+
+void RunOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& work) {
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0) throw std::runtime_error("pthread_attr_init failed");
+    const int sized = pthread_attr_setstacksize(&attributes, stackBytes);
+    pthread_t thread;
+    const int started = sized == 0 ? pthread_create(&thread, &attributes, RunWork, const_cast<std::function<void()>*>(&work)) : sized;
+    pthread_attr_destroy(&attributes);
+    if (started != 0) throw std::runtime_error("no thread with a stack of " + std::to_string(stackBytes) + " bytes: " + std::strerror(started));
+    pthread_join(thread, nullptr);
 }
 
 }  // namespace testplatform

@@ -370,6 +370,24 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
     return run;
 }
 
+namespace {
+
+DWORD WINAPI RunWork(void* pWork) {
+    (*static_cast<const std::function<void()>*>(pWork))();
+    return 0;
+}
+
+}  // namespace
+
+// The size is a reservation, as the linker's default stack of a program is.
+void RunOnThreadWithStack(std::size_t stackBytes, const std::function<void()>& work) {
+    HANDLE thread = CreateThread(nullptr, stackBytes, RunWork, const_cast<std::function<void()>*>(&work),
+                                 STACK_SIZE_PARAM_IS_A_RESERVATION, nullptr);
+    if (thread == nullptr) Fail("CreateThread");
+    WaitForSingleObject(thread, INFINITE);
+    CloseHandle(thread);
+}
+
 }  // namespace testplatform
 
 #endif
