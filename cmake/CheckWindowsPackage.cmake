@@ -1,6 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # Makes the Windows ZIP with CPack and checks what it holds:
 #   -DCPACK=...  -DBUILD=...  -DOUT=...  -DNAME=<archive name without .zip>
+# A zip of an earlier run must not pass for this one.
+file(REMOVE_RECURSE ${OUT})
 execute_process(COMMAND ${CPACK} -G ZIP -B ${OUT} WORKING_DIRECTORY ${BUILD}
                 RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE output)
 if(NOT rc EQUAL 0)
@@ -19,7 +21,7 @@ list(FILTER entries EXCLUDE REGEX "/$")
 list(SORT entries)
 set(expected "")
 foreach(file kelbo-generate-plant.exe kelbo2.exe OrvidAccess.Adapter.dll OrvidAccess.Config.exe
-             OrvidAccess.Kelbo.dll OrvidAccess.Runtime.dll README-Windows.txt)
+             OrvidAccess.Kelbo.dll OrvidAccess.Runtime.dll README-Windows.txt kelbo2.h)
   list(APPEND expected ${NAME}/${file})
 endforeach()
 list(SORT expected)

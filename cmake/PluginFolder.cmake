@@ -43,8 +43,8 @@ function(kelbo_linux_plugin_folder_test)
 endfunction()
 
 # kelbo_windows_package(): "cpack -G ZIP" in the Windows build makes a ZIP of
-# the plug-in folder with README-Windows.txt, all in one folder of the
-# archive.
+# the plug-in folder with README-Windows.txt and the interface's header, all
+# in one folder of the archive.
 function(kelbo_windows_package)
   if(NOT WIN32)
     return()
@@ -61,7 +61,8 @@ function(kelbo_windows_package)
           RUNTIME DESTINATION .
           LIBRARY DESTINATION .
           ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
-  install(FILES ${PROJECT_SOURCE_DIR}/platform/windows/package/README-Windows.txt DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/platform/windows/package/README-Windows.txt
+                ${PROJECT_SOURCE_DIR}/interface/kelbo2.h DESTINATION .)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME OrvidAccess.Kelbo)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
