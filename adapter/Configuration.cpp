@@ -85,9 +85,17 @@ std::uint64_t ParseMemoryLimit(std::string_view value) {
     return bytes << shift;
 }
 
+Configuration::Backend ParseBackendName(std::string_view value) {
+    const std::string lower = Lower(value);
+    if (lower == "historian") return Configuration::Backend::Historian;
+    if (lower == "scenario") return Configuration::Backend::Scenario;
+    throw runtime::FormatException(Text("The configuration value Backend='" + std::string(value) +
+                                        "' is not one of Historian or Scenario."));
+}
+
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, std::string_view key, std::string_view value, unsigned& rSeen) {
-    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout", "memorylimit"};
+    static const char* const kKeys[] = {"database", "log", "loglevel", "busytimeout", "memorylimit", "backend", "file"};
     const std::string lower = Lower(key);
     unsigned bit = 0;
     for (unsigned i = 0; i < std::size(kKeys); ++i) {
@@ -95,7 +103,8 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     }
     if (bit == 0) {
         throw runtime::ArgumentException(Text("Unknown configuration key '" + std::string(key) +
-                                              "'; the keys are Database, Log, LogLevel, BusyTimeout and MemoryLimit."));
+                                              "'; the keys are Backend, Database, File, Log, LogLevel, BusyTimeout and "
+                                              "MemoryLimit."));
     }
     if ((rSeen & bit) != 0) {
         throw runtime::ArgumentException(Text("The configuration key '" + std::string(key) + "' is given twice."));
@@ -109,12 +118,12 @@ void Apply(Configuration& rConfiguration, std::string_view key, std::string_view
     if (bit == 4) rConfiguration.logLevel = ParseLogLevel(value);
     if (bit == 8) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
     if (bit == 16) rConfiguration.memoryLimit = ParseMemoryLimit(value);
+    if (bit == 32) rConfiguration.backend = ParseBackendName(value);
+    if (bit == 64) rConfiguration.scenarioPath = std::string(value);
 }
 
-}  // namespace
-
-Configuration Configuration::ParseLogTarget(const runtime::String& text) {
-    Configuration configuration;
+// The value of the first well-formed entry of the key (lower case), or empty.
+std::string LenientValue(const runtime::String& text, std::string_view wanted) {
     const std::string utf8 = text.ToUtf8();
     std::size_t begin = 0;
     while (begin <= utf8.size()) {
@@ -124,11 +133,40 @@ Configuration Configuration::ParseLogTarget(const runtime::String& text) {
         begin = end + 1;
         const std::size_t equals = entry.find('=');
         if (equals == std::string_view::npos) continue;
-        const std::string key = Lower(Trim(entry.substr(0, equals)));
         const std::string_view value = Trim(entry.substr(equals + 1));
-        if (key == "log" && configuration.logPath.empty()) configuration.logPath = std::string(value);
+        if (Lower(Trim(entry.substr(0, equals))) == wanted && !value.empty()) return std::string(value);
     }
+    return std::string();
+}
+
+// Each backend has its own file key and refuses the other's.
+void CheckBackendKeys(const Configuration& configuration) {
+    const bool scenario = configuration.backend == Configuration::Backend::Scenario;
+    if (scenario ? !configuration.databasePath.empty() : !configuration.scenarioPath.empty()) {
+        throw runtime::ArgumentException(runtime::String(
+            scenario ? u"The configuration key Database is for the historian; Backend=Scenario reads File."
+                     : u"The configuration key File is for Backend=Scenario; the historian reads Database."));
+    }
+    if (scenario && configuration.scenarioPath.empty()) {
+        throw runtime::ArgumentException(
+            runtime::String(u"The configuration has no File key; File=FILE names the scenario file."));
+    }
+    if (!scenario && configuration.databasePath.empty()) {
+        throw runtime::ArgumentException(
+            runtime::String(u"The configuration has no Database key; Database=FILE names the historian file."));
+    }
+}
+
+}  // namespace
+
+Configuration Configuration::ParseLogTarget(const runtime::String& text) {
+    Configuration configuration;
+    configuration.logPath = LenientValue(text, "log");
     return configuration;
+}
+
+Configuration::Backend Configuration::ParseBackend(const runtime::String& text) {
+    return Lower(LenientValue(text, "backend")) == "scenario" ? Backend::Scenario : Backend::Historian;
 }
 
 Configuration Configuration::Parse(const runtime::String& text) {
@@ -151,10 +189,7 @@ Configuration Configuration::Parse(const runtime::String& text) {
         }
         Apply(configuration, key, Trim(entry.substr(equals + 1)), seen);
     }
-    if (configuration.databasePath.empty()) {
-        throw runtime::ArgumentException(
-            runtime::String(u"The configuration has no Database key; Database=FILE names the historian file."));
-    }
+    CheckBackendKeys(configuration);
     return configuration;
 }
 

@@ -1,6 +1,8 @@
 // The adapter's configuration string: "key=value" entries separated by ";".
 //
-//   Database=FILE     required; the historian file, opened read-only
+//   Backend=NAME      optional; Historian (the default) or Scenario
+//   Database=FILE     required for the historian; the file, opened read-only
+//   File=FILE         required for Backend=Scenario; the scenario file
 //   Log=FILE          optional; log lines are appended to FILE, else they go
 //                     to standard error
 //   LogLevel=LEVEL    optional; Error, Warning, Information or Verbose (or
@@ -27,7 +29,10 @@
 namespace historian {
 
 struct Configuration {
+    enum class Backend { Historian, Scenario };
+    Backend backend = Backend::Historian;
     std::string databasePath;  // UTF-8
+    std::string scenarioPath;  // UTF-8
     std::string logPath;       // UTF-8; empty: standard error
     orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
     int busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
@@ -45,6 +50,10 @@ struct Configuration {
     // place to report why a configuration cannot be opened.  Never fails on
     // any text.
     static Configuration ParseLogTarget(const runtime::String& text);
+
+    // Only the backend, from whichever entries are well formed, to choose the
+    // connection that then parses the whole text.  Never fails on any text.
+    static Backend ParseBackend(const runtime::String& text);
 };
 
 }  // namespace historian

@@ -1,7 +1,11 @@
 // The module's one export: its description, which names the module and gives
-// the factory of its connection.
+// the factory of its connection.  The historian is the default backend; the
+// scenario backend joins it here, so that the historian's code, which the
+// fuzzers link on its own, knows nothing of scenarios.
 #include "access/ModuleBoundary.h"
+#include "adapter/Configuration.h"
 #include "adapter/HistorianModule.h"
+#include "adapter/scenario/ScenarioConnection.h"
 
 namespace {
 
@@ -11,6 +15,18 @@ constexpr bool SameText(const char* a, const char* b) {
 static_assert(SameText(ORVID_ACCESS_MODULE_ENTRY, "OrvidAccessModule"),
               "the exported function below must carry the entry point's name");
 
+// The Backend key chooses the connection, which then reads the whole text.
+runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
+    if (historian::Configuration::ParseBackend(configuration) == historian::Configuration::Backend::Scenario) {
+        return scenario::ScenarioConnection::Open(configuration);
+    }
+    return historian::HistorianModule().CreateConnection(configuration);
+}
+
 }  // namespace
 
-ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() { return &historian::HistorianModule(); }
+ORVID_ACCESS_MODULE_EXPORT const orvid::ModuleDescriptor* OrvidAccessModule() {
+    static const orvid::ModuleDescriptor module{orvid::kModuleInterfaceVersion, historian::HistorianModule().fullName,
+                                                &CreateConnection};
+    return &module;
+}

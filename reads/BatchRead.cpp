@@ -18,9 +18,7 @@ std::unique_ptr<Vector> Connection::ReadBatchData(const TagList& rvecTags, const
     const runtime::DateTime hint = UnixTimeToManagedTime(timeHint);
     const runtime::String batch = TextToManagedString(szBatch);
     m_hConnection->ReadBatchData(GetTagArray(rvecTags), hValues, batch, hint);
-    auto pVector = std::make_unique<Vector>(rvecTags.size());
-    ManagedArrayToVector(hValues, *pVector);
-    return pVector;
+    return ManagedArrayToNewVector(hValues, rvecTags.size());
 }
 
 }  // namespace kelbo

@@ -13,9 +13,7 @@ std::unique_ptr<Vector> Connection::ReadCurrentData(const TagList& rvecTags) con
     MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), 1, rvecTags.size()));
     const auto hValues = CreateKelboObjectArray(RuntimeArrayLength(rvecTags.size()));
     m_hConnection->ReadCurrentData(GetTagArray(rvecTags), hValues);
-    auto pVector = std::make_unique<Vector>(rvecTags.size());
-    ManagedArrayToVector(hValues, *pVector);
-    return pVector;
+    return ManagedArrayToNewVector(hValues, rvecTags.size());
 }
 
 }  // namespace kelbo

@@ -36,9 +36,8 @@ std::unique_ptr<Matrix> Connection::ReadDiscreteData(const TagList& rvecTags, co
     const runtime::Ref<runtime::ObjectArray>* phData = hData->begin();
     for (std::uint64_t t = 0; t < uNumRows; ++t) {
         const runtime::Ref<runtime::ObjectArray>& hValues = phData[t];
-        auto pRow = std::make_unique<Vector>(hValues ? static_cast<std::uint64_t>(hValues->Length()) : 0u);
-        ManagedArrayToVector(hValues, *pRow);
-        pMatrix->PutRow(t, std::move(pRow));
+        pMatrix->PutRow(t,
+                        ManagedArrayToNewVector(hValues, hValues ? static_cast<std::uint64_t>(hValues->Length()) : 0u));
     }
     return pMatrix;
 }

@@ -15,21 +15,26 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
                                                          std::int64_t timeInterval,
                                                          std::uint64_t uNumObservations) const {
     const std::int32_t numTags = RuntimeArrayLength(rvecTags.size());
+    const std::int32_t numRows = RuntimeArrayLength(uNumObservations);
     MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), uNumObservations, rvecTags.size()));
-    const auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(RuntimeArrayLength(uNumObservations));
+    // The row vectors are made first, empty, and get their cells only once the
+    // access library has filled the runtime rows.  Made here, the small vector
+    // objects do not sit between the runtime rows, so that memory a released
+    // row leaves can be merged and reused for the cells of later rows.
+    auto pMatrix = std::make_unique<Matrix>(uNumObservations, 0);
+    const auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(numRows);
     for (runtime::Ref<runtime::ObjectArray>& hRow : *hRows) hRow = CreateKelboObjectArray(numTags);
     const runtime::TimeSpan interval = UnixDurationToManagedDuration(timeInterval);
     const runtime::DateTime start = UnixTimeToManagedTime(timeStart);
     m_hConnection->ReadHistoricalData(GetTagArray(rvecTags), hRows, start, interval);
 
     // The rows are read again here: one that the access library replaced is
-    // converted as it now is, and one it set to null leaves its cells null.
-    // Each row is let go once converted, so that a value is held in both
-    // forms for one row at a time rather than for the whole series.
-    auto pMatrix = std::make_unique<Matrix>(uNumObservations, rvecTags.size());
+    // converted as it now is, and one it set to null gives null cells.  Each
+    // row's cells are made in place and its runtime row let go at once, so
+    // that a value is held in both forms for one row at a time.
     runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
     for (std::uint64_t r = 0; r < uNumObservations; ++r) {
-        ManagedArrayToVector(phRows[r], pMatrix->GetRow(r));
+        ManagedArrayToEmptyVector(phRows[r], rvecTags.size(), pMatrix->GetRow(r));
         phRows[r].reset();
     }
     return pMatrix;

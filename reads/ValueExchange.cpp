@@ -49,10 +49,17 @@ runtime::Ref<runtime::ObjectArray> Connection::CreateKelboObjectArray(std::int32
     return runtime::NewArray<runtime::Object>(count);
 }
 
-void ManagedArrayToVector(const runtime::Ref<runtime::ObjectArray>& data, Vector& rVector) {
+namespace {
+
+// Hands each of the first uLength slots to the sink as the cell it becomes:
+// sink.String(i, text), sink.Float(i, value), or sink.None(i) for an empty
+// slot or a value of a type that has no cell.  A null array has no slots; an
+// array shorter than uLength raises IndexOutOfRangeException after the slots
+// it has.
+template <class Sink>
+void ConvertSlots(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength, Sink&& sink) {
     if (!data) return;
     const runtime::ObjectArray& values = *data;
-    const std::uint64_t uLength = rVector.GetLength();
     // Bounds are settled once for the whole run instead of slot by slot; a
     // short array still fails exactly where reading it would.
     const std::uint64_t uAvailable = std::min<std::uint64_t>(uLength, static_cast<std::uint64_t>(values.Length()));
@@ -61,21 +68,54 @@ void ManagedArrayToVector(const runtime::Ref<runtime::ObjectArray>& data, Vector
         const runtime::Object& slot = pSlots[i];
         switch (slot.GetTypeCode()) {
             case runtime::TypeCode::String:
-                rVector.SetString(i, ManagedStringToBasicString(slot.UnboxString()));
+                sink.String(i, ManagedStringToBasicString(slot.UnboxString()));
                 break;
             case runtime::TypeCode::Single:
-                rVector.SetFloat(i, slot.UnboxSingle());
+                sink.Float(i, slot.UnboxSingle());
                 break;
             case runtime::TypeCode::Double:
-                rVector.SetFloat(i, static_cast<float>(slot.UnboxDouble()));
+                sink.Float(i, static_cast<float>(slot.UnboxDouble()));
                 break;
             default:
                 // Integers, Booleans, date-times, decimals, arrays and other
                 // objects have no cell type; the host sees no value.
+                sink.None(i);
                 break;
         }
     }
     if (uAvailable < uLength) runtime::ThrowIndexOutOfRange();
+}
+
+// Replaces the cells of an existing vector, leaving those without a value.
+struct ReplacingSink {
+    Vector& rVector;
+    void String(std::uint64_t i, BasicString&& rstrValue) { rVector.SetString(i, std::move(rstrValue)); }
+    void Float(std::uint64_t i, float fValue) noexcept { rVector.SetFloat(i, fValue); }
+    void None(std::uint64_t) noexcept {}
+};
+
+// Makes the cells of a new vector in place, in order.
+struct AppendingSink {
+    CellAppender& rCells;
+    void String(std::uint64_t, BasicString&& rstrValue) { rCells.String(std::move(rstrValue)); }
+    void Float(std::uint64_t, float fValue) { rCells.Float(fValue); }
+    void None(std::uint64_t) { rCells.Null(); }
+};
+
+}  // namespace
+
+void ManagedArrayToVector(const runtime::Ref<runtime::ObjectArray>& data, Vector& rVector) {
+    ConvertSlots(data, rVector.GetLength(), ReplacingSink{rVector});
+}
+
+void ManagedArrayToEmptyVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength, Vector& rEmpty) {
+    rEmpty.Fill(uLength, [&](CellAppender& rCells) { ConvertSlots(data, uLength, AppendingSink{rCells}); });
+}
+
+std::unique_ptr<Vector> ManagedArrayToNewVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength) {
+    auto pVector = std::make_unique<Vector>(0);
+    ManagedArrayToEmptyVector(data, uLength, *pVector);
+    return pVector;
 }
 
 }  // namespace kelbo

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "access/ITag.h"
 #include "model/Connection.h"
@@ -56,5 +57,12 @@ runtime::Ref<orvid::ITagArray> GetTagArray(const TagList& rvecTags);
 // shorter than the vector raises the runtime's IndexOutOfRangeException after
 // the cells before the missing slot have been written.
 void ManagedArrayToVector(const runtime::Ref<runtime::ObjectArray>& data, Vector& rVector);
+
+// The same conversion into a vector of length 0, which gets uLength cells,
+// each made in place: where ManagedArrayToVector would leave a cell as it is,
+// the cell is null.
+void ManagedArrayToEmptyVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength, Vector& rEmpty);
+// The same into a new vector of uLength cells.
+std::unique_ptr<Vector> ManagedArrayToNewVector(const runtime::Ref<runtime::ObjectArray>& data, std::uint64_t uLength);
 
 }  // namespace kelbo

@@ -75,10 +75,16 @@ std::u16string DecodeUtf8(std::string_view bytes) {
 }
 
 std::string EncodeUtf8(std::u16string_view units) {
-    std::string out;
-    out.reserve(units.size());
     const std::size_t n = units.size();
-    for (std::size_t i = 0; i < n; ++i) {
+    // Names and texts are mostly ASCII: their leading run of ASCII units is
+    // copied in one pass, without a capacity test per byte.
+    std::size_t ascii = 0;
+    while (ascii < n && units[ascii] < 0x80) ++ascii;
+    std::string out(ascii, '\0');
+    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(units[i]);
+    if (ascii == n) return out;
+    out.reserve(ascii + 3 * (n - ascii));
+    for (std::size_t i = ascii; i < n; ++i) {
         std::uint32_t cp = units[i];
         if (cp >= 0xD800 && cp <= 0xDBFF && i + 1 < n && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
             cp = 0x10000 + ((cp - 0xD800) << 10) + (units[i + 1] - 0xDC00);

@@ -1,41 +1,124 @@
 #!/usr/bin/env bash
-# Benchmarks, each against its reference in the same run.  Builds into
-# build-bench/ (Release) and writes the sample plant there once.
-#   python   kelbo2 for Python: history of 100 tags x 10,000 points into a
-#            DataFrame against a plain C host's read of the same (target 1.5x)
-#   tree     the memory an open connection holds for chains of nodes, through
-#            this tree's plug-in and a reference commit's, built into
-#            build-bench-ref/ (scripts/bench.sh tree [REFERENCE], default
-#            main).  The reference's depths stay small: memory that grows
-#            with the square of the depth needs gigabytes beyond them.
-# Without an argument both run.
+# Benchmarks, each against its reference in the same run.  Builds in Release
+# into build-bench/, writes the data files once (they are kept there and
+# reused), runs the sections and prints their results.
+#   bench.sh [--small] [--build DIR] [--repetitions N] [SECTION...]
+#     --small          small files and few repetitions: a smoke test of a minute
+#     --build DIR      use that build folder as it is configured (default
+#                      build-bench/, configured for Release here)
+#     SECTION          run only these sections (default: all, in this order)
+#
+# Sections of the plug-in's table (kelbo-bench: the plug-in loaded by path
+# against a direct program over libsqlite3 on the same file, medians of
+# interleaved repetitions):
+#   historical  historical reads, dense and sparse
+#   current     the current read of many tags, against one statement
+#   open        the open of a large tree, against a direct load, and the
+#               bridge's own share of it
+#   memory      memory per cell in flight, peak against the result, and the
+#               peak of a second identical read
+#   cells       the conversion into cells, and kelbo2_vectorGetFloat
+# Further sections, which print their own lines after the table:
+#   python      kelbo2 for Python: history of 100 tags x 10,000 points into a
+#               DataFrame against a plain C host's read of the same (target 1.5x)
+#   tree        the memory an open connection holds for chains of nodes, through
+#               this tree's plug-in and a reference commit's (KELBO_BENCH_REFERENCE,
+#               default main), built into build-bench-ref/.  The reference's
+#               depths stay small: memory that grows with the square of the depth
+#               needs gigabytes beyond them.
+#
+# A new section is one function bench_NAME and its NAME in one of the lists
+# below: table_sections when it prints rows of the table, other_sections when
+# it prints its own lines.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-which=${1:-all}
-reference=${2:-main}
-build=build-bench
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+table_sections=(historical current open memory cells)
+other_sections=(python tree)
 
-if [ "$which" = all ] || [ "$which" = python ]; then
-  cmake --build "$build" -j 6 --target kelbo2_python kelbo2-history-host kelbo-generate-plant
-  plant="$build/sample-plant.db"
-  [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant"
-  echo "== python"
-  PYTHONPATH="$build/python" /usr/bin/python3 bench/python/history_bench.py \
-    "$build/bin/kelbo2-history-host" "$build/plugin" "$plant" 100 10000 5
+small=""
+build=""
+repetitions=""
+selected=()
+while [ $# -gt 0 ]; do
+  case "$1" in
+    --small) small="--small" ;;
+    --build) build="$2"; shift ;;
+    --repetitions) repetitions="$2"; shift ;;
+    -*) echo "unknown option $1" >&2; exit 2 ;;
+    *) selected+=("$1") ;;
+  esac
+  shift
+done
+[ -n "$repetitions" ] || repetitions=$([ -n "$small" ] && echo 3 || echo 7)
+if [ -z "$build" ]; then
+  build=build-bench
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO_TESTS=OFF -DKELBO_WERROR=ON >/dev/null
+fi
+if [ ${#selected[@]} -gt 0 ]; then
+  requested=" ${selected[*]} "
+  keep() { local kept=() s; for s in "$@"; do [[ "$requested" == *" $s "* ]] && kept+=("$s"); done; echo "${kept[*]:-}"; }
+  read -r -a table_sections <<< "$(keep "${table_sections[@]}")"
+  read -r -a other_sections <<< "$(keep "${other_sections[@]}")"
 fi
 
-if [ "$which" = all ] || [ "$which" = tree ]; then
-  cmake --build "$build" -j 6 --target kelbo_tree_memory OrvidAccess.Kelbo OrvidAccess.Adapter
+# --- the plug-in's table -------------------------------------------------
+bench_data="$build/bench-data${small:+-small}"
+kelbo_bench() {
+  "$build/bin/kelbo-bench" "$1" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
+    --repetitions "$repetitions" $small
+}
+# One process per section, so that each starts with a fresh heap.
+bench_historical() { kelbo_bench historical; }
+bench_current() { kelbo_bench current; }
+bench_open() { kelbo_bench open; }
+bench_memory() { kelbo_bench memory; }
+bench_cells() { kelbo_bench cells; }
+
+# --- further sections ----------------------------------------------------
+bench_python() {
+  cmake --build "$build" -j 6 --target kelbo2_python kelbo2-history-host kelbo-generate-plant >/dev/null
+  local plant="$build/sample-plant.db"
+  [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant" >/dev/null
+  echo "== python"
+  local points=10000 repeats=5
+  [ -z "$small" ] || { points=1000; repeats=2; }
+  PYTHONPATH="$build/python" /usr/bin/python3 bench/python/history_bench.py \
+    "$build/bin/kelbo2-history-host" "$build/plugin" "$plant" 100 "$points" "$repeats"
+}
+
+bench_tree() {
+  local reference=${KELBO_BENCH_REFERENCE:-main}
+  cmake --build "$build" -j 6 --target kelbo_tree_memory OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  if [ -n "$small" ]; then
+    # The smoke test measures this tree alone, on shallow chains.
+    echo "== tree memory, this tree"
+    KELBO_PLUGIN_DIR="$build/plugin" "$build/bench/kelbo_tree_memory" 500 1000
+    return
+  fi
   rm -rf build-bench-ref
   mkdir -p build-bench-ref/src
   git archive "$reference" | tar -x -C build-bench-ref/src
-  cmake -S build-bench-ref/src -B build-bench-ref/out -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-  cmake --build build-bench-ref/out -j 6 --target OrvidAccess.Kelbo OrvidAccess.Adapter
-  depths=(3125 6250 12500 25000)
+  cmake -S build-bench-ref/src -B build-bench-ref/out -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO_TESTS=OFF >/dev/null
+  cmake --build build-bench-ref/out -j 6 --target OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  local depths=(3125 6250 12500 25000)
   echo "== tree memory, reference $reference"
   KELBO_PLUGIN_DIR=build-bench-ref/out/plugin "$build/bench/kelbo_tree_memory" "${depths[@]}"
   echo "== tree memory, this tree"
   KELBO_PLUGIN_DIR="$build/plugin" "$build/bench/kelbo_tree_memory" "${depths[@]}" 100000 200000
+}
+
+start=$(date +%s)
+if [ ${#table_sections[@]} -gt 0 ]; then
+  cmake --build "$build" -j 6 --target kelbo-bench >/dev/null
+  mkdir -p "$bench_data"
+  "$build/bin/kelbo-bench" data --data "$bench_data" $small
+  echo "| work | plug-in | reference | ratio | figure | target |"
+  echo "|---|---|---|---|---|---|"
+  for section in "${table_sections[@]}"; do "bench_$section"; done
+  echo
 fi
+for section in "${other_sections[@]}"; do "bench_$section"; done
+# The machine's load says how far the figures of a shared machine can be trusted.
+load=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)
+echo "$(nproc) cores, $(uname -m), load average $load, $repetitions repetitions, $(( $(date +%s) - start )) s${small:+ (small data)}"

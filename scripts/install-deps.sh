@@ -10,7 +10,7 @@
 #   install-deps.sh ... PKG...   those and further packages
 set -euo pipefail
 
-packages=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libsqlite3-dev)
+packages=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libsqlite3-dev nlohmann-json3-dev)
 windows=0
 case "${1:-}" in
   --build)

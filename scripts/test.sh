@@ -44,6 +44,10 @@ if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
   exit 1
 fi
 unset SOURCE_DATE_EPOCH
+# The benchmarks once on small data, as a smoke test: no figure is judged.
+bench_start=$(date +%s)
+timeout 180 bash scripts/bench.sh --small --build build
+echo "benchmark smoke test took $(( $(date +%s) - bench_start )) s"
 
 echo "== package: the .deb of the gcc build, installed, used and removed =="
 bash scripts/check-package.sh build

@@ -11,10 +11,36 @@
 
 namespace kelbo {
 
+// Makes the cells of a vector under construction in place, in index order;
+// see Vector::Build.
+class CellAppender {
+public:
+    void Null() { m_rvecItems.emplace_back(); }
+    void Float(float fValue) { m_rvecItems.emplace_back(fValue); }
+    void String(BasicString&& rstrValue) { m_rvecItems.emplace_back(std::move(rstrValue)); }
+
+private:
+    friend class Vector;
+    explicit CellAppender(std::vector<Item>& rvecItems) noexcept : m_rvecItems(rvecItems) {}
+    std::vector<Item>& m_rvecItems;
+};
+
 class Vector {
 public:
     // uLength null cells.
     explicit Vector(std::uint64_t uLength);
+    // Gives a vector of length 0 its uLength cells, which fill(CellAppender&)
+    // makes in place, in index order, so that no cell is made null first and
+    // then replaced.  fill appends at most uLength cells; the rest are null.
+    // This is how a vector made empty gets its one and only length, so that
+    // the vector objects of many rows can be made before any of their cells.
+    template <class MakeCells>
+    void Fill(std::uint64_t uLength, MakeCells&& fill) {
+        m_vecItems.reserve(static_cast<std::size_t>(uLength));
+        CellAppender appender(m_vecItems);
+        fill(appender);
+        while (m_vecItems.size() < uLength) appender.Null();
+    }
     Vector(const Vector&) = delete;
     Vector& operator=(const Vector&) = delete;
 

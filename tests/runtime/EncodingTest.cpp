@@ -58,6 +58,19 @@ TEST(EncodeUtf8, PairsAndUnpairedSurrogates) {
     EXPECT_EQ(runtime::EncodeUtf8(std::u16string(u"\0", 1)), std::string("\0", 1));
 }
 
+// The leading ASCII run is copied apart from the rest; the text must come out
+// the same wherever that run ends.
+TEST(EncodeUtf8, AsciiRunOfAnyLengthThenAnythingElse) {
+    EXPECT_EQ(runtime::EncodeUtf8(u""), "");
+    EXPECT_EQ(runtime::EncodeUtf8(u"Messwert 12"), "Messwert 12");
+    EXPECT_EQ(runtime::EncodeUtf8(u"\u00FCber"), "\xC3\xBC" "ber");
+    const std::u16string longRun(40, u'x');
+    EXPECT_EQ(runtime::EncodeUtf8(longRun + u"\U0001F600" + longRun),
+              std::string(40, 'x') + "\xF0\x9F\x98\x80" + std::string(40, 'x'));
+    EXPECT_EQ(runtime::EncodeUtf8(longRun + std::u16string(1, char16_t(0xDFFF))),
+              std::string(40, 'x') + "\xEF\xBF\xBD");
+}
+
 TEST(RuntimeString, NullAndEmptyDiffer) {
     const runtime::String null;
     const runtime::String empty(u"");

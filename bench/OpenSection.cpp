@@ -1,0 +1,88 @@
+// The open of a large tree: through the plug-in against a direct load of the
+// same tables, and the plug-in against the access library's own open, whose
+// difference is the bridge's share: the mirror of nodes and tags it builds.
+#include <stdexcept>
+
+#include "access/ModuleBoundary.h"
+#include "bench/Measure.h"
+#include "bench/PluginDriver.h"
+#include "bench/Report.h"
+#include "bench/Sections.h"
+#include "platform/Platform.h"
+
+namespace bench {
+
+namespace {
+
+// The access library module beside the plug-in, called directly.
+const orvid::ModuleDescriptor& AdapterModule(const std::string& pluginPath) {
+    const std::string path =
+        platform::JoinPath(platform::DirectoryOf(platform::AbsolutePath(pluginPath)), "OrvidAccess.Adapter.dll");
+    std::string reason;
+    const platform::ModuleHandle module = platform::LoadModuleFile(path, &reason);
+    if (module.native == nullptr) throw std::runtime_error("cannot load " + path + ": " + reason);
+    auto entry =
+        reinterpret_cast<orvid::ModuleEntryFunction>(platform::FindModuleSymbol(module, ORVID_ACCESS_MODULE_ENTRY));
+    if (entry == nullptr || entry()->CreateConnection == nullptr)
+        throw std::runtime_error(path + " offers no connection");
+    return *entry();
+}
+
+void CompareWithDirectLoad(const Options& options, const PluginDriver& driver, const std::string& file,
+                           const TreeShape& shape) {
+    DirectReader direct(file);
+    kelbo2_connection_struct* hConnection = nullptr;
+    DirectTree tree;
+    const auto [pluginNs, directNs] = InterleavedMedians(
+        options.repetitions, [&] { hConnection = driver.Open(file); }, [&] { tree = direct.LoadTree(); },
+        [&] {
+            if (hConnection != nullptr) driver.Close(hConnection);
+            hConnection = nullptr;
+            tree = DirectTree();
+        });
+    PrintRow("open of " + std::to_string(shape.Nodes()) + " nodes and " + std::to_string(shape.Tags()) +
+                 " tags, against a direct load",
+             Duration(pluginNs), Duration(directNs), Ratio(pluginNs, directNs),
+             Duration(pluginNs / static_cast<double>(shape.Tags())) + " per tag", "≤ 1.2×");
+}
+
+void BridgeShare(const Options& options, const PluginDriver& driver, const std::string& file, const TreeShape& shape) {
+    const orvid::ModuleDescriptor& module = AdapterModule(options.pluginPath);
+    const runtime::String configuration = runtime::String::FromUtf8(PluginConfiguration(file));
+    kelbo2_connection_struct* hConnection = nullptr;
+    runtime::Ref<orvid::IConnection> hAdapter;
+    std::vector<double> pluginBytes;
+    std::vector<double> adapterBytes;
+    auto measured = [](std::vector<double>& rBytes, auto&& open) {
+        const std::int64_t before = HeapInUse();
+        open();
+        rBytes.push_back(static_cast<double>(HeapInUse() - before));
+    };
+    const auto [pluginNs, adapterNs] = InterleavedMedians(
+        options.repetitions, [&] { measured(pluginBytes, [&] { hConnection = driver.Open(file); }); },
+        [&] { measured(adapterBytes, [&] { hAdapter = module.CreateConnection(configuration); }); },
+        [&] {
+            if (hConnection != nullptr) driver.Close(hConnection);
+            hConnection = nullptr;
+            if (hAdapter) hAdapter->Dispose();
+            hAdapter.reset();
+        });
+    const double tags = static_cast<double>(shape.Tags());
+    const double shareNs = (pluginNs - adapterNs) / tags;
+    const double shareBytes = (Median(pluginBytes) - Median(adapterBytes)) / tags;
+    PrintRow("the bridge's own share of the open (plug-in against the access library alone)", Duration(pluginNs),
+             Duration(adapterNs), Ratio(pluginNs, adapterNs),
+             Fixed(shareNs, 0) + " ns and " + Fixed(shareBytes, 0) + " B per tag", "≤ 150 ns and ≤ 120 B");
+}
+
+}  // namespace
+
+void RunOpen(const Options& options) {
+    const TreeShape& shape = options.shapes.tree;
+    const std::string file = TreeFile(options.dataFolder, shape);
+    PluginDriver driver(options.pluginPath);
+    CompareWithDirectLoad(options, driver, file, shape);
+    BridgeShare(options, driver, file, shape);
+}
+
+}  // namespace bench

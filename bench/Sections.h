@@ -1,0 +1,35 @@
+// The sections of the benchmark table; each runs on its own, so the script can
+// run one per process where a section must start from a fresh heap.
+#pragma once
+
+#include <string>
+
+#include "bench/BenchData.h"
+
+namespace bench {
+
+struct Options {
+    std::string dataFolder;
+    std::string pluginPath;
+    DataShapes shapes;
+    int repetitions = 5;
+    // "plugin" or "reference" times that side alone, for a profile of it;
+    // empty times both.
+    std::string only;
+    bool Runs(const char* side) const { return only.empty() || only == side; }
+};
+
+// Historical reads, dense and sparse, against the direct program.
+void RunHistorical(const Options& options);
+// The current read of the tree file's sampled tags, against one statement.
+void RunCurrent(const Options& options);
+// The open of the tree file against a direct load, and the bridge's own share
+// of it against the access library's open alone.
+void RunOpen(const Options& options);
+// Memory held per cell while a read is in flight, its peak against the
+// result, and the peak of a second identical read.
+void RunMemory(const Options& options);
+// The conversion of value arrays into cells, and kelbo2_vectorGetFloat.
+void RunCells(const Options& options);
+
+}  // namespace bench
