@@ -99,10 +99,10 @@ void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& 
         const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
         m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
-        for (std::size_t i = 0; i < resolved.size(); ++i) {
-            runtime::Object value = CurrentValue(rQueries, resolved[i]->Info());
-            if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
-        }
+        std::vector<TagInfo> infos;
+        infos.reserve(resolved.size());
+        for (const HistorianTag* pTag : resolved) infos.push_back(pTag->Info());
+        ReadCurrentValues(rQueries, infos, rValues);
     });
 }
 
@@ -124,9 +124,8 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
             rowPointers.push_back(hRow.get());
         }
         const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rRows.Length());
-        for (std::size_t t = 0; t < resolved.size(); ++t) {
-            FillSeries(rQueries, resolved[t]->Info(), series, rowPointers, static_cast<std::int32_t>(t));
-        }
+        const Observations observations(series, rowPointers, resolved.size());
+        for (std::size_t t = 0; t < resolved.size(); ++t) FillSeries(rQueries, resolved[t]->Info(), observations, t);
     });
 }
 

@@ -81,7 +81,7 @@ void CheckIdentity(const std::string& path, const Identity& identity) {
 
 void PrepareChecked(ReadSession& rSession, const std::string& path, int busyTimeout, std::int64_t version) {
     try {
-        rSession.Prepare();
+        rSession.Prepare(static_cast<int>(version));
     } catch (const runtime::IOException& e) {
         if (IsLockError(rSession.File().LastErrorCode())) ThrowLocked(path, busyTimeout);
         throw runtime::FileLoadException(Text("The historian file '" + path + "' does not match schema version " +

@@ -7,7 +7,23 @@ namespace historian {
 const char* const kSoundBatch =
     "typeof(begin_time) = 'integer' AND (end_time IS NULL OR (typeof(end_time) = 'integer' AND end_time >= begin_time))";
 
+// The conditions that keep a sample whose time is not an integer out of a
+// version 1 file's reads: a text or blob sorts above every number, so an
+// upper bound keeps it out of the index range; a real is filtered row by row.
+// A version 2 table is STRICT and holds integer times only; there the filter,
+// run for every row, would cost about a tenth of a read.
+struct SampleFilter {
+    std::string filter;  // the condition on every row
+    std::string upper;   // the upper bound, for queries that have none
+    std::string Select() const { return "SELECT time, value FROM samples WHERE tag = ?1" + filter; }
+};
+
 namespace {
+
+SampleFilter SampleFilterFor(int schemaVersion) {
+    if (schemaVersion >= 2) return {"", ""};
+    return {" AND typeof(time) = 'integer'", " AND time <= 9223372036854775807"};
+}
 
 // The selection of a batch by name and hint, ordered so that the first row is
 // the answer: a batch whose interval holds the hint (the latest begun of them),
@@ -18,25 +34,31 @@ const std::string kSelectionOrder =
     " WHEN begin_time < ?2 THEN 1 ELSE 2 END,"
     " CASE WHEN begin_time <= ?2 THEN -begin_time ELSE begin_time END, id LIMIT 1";
 
-// Sample times are integers.  A text or blob sorts above every number, so an
-// upper bound keeps it out of the index range; a real is filtered row by row.
-const std::string kSampleColumns = "SELECT time, value FROM samples WHERE tag = ?1 AND typeof(time) = 'integer' AND ";
-
 std::string Sound(const std::string& sql) { return sql + " AND " + kSoundBatch; }
 
 }  // namespace
 
-Queries::Queries(const Database& database)
+Queries::Queries(const Database& database, int schemaVersion)
+    : Queries(database, schemaVersion, SampleFilterFor(schemaVersion)) {}
+
+Queries::Queries(const Database& database, int schemaVersion, const SampleFilter& samples)
     : begin(database.Prepare("BEGIN")),
       commit(database.Prepare("COMMIT")),
-      nodes(database.Prepare("SELECT id, parent, name FROM nodes ORDER BY parent, position, id")),
-      tags(database.Prepare("SELECT id, node, name, value_type, step FROM tags ORDER BY node, position, id")),
-      latestSample(database.Prepare(
-          (kSampleColumns + "time <= 9223372036854775807 ORDER BY time DESC LIMIT 1").c_str())),
-      sampleAtOrBefore(database.Prepare((kSampleColumns + "time <= ?2 ORDER BY time DESC LIMIT 1").c_str())),
-      samplesAfter(database.Prepare(
-          (kSampleColumns + "time > ?2 AND time <= 9223372036854775807 ORDER BY time").c_str())),
-      samplesBetween(database.Prepare((kSampleColumns + "time >= ?2 AND time <= ?3 ORDER BY time").c_str())),
+      nodes(database.Prepare(schemaVersion >= 2 ? "SELECT id, parent, position, name FROM nodes"
+                                                : "SELECT id, parent, position, name FROM nodes"
+                                                  " ORDER BY parent, position, id")),
+      tags(database.Prepare(schemaVersion >= 2 ? "SELECT id, node, position, name, value_type, step FROM tags"
+                                               : "SELECT id, node, position, name, value_type, step FROM tags"
+                                                 " ORDER BY node, position, id")),
+      treeInFileOrder(schemaVersion >= 2),
+      latestSample(database.Prepare((samples.Select() + samples.upper + " ORDER BY time DESC LIMIT 1").c_str())),
+      latestSamplesOfRange(database.Prepare(
+          ("SELECT t.id, (SELECT value FROM samples WHERE tag = t.id" + samples.filter + samples.upper +
+           " ORDER BY time DESC LIMIT 1) FROM tags AS t WHERE t.id >= ?1 AND t.id <= ?2 ORDER BY t.id")
+              .c_str())),
+      sampleAtOrBefore(database.Prepare((samples.Select() + " AND time <= ?2 ORDER BY time DESC LIMIT 1").c_str())),
+      samplesAfter(database.Prepare((samples.Select() + " AND time > ?2" + samples.upper + " ORDER BY time").c_str())),
+      samplesBetween(database.Prepare((samples.Select() + " AND time >= ?2 AND time <= ?3 ORDER BY time").c_str())),
       batchByName(database.Prepare(
           (Sound("SELECT id, begin_time, end_time FROM batches WHERE name = ?1") + kSelectionOrder).c_str())),
       batchByNameOnNode(database.Prepare(

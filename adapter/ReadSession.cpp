@@ -5,7 +5,7 @@ namespace historian {
 ReadSession::ReadSession(const std::string& path, ReadMode mode, int busyTimeoutMilliseconds)
     : m_hDatabase(std::make_unique<Database>(Database::OpenReadOnly(path, mode, busyTimeoutMilliseconds))) {}
 
-void ReadSession::Prepare() { m_hQueries = std::make_unique<Queries>(*m_hDatabase); }
+void ReadSession::Prepare(int schemaVersion) { m_hQueries = std::make_unique<Queries>(*m_hDatabase, schemaVersion); }
 
 void ReadSession::Begin() {
     StatementUse use(m_hQueries->begin);

@@ -22,9 +22,9 @@ public:
     const Database& File() const noexcept { return *m_hDatabase; }
     Queries& Statements() noexcept { return *m_hQueries; }
 
-    // Prepares the statements, once the file's schema has been checked;
-    // throws IOException when they do not fit its tables.
-    void Prepare();
+    // Prepares the statements for the file's schema version, once it has been
+    // checked; throws IOException when they do not fit its tables.
+    void Prepare(int schemaVersion);
     // Starts and ends the read transaction.  End never throws: it reports
     // whether the session is clean again and can serve another read.
     void Begin();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <optional>
 
+#include "runtime/Exception.h"
 #include "adapter/HistorianTime.h"
 
 namespace historian {
@@ -70,11 +71,55 @@ bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime
     return true;
 }
 
-runtime::Object CurrentValue(Queries& rQueries, const TagInfo& tag) {
-    StatementUse use(rQueries.latestSample);
-    use->BindInt64(1, tag.id);
-    if (!use->Step()) return runtime::Object();
-    return BoxColumn(*use, 1, tag.type);
+namespace {
+
+// The positions of the tags in the order of their ids.  Samples are kept by
+// tag id, so reading in that order walks the file forward.
+std::vector<std::size_t> InIdOrder(const std::vector<TagInfo>& tags) {
+    std::vector<std::size_t> order(tags.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tags[a].id < tags[b].id; });
+    return order;
+}
+
+// Whether the tags fill most of the range of ids between the first and the
+// last, so that one statement over the range costs less than one per tag.
+// A tag of the range that the read does not ask for costs as much as one it
+// asks for; a statement of its own costs about half as much again.
+bool FillsItsRange(const std::vector<TagInfo>& tags, const std::vector<std::size_t>& order) {
+    const auto span =
+        static_cast<std::uint64_t>(tags[order.back()].id) - static_cast<std::uint64_t>(tags[order.front()].id);
+    return span / 3 * 2 < tags.size();
+}
+
+}  // namespace
+
+void ReadCurrentValues(Queries& rQueries, const std::vector<TagInfo>& tags, runtime::ObjectArray& rValues) {
+    if (tags.empty()) return;
+    const std::vector<std::size_t> order = InIdOrder(tags);
+    auto store = [&](std::size_t position, const Statement& statement, int column) {
+        runtime::Object value = BoxColumn(statement, column, tags[position].type);
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(position)] = std::move(value);
+    };
+    if (!FillsItsRange(tags, order)) {
+        for (const std::size_t position : order) {
+            StatementUse use(rQueries.latestSample);
+            use->BindInt64(1, tags[position].id);
+            if (use->Step()) store(position, *use, 1);
+        }
+        return;
+    }
+    StatementUse use(rQueries.latestSamplesOfRange);
+    use->BindInt64(1, tags[order.front()].id);
+    use->BindInt64(2, tags[order.back()].id);
+    // Both come in id order: each row serves every position of its id (a tag
+    // may be asked for more than once); rows of tags not asked for are passed.
+    std::size_t next = 0;
+    while (next < order.size() && use->Step()) {
+        const std::int64_t id = use->ColumnInt64(0);
+        while (next < order.size() && tags[order[next]].id < id) ++next;
+        for (; next < order.size() && tags[order[next]].id == id; ++next) store(order[next], *use, 1);
+    }
 }
 
 std::int64_t ObservationSeries::UnixTicksAt(std::int64_t index) const noexcept {
@@ -88,11 +133,24 @@ std::int64_t ObservationSeries::UnixTicksAt(std::int64_t index) const noexcept {
     return ticks;
 }
 
-void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& series,
-                const std::vector<runtime::ObjectArray*>& rows, std::int32_t column) {
-    if (series.Count() <= 0) return;
+Observations::Observations(const ObservationSeries& series, const std::vector<runtime::ObjectArray*>& rows,
+                           std::size_t width) {
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(series.Count(), 0));
+    ticks.reserve(count);
+    slots.reserve(count);
+    for (std::int64_t k = 0; k < series.Count(); ++k) {
+        const std::int64_t index = series.IndexInTimeOrder(k);
+        runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
+        if (static_cast<std::size_t>(row.Length()) < width) runtime::ThrowIndexOutOfRange();
+        ticks.push_back(series.UnixTicksAt(index));
+        slots.push_back(row.begin());
+    }
+}
+
+void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& observations, std::size_t column) {
+    if (observations.ticks.empty()) return;
     const bool interpolated = IsInterpolated(tag.type, tag.step);
-    const std::int64_t first = FloorDivide(series.UnixTicksAt(series.IndexInTimeOrder(0)), kTicksPerMillisecond);
+    const std::int64_t first = FloorDivide(observations.ticks.front(), kTicksPerMillisecond);
 
     std::optional<Sample> before;
     {
@@ -107,9 +165,8 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& 
     std::optional<Sample> next;
     if (after->Step()) next = ReadSample(*after, tag, interpolated);
 
-    for (std::int64_t k = 0; k < series.Count(); ++k) {
-        const std::int64_t index = series.IndexInTimeOrder(k);
-        const std::int64_t ticks = series.UnixTicksAt(index);
+    for (std::size_t k = 0; k < observations.ticks.size(); ++k) {
+        const std::int64_t ticks = observations.ticks[k];
         while (next && next->Ticks() <= ticks) {
             before = std::move(next);
             next.reset();
@@ -117,13 +174,13 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& 
         }
         // Without a value on either side of t there is nothing to interpolate.
         if (!before || !before->hasValue) continue;
-        runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
+        runtime::Object& slot = observations.slots[k][column];
         if (!interpolated) {
-            row[column] = before->box;
+            slot = before->box;
         } else if (next && before->Ticks() != ticks) {
-            if (next->hasValue) row[column] = Interpolate(*before, *next, ticks, tag.type);
+            if (next->hasValue) slot = Interpolate(*before, *next, ticks, tag.type);
         } else {
-            row[column] = BoxNumber(before->number, tag.type);
+            slot = BoxNumber(before->number, tag.type);
         }
     }
 }

@@ -22,8 +22,9 @@ namespace historian {
 // The time of the tag's newest sample, in milliseconds; false for none.
 bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime);
 
-// The value of the tag's newest sample, or an empty slot.
-runtime::Object CurrentValue(Queries& rQueries, const TagInfo& tag);
+// Slot i of `values`: the value of the newest sample of tags[i]; slots
+// without one are left as they are.  One statement reads every tag.
+void ReadCurrentValues(Queries& rQueries, const std::vector<TagInfo>& tags, runtime::ObjectArray& rValues);
 
 // Observation r of a series lies at start + r * interval; times that leave the
 // range of date-times are held at its ends, where no sample can lie.
@@ -43,13 +44,24 @@ private:
     std::int64_t m_count;
 };
 
+// The observations of a read in time order: each one's time in ticks since
+// the epoch and the first slot of its row.  Made once for all the tags of a
+// read, so that the walk of each tag finds both without reckoning.  Throws
+// IndexOutOfRangeException, before any slot is written, when a row is
+// shorter than `width`.
+struct Observations {
+    Observations(const ObservationSeries& series, const std::vector<runtime::ObjectArray*>& rows, std::size_t width);
+
+    std::vector<std::int64_t> ticks;
+    std::vector<runtime::Object*> slots;
+};
+
 // Writes the tag's value at every observation into slot `column` of the
 // observation's row, walking the tag's samples once in time order: one query
 // for the sample at or before the first observation and one for the samples
 // after it, read only as far as the last observation needs.  Slots without a
 // value are left as they are.
-void FillSeries(Queries& rQueries, const TagInfo& tag, const ObservationSeries& series,
-                const std::vector<runtime::ObjectArray*>& rows, std::int32_t column);
+void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& observations, std::size_t column);
 
 // Every sample of the tag from `from` to `to` (milliseconds, both included),
 // in time order.

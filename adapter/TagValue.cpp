@@ -55,9 +55,4 @@ runtime::Object BoxColumn(const Statement& statement, int column, TagValueType t
     return runtime::Object();
 }
 
-runtime::Object BoxNumber(double value, TagValueType type) noexcept {
-    if (type == TagValueType::Float) return runtime::Object::BoxSingle(static_cast<float>(value));
-    return runtime::Object::BoxDouble(value);
-}
-
 }  // namespace historian

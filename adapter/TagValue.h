@@ -40,6 +40,9 @@ bool ReadNumber(const Statement& statement, int column, double& rValue);
 // The box for a number computed for a float or double tag: a float tag's value
 // is rounded to the nearest single, as IEEE 754 conversion does (beyond the
 // single range an infinity of its sign, a NaN stays a NaN).
-runtime::Object BoxNumber(double value, TagValueType type) noexcept;
+inline runtime::Object BoxNumber(double value, TagValueType type) noexcept {
+    if (type == TagValueType::Float) return runtime::Object::BoxSingle(static_cast<float>(value));
+    return runtime::Object::BoxDouble(value);
+}
 
 }  // namespace historian

@@ -1,7 +1,9 @@
 #include "adapter/TreeLoader.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <vector>
 
@@ -16,6 +18,7 @@ namespace {
 struct NodeRow {
     std::int64_t id = 0;
     std::optional<std::int64_t> parent;
+    std::int64_t position = 0;
     std::string name;
     runtime::Ref<HistorianNode> hNode;
 };
@@ -43,8 +46,17 @@ std::vector<NodeRow> ReadNodeRows(Queries& rQueries) {
         row.id = use->ColumnInt64(0);
         CheckNodeReference(*use, 1, "nodes", "parent", true);
         if (use->KindOf(1) != ColumnKind::Null) row.parent = use->ColumnInt64(1);
-        row.name = std::string(use->ColumnText(2));
+        row.position = use->ColumnInt64(2);
+        row.name = std::string(use->ColumnText(3));
         rows.push_back(std::move(row));
+    }
+    // Grouped by parent as SQLite orders them: the top level (NULL) first.
+    auto inTreeOrder = [](const NodeRow& a, const NodeRow& b) {
+        return std::make_tuple(a.parent.has_value(), a.parent.value_or(0), a.position, a.id) <
+               std::make_tuple(b.parent.has_value(), b.parent.value_or(0), b.position, b.id);
+    };
+    if (rQueries.treeInFileOrder && !std::is_sorted(rows.begin(), rows.end(), inTreeOrder)) {
+        std::sort(rows.begin(), rows.end(), inTreeOrder);
     }
     return rows;
 }
@@ -72,23 +84,40 @@ void CheckParents(const std::vector<NodeRow>& rows, const std::unordered_map<std
     }
 }
 
+// A tag as it is read, before it joins its node.
+struct TagRow {
+    std::size_t node;  // index in the node rows
+    std::int64_t position;
+    std::int64_t id;
+    runtime::Ref<orvid::ITag> hTag;
+
+    bool operator<(const TagRow& other) const noexcept {
+        if (node != other.node) return node < other.node;
+        if (position != other.position) return position < other.position;
+        return id < other.id;
+    }
+};
+
 void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, const std::vector<NodeRow>& rows,
              const std::unordered_map<std::int64_t, std::size_t>& byId) {
+    std::vector<TagRow> tags;
     StatementUse use(rQueries.tags);
     while (use->Step()) {
         CheckNodeReference(*use, 1, "tags", "node", false);
-        const std::int64_t nodeId = use->ColumnInt64(1);
-        const auto node = byId.find(nodeId);
+        const auto node = byId.find(use->ColumnInt64(1));
         if (node == byId.end()) {
             ThrowBadTree("tag " + std::to_string(use->ColumnInt64(0)) + " belongs to a node that does not exist.");
         }
         TagInfo info;
         info.id = use->ColumnInt64(0);
-        info.type = ParseTagValueType(use->ColumnText(3));
-        info.step = use->ColumnInt64(4) != 0;
-        rows[node->second].hNode->AddTag(
-            runtime::New<HistorianTag>(hStore, runtime::String::FromUtf8(use->ColumnText(2)), info));
+        info.type = ParseTagValueType(use->ColumnText(4));
+        info.step = use->ColumnInt64(5) != 0;
+        tags.push_back(TagRow{node->second, use->ColumnInt64(2), info.id,
+                              runtime::New<HistorianTag>(hStore, runtime::String::FromUtf8(use->ColumnText(3)), info)});
     }
+    // Files are mostly written node by node, and then the rows are in order.
+    if (rQueries.treeInFileOrder && !std::is_sorted(tags.begin(), tags.end())) std::sort(tags.begin(), tags.end());
+    for (TagRow& tag : tags) rows[tag.node].hNode->AddTag(std::move(tag.hTag));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 #include <limits>
+#include <map>
 
 #include "adapter/Database.h"
 #include "adapter/SampleReader.h"
@@ -52,6 +53,38 @@ TEST_F(HistorianReads, CurrentValueIsTheNewestSampleBoxedByTheTagsType) {
                                             "String Kühlung läuft", "Double 15", "null"};
     for (std::size_t i = 0; i < expected.size(); ++i) {
         EXPECT_EQ(Describe((*hValues)[static_cast<std::int64_t>(i)]), expected[i]) << kReactorTags[i];
+    }
+}
+
+// A read of many tags takes another way through the file than a read of a few
+// scattered ones; either way each slot holds its own tag's value, whatever
+// the order of the tags, however often one is named, and whichever tags of
+// the file the read leaves out.
+TEST_F(HistorianReads, CurrentValuesDoNotDependOnTheOtherTagsOfTheRead) {
+    const std::string reactor = "Zürich/Reaktor R1/";
+    const std::string cooling = "Zürich/Kühlwasser/";
+    const std::vector<std::vector<std::string>> reads{
+        {"Leer", "Zähler", "Temperatur", "Zähler", "Druck", "Phase", "Ventil"},  // most of the tags, reordered
+        {"Temperatur", "Prognose"},                                            // the first and the last tag
+        {"Prognose", "Temperatur", "Prognose"},
+        {"Ausbeute"},
+        {},
+    };
+    const std::map<std::string, std::string> expected{
+        {"Temperatur", "Double 80"}, {"Druck", "Single 2.5"}, {"Ventil", "Double 100"},
+        {"Phase", "String Kühlung läuft"}, {"Zähler", "Double 15"}, {"Ausbeute", "null"}, {"Leer", "null"},
+        {"Prognose", "Double 2"}};
+    for (const auto& names : reads) {
+        auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(static_cast<std::int64_t>(names.size()));
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            const std::string& node = names[i] == "Prognose" ? cooling : reactor;
+            (*hTags)[static_cast<std::int64_t>(i)] = FindTag(*hConnection, node + names[i]);
+        }
+        auto hValues = runtime::NewArray<Object>(static_cast<std::int64_t>(names.size()));
+        hConnection->ReadCurrentData(hTags, hValues);
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_EQ(Describe((*hValues)[static_cast<std::int64_t>(i)]), expected.at(names[i])) << names[i];
+        }
     }
 }
 
@@ -146,7 +179,7 @@ TEST_F(HistorianReads, ObservationsBetweenMillisecondsAndBackwardsInTime) {
     EXPECT_EQ(Describe((*(*hBack)[1])[2]), "Double 0");
 }
 
-TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
+TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaisesBeforeAnythingIsWritten) {
     auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(2);
     (*hRows)[1] = runtime::NewArray<Object>(kReactorTags.size());
     hConnection->ReadHistoricalData(ReactorTags(), hRows, At(60), runtime::TimeSpan(0));
@@ -154,9 +187,14 @@ TEST_F(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaises) {
     EXPECT_EQ((*hRows)[0]->Length(), static_cast<std::int32_t>(kReactorTags.size()));
     EXPECT_EQ(Describe((*(*hRows)[0])[3]), "String Kühlung läuft");
 
+    // The rows are checked before anything is written: none is half filled.
+    (*hRows)[0] = runtime::NewArray<Object>(kReactorTags.size());
     (*hRows)[1] = runtime::NewArray<Object>(2);
     EXPECT_THROW(hConnection->ReadHistoricalData(ReactorTags(), hRows, At(60), runtime::TimeSpan(0)),
                  runtime::IndexOutOfRangeException);
+    for (const auto& hRow : *hRows) {
+        for (const Object& slot : *hRow) EXPECT_TRUE(slot.IsNull());
+    }
 }
 
 // Start times are read by their kind: a local time in a pinned zone.
