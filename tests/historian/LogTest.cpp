@@ -245,10 +245,14 @@ TEST_F(HistorianLogging, EveryFailedCallLogsTheCallAndItsReason) {
 }
 
 TEST_F(HistorianLogging, TheLogFileIsClosedByDispose) {
+    const int before = OpenDescriptorCount();
     const auto hConnection = OpenFixture(database, ";Log=" + log);
     const int open = OpenDescriptorCount();
+    // The database and the log (on Windows SQLite may hold more than one
+    // handle of the database).
+    EXPECT_GE(open, before + 2);
     hConnection->Dispose();
-    EXPECT_EQ(OpenDescriptorCount(), open - 2);
+    EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 }  // namespace

@@ -272,7 +272,10 @@ int OpenHandleCount() {
             continue;
         }
         unused = 0;
-        if (GetFileType(handle) == FILE_TYPE_DISK) ++count;
+        // A file mapping (SQLite maps the database) answers FILE_TYPE_DISK
+        // under Wine too; only a file tells its identity.
+        BY_HANDLE_FILE_INFORMATION information;
+        if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information)) ++count;
     }
     return count;
 }
