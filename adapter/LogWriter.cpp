@@ -12,6 +12,7 @@
 #include "runtime/DateTime.h"
 #include "runtime/Exception.h"
 #include "adapter/HistorianTime.h"
+#include "platform/Platform.h"
 
 namespace historian {
 
@@ -43,7 +44,8 @@ std::string OneLine(const runtime::String& text) {
 // Windows has no FIFO that an open could wait on; a pipe or device still
 // fails the regular-file test below.
 std::FILE* OpenForAppending(const std::string& path) {
-    std::FILE* pFile = std::fopen(path.c_str(), "ab");
+    // By the UTF-8 path through the wide-character API, so that any name works.
+    std::FILE* pFile = platform::OpenFile(path, "ab");
     if (pFile == nullptr) ThrowCannotOpen(path, std::strerror(errno));
     return pFile;
 }

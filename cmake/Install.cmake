@@ -8,7 +8,12 @@
 #   include/           kelbo2.h
 #   lib/cmake/Kelbo2/  find_package(Kelbo2 CONFIG): Kelbo2::headers and
 #                      Kelbo2_PLUGIN_DIR, the plug-in folder's path
-# On Linux the package is a .deb, on Windows a zip.
+# On Linux the package is a .deb.  On Windows it is a zip of the plug-in
+# folder itself, as a host copies it (cmake/PluginFolder.cmake).
+if(WIN32)
+  kelbo_windows_package()
+  return()
+endif()
 include(CMakePackageConfigHelpers)
 
 set(KELBO_INSTALL_PLUGIN_DIR lib/orvid-kelbo)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 namespace platform {
@@ -58,6 +59,9 @@ ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError);
 void* FindModuleSymbol(ModuleHandle module, const char* name);
 // Whether a regular file exists at the path.
 bool FileExists(const std::string& path);
+// fopen of a UTF-8 path: on Windows through the wide-character API, so that
+// any name the file system takes works.
+std::FILE* OpenFile(const std::string& path, const char* mode);
 
 // Starts the program at exactly this path with one argument, passed through
 // unchanged (no shell, no quoting left to interpretation), and returns without

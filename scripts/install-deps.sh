@@ -6,18 +6,23 @@
 #                                server backend)
 #   install-deps.sh --windows    the cross compiler for Windows, Wine to run
 #                                its programs, GoogleTest's sources to build
-#                                for it, and the zone data Wine's clock uses
+#                                for it, the zone data Wine's clock uses, and
+#                                SQLite for Windows, built once from Debian's
+#                                source package (scripts/windows-sqlite.sh)
 #   install-deps.sh ... PKG...   those and further packages
 set -euo pipefail
 
 packages=(cmake ninja-build g++ binutils libgtest-dev libgmock-dev libsqlite3-dev nlohmann-json3-dev libpq-dev)
+windows=0
 case "${1:-}" in
   --build)
     shift
     ;;
   --windows)
     shift
-    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest tzdata util-linux)
+    packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest tzdata util-linux
+              tcl dpkg-dev libsqlite3-dev)
+    windows=1
     ;;
   *)
     packages+=(clang libclang-rt-14-dev)
@@ -33,8 +38,19 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
+# SQLite for Windows, once the packages that make it are there; the same
+# version as the Linux build's libsqlite3-dev.
+windows_sqlite() {
+  if [ "$windows" = 1 ]; then
+    local dir
+    dir=$(bash "$(dirname "$0")/windows-sqlite.sh")
+    echo "SQLite for Windows: $dir"
+  fi
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "all packages present"
+  windows_sqlite
   exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -45,3 +61,4 @@ echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+windows_sqlite

@@ -79,7 +79,9 @@ for tool in x86_64-w64-mingw32-g++-posix wine wineserver wineboot; do
     exit 1
   fi
 done
-cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKELBO_WERROR=ON >/dev/null
+# The gcc build above is what the Windows folder's output is compared with.
+cmake -S . -B build-win -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/mingw-w64-x86_64.cmake -DKELBO_WERROR=ON \
+  -DKELBO_LINUX_BUILD_DIR="$PWD/build" >/dev/null
 cmake --build build-win -j "$jobs"
 ctest --test-dir build-win --output-on-failure --no-tests=error -j "$jobs" --timeout 300
 echo "Windows stage took $(( $(date +%s) - windows_start )) s"

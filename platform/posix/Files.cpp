@@ -44,6 +44,8 @@ bool FileExists(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) { return std::fopen(path.c_str(), mode); }
+
 ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError) {
     // Only a path with a directory part is taken, so that the loader never
     // searches its library path for the name.

@@ -55,6 +55,10 @@ bool FileExists(const std::string& path) {
     return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
 }
 
+std::FILE* OpenFile(const std::string& path, const char* mode) {
+    return _wfopen(Widen(path).c_str(), Widen(mode).c_str());
+}
+
 ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError) {
     // Only a full path is taken, so that the loader never searches for the
     // name; the module's own dependencies are looked for beside it.

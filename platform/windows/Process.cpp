@@ -1,6 +1,7 @@
 #include <windows.h>
 
 #include "platform/windows/CommandLine.h"
+#include "platform/windows/ProcessStart.h"
 #include "platform/windows/WideText.h"
 #include "platform/Platform.h"
 
@@ -17,8 +18,7 @@ bool StartProcess(const std::string& programPath, const std::string& argument, s
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process{};
     // The program is named exactly; no shell, no search.
-    if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                        &process)) {
+    if (!StartProcessRetrying(program.c_str(), line.data(), FALSE, 0, nullptr, nullptr, &startup, &process)) {
         if (pError) *pError = LastErrorText();
         return false;
     }

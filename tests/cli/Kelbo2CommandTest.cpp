@@ -3,6 +3,10 @@
 // generated sample plant.
 #include <gtest/gtest.h>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,11 +17,34 @@
 
 #include "tests/integration/HistorianFixture.h"
 #include "tests/cli/ProgramRun.h"
+#include "tests/support/TestPlatform.h"
 
 namespace clitest {
 namespace {
 
 using Args = std::vector<std::string>;
+
+// A shared library's file name on this platform.
+std::string Library(const std::string& name) {
+#if defined(_WIN32)
+    return name + ".dll";
+#else
+    return name + ".so";
+#endif
+}
+
+#if defined(_WIN32)
+// The system's text for an error code, as a program shows it to a user.
+std::string SystemMessage(DWORD code) {
+    wchar_t* text = nullptr;
+    FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                   nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string message = text != nullptr ? testplatform::Narrow(text) : std::string();
+    LocalFree(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+    return message;
+}
+#endif
 
 // Records of CSV text (RFC 4180: quoted fields, doubled quotes, CRLF).
 std::vector<std::vector<std::string>> ParseCsv(const std::string& text) {
@@ -312,6 +339,18 @@ TEST_F(Kelbo2, FailedCallsNameTheFunctionTheStatusAndTheModulesReason) {
     EXPECT_NE(noPlugin.err.find("kelbo2: there is no plug-in file " + s_pDirectory->File("none.so") + "\n"),
               std::string::npos)
         << noPlugin.err;
+#if defined(_WIN32)
+    // A file that is there but no DLL: the system's own words for why, as it
+    // gives them to any program that tries, not its error number.
+    const std::string notADll = s_pDirectory->File("not-a-plugin.dll");
+    testplatform::WriteWholeFile(notADll, "not a DLL\n", 0644);
+    ASSERT_EQ(LoadLibraryW(testplatform::Widen(notADll).c_str()), nullptr);
+    const std::string reason = SystemMessage(GetLastError());
+    const ProgramRun badPlugin = Run({"--plugin", notADll, "identity"});
+    EXPECT_EQ(badPlugin.exitCode, 1);
+    EXPECT_EQ(badPlugin.err.rfind("kelbo2: cannot load plug-in " + notADll + ": " + reason + "\n", 0), 0u)
+        << badPlugin.err;
+#endif
 }
 
 // With a log the user named, kelbo2 shows only what the failed call added to
@@ -341,11 +380,11 @@ TEST_F(Kelbo2, MissingFilesBesideThePluginAreNamed) {
     ASSERT_NE(built, nullptr);
     const std::filesystem::path folder = std::filesystem::path(s_pDirectory->Path()) / "bare-plugin";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"OrvidAccess.Kelbo.so", "OrvidAccess.Runtime.so"}) {
+    for (const std::string& name : {Library("OrvidAccess.Kelbo"), Library("OrvidAccess.Runtime")}) {
         std::filesystem::copy_file(std::filesystem::path(built) / name, folder / name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
-    const std::string plugin = (folder / "OrvidAccess.Kelbo.so").string();
+    const std::string plugin = (folder / Library("OrvidAccess.Kelbo")).string();
     const ProgramRun tree = Run({"--plugin", plugin, "--database", FixturePath(), "tree"});
     EXPECT_EQ(tree.exitCode, 1);
     EXPECT_EQ(tree.err,
@@ -374,13 +413,13 @@ TEST_F(Kelbo2, AModuleThatRefusesALogKeyIsOpenedWithTheConfigurationAsGiven) {
     ASSERT_NE(built, nullptr);
     const std::filesystem::path folder = std::filesystem::path(s_pDirectory->Path()) / "vendor-plugin";
     std::filesystem::create_directories(folder);
-    for (const char* name : {"OrvidAccess.Kelbo.so", "OrvidAccess.Runtime.so"}) {
+    for (const std::string& name : {Library("OrvidAccess.Kelbo"), Library("OrvidAccess.Runtime")}) {
         std::filesystem::copy_file(std::filesystem::path(built) / name, folder / name,
                                    std::filesystem::copy_options::overwrite_existing);
     }
     std::filesystem::copy_file(KELBO_STRICT_MODULE, folder / "OrvidAccess.Adapter.dll",
                                std::filesystem::copy_options::overwrite_existing);
-    const std::string plugin = (folder / "OrvidAccess.Kelbo.so").string();
+    const std::string plugin = (folder / Library("OrvidAccess.Kelbo")).string();
     const std::string moduleName = "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null";
 
     const ProgramRun tree = Run({"--plugin", plugin, "--config", "Site=1", "--csv", "tree"});

@@ -7,28 +7,15 @@
 #include "tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
+#include "tests/support/TestPlatform.h"
 
 namespace historian_test {
 
 using historian::TagValueType;
 
-ScratchDirectory::ScratchDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base != nullptr && *base != '\0' ? base : "/tmp") + "/kelbo-historian-XXXXXX";
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a scratch directory");
-    m_path = pattern;
-}
+ScratchDirectory::ScratchDirectory() : m_path(testplatform::MakeTempDirectory("kelbo-historian-")) {}
 
-ScratchDirectory::~ScratchDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_path, ignored);
-}
-
-int OpenDescriptorCount() {
-    int count = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) ++count;
-    return count;
-}
+ScratchDirectory::~ScratchDirectory() { testplatform::RemoveTree(m_path); }
 
 runtime::DateTime At(double secondsAfterT0, runtime::DateTimeKind kind) {
     const auto milliseconds = static_cast<std::int64_t>(secondsAfterT0 * 1000.0);

@@ -17,6 +17,7 @@
 #include "adapter/HistorianConnection.h"
 #include "runtime/DateTime.h"
 #include "runtime/Object.h"
+#include "tests/support/TestPlatform.h"
 
 namespace historian_test {
 
@@ -34,8 +35,8 @@ private:
     std::string m_path;
 };
 
-// The number of file descriptors the process holds.
-int OpenDescriptorCount();
+// The number of files the process holds open.
+inline int OpenDescriptorCount() { return testplatform::OpenHandleCount(); }
 
 // T0 = 2020-11-30T00:00:00Z, safely before any clock the tests run under;
 // times in the fixture are offsets from it.

@@ -103,6 +103,7 @@ TEST_F(HistorianLogging, AFailedOpenLogsItsReason) {
               std::string::npos);
 }
 
+#if !defined(_WIN32)  // FIFOs, /dev/null and errno texts are POSIX's
 // A log that cannot be opened fails the open at once, and its reason goes to
 // standard error: there is no other place left to say it.  A FIFO is opened
 // without waiting for a reader, and refused when it has one.
@@ -146,6 +147,7 @@ TEST_F(HistorianLogging, ALogThatCannotBeOpenedIsRefusedAtOnceWithTheReasonOnSta
     EXPECT_NE(written.find("Cannot open the log file '" + fifo + "': No such device or address."), std::string::npos)
         << written;
 }
+#endif
 
 // A read beyond the configured cap fails before anything is filled, and the
 // log says how much it needed; reads within it go on as before.
@@ -243,10 +245,14 @@ TEST_F(HistorianLogging, EveryFailedCallLogsTheCallAndItsReason) {
 }
 
 TEST_F(HistorianLogging, TheLogFileIsClosedByDispose) {
+    const int before = OpenDescriptorCount();
     const auto hConnection = OpenFixture(database, ";Log=" + log);
     const int open = OpenDescriptorCount();
+    // The database and the log (on Windows SQLite may hold more than one
+    // handle of the database).
+    EXPECT_GE(open, before + 2);
     hConnection->Dispose();
-    EXPECT_EQ(OpenDescriptorCount(), open - 2);
+    EXPECT_EQ(OpenDescriptorCount(), before);
 }
 
 }  // namespace

@@ -3,12 +3,7 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/historian/HistorianTestSupport.h"
 
-#include <dlfcn.h>
-#include <sys/wait.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 
 #include "access/ModuleBoundary.h"
 #include "runtime/Exception.h"
@@ -16,19 +11,25 @@
 namespace historian_test {
 namespace {
 
-const orvid::ModuleDescriptor* LoadAdapterModule() {
+const orvid::ModuleDescriptor* LoadAdapterModule(std::string* pError) {
     const char* dir = std::getenv("KELBO_PLUGIN_DIR");
-    if (dir == nullptr) return nullptr;
+    if (dir == nullptr) {
+        *pError = "KELBO_PLUGIN_DIR is not set";
+        return nullptr;
+    }
     // Loaded once and never unloaded, as the plug-in does.
-    void* handle = dlopen((std::string(dir) + "/OrvidAccess.Adapter.dll").c_str(), RTLD_NOW | RTLD_LOCAL);
+    void* handle = testplatform::LoadLibraryFile(testplatform::JoinPath(dir, "OrvidAccess.Adapter.dll"), pError);
     if (handle == nullptr) return nullptr;
-    const auto entry = reinterpret_cast<orvid::ModuleEntryFunction>(dlsym(handle, ORVID_ACCESS_MODULE_ENTRY));
+    const auto entry =
+        reinterpret_cast<orvid::ModuleEntryFunction>(testplatform::FindLibrarySymbol(handle, ORVID_ACCESS_MODULE_ENTRY));
+    if (entry == nullptr) *pError = "no entry point";
     return entry != nullptr ? entry() : nullptr;
 }
 
 TEST(HistorianModule, DescribesItselfAndMakesConnections) {
-    const orvid::ModuleDescriptor* pModule = LoadAdapterModule();
-    ASSERT_NE(pModule, nullptr) << dlerror();
+    std::string error;
+    const orvid::ModuleDescriptor* pModule = LoadAdapterModule(&error);
+    ASSERT_NE(pModule, nullptr) << error;
     EXPECT_EQ(pModule->interfaceVersion, orvid::kModuleInterfaceVersion);
     EXPECT_STREQ(pModule->fullName, "OrvidAccess.Adapter, Version=1.2.1.7, Culture=neutral, PublicKeyToken=null");
     ASSERT_NE(pModule->CreateConnection, nullptr);
@@ -59,17 +60,14 @@ TEST(HistorianConfigTool, PrintsWhatItFoundOrWhatIsWrong) {
     ASSERT_NE(plugin, nullptr);
     ScratchDirectory dir;
     WriteFixture(dir.File("plant.db"));
-    const std::string tool = std::string(plugin) + "/OrvidAccess.Config.exe";
+    const std::string tool = testplatform::JoinPath(plugin, "OrvidAccess.Config.exe");
     const auto run = [&](const std::string& argument, const std::string& output) {
         // The plug-in passes the configuration text as the one argument; so does this.
-        const std::string command = "'" + tool + "' '" + argument + "' >'" + output + "' 2>&1";
-        const int status = std::system(command.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        const testplatform::ProgramRun done = testplatform::RunProgram({tool, argument}, dir.File(""));
+        testplatform::WriteWholeFile(output, done.output + done.errors, 0600);
+        return done.exitCode;
     };
-    const auto read = [](const std::string& path) {
-        std::ifstream in(path);
-        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    };
+    const auto read = [](const std::string& path) { return testplatform::ReadWholeFile(path); };
 
     ASSERT_EQ(run("Database=" + dir.File("plant.db"), dir.File("good.txt")), 0);
     const std::string good = read(dir.File("good.txt"));

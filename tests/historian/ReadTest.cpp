@@ -202,11 +202,11 @@ TEST_P(HistorianReads, ARowLeftNullGetsOneOfItsOwnAndAShortRowRaisesBeforeAnythi
 
 // Start times are read by their kind: a local time in a pinned zone.
 TEST_P(HistorianReads, LocalStartTimesAreConvertedToUtc) {
-    ::setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    const testplatform::ZonePin zone("CET-1CEST,M3.5.0,M10.5.0/3");
+    if (!zone.Pinned()) GTEST_SKIP() << zone.Reason();
     const runtime::DateTime local(At(30).Ticks() + 3'600 * runtime::TimeSpan::TicksPerSecond,
                                   runtime::DateTimeKind::Local);
     const auto hRows = History(local, 0, 1);
-    ::unsetenv("TZ");
     EXPECT_EQ(Describe((*(*hRows)[0])[0]), "Double 15");
 }
 

@@ -1,25 +1,17 @@
 // Connections that cannot be made: each bad configuration answers
 // KELBO2_STATUS_ERROR, says why in the log file it names, and leaves no file
 // open behind.
-#include <dirent.h>
-
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "tests/integration/EndToEnd.h"
+#include "tests/support/TestPlatform.h"
 
 namespace endtoend {
 namespace {
 
-int OpenFileCount() {
-    DIR* directory = opendir("/proc/self/fd");
-    if (directory == nullptr) return -1;
-    int count = 0;
-    while (readdir(directory) != nullptr) ++count;
-    closedir(directory);
-    return count;
-}
+int OpenFileCount() { return testplatform::OpenHandleCount(); }
 
 struct Case {
     std::string name;           // also names the log file

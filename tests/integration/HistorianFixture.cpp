@@ -2,28 +2,19 @@
 
 #include <sqlite3.h>
 
-#include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <vector>
+
+#include "tests/support/TestPlatform.h"
 
 namespace endtoend {
 
-TempDirectory::TempDirectory() {
-    const char* base = std::getenv("TMPDIR");
-    std::string pattern = std::string(base && *base ? base : "/tmp") + "/kelbo-e2e-XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) throw std::runtime_error("cannot make a temporary directory");
-    m_strPath = buffer.data();
-}
+TempDirectory::TempDirectory() : m_strPath(testplatform::MakeTempDirectory("kelbo-e2e-")) {}
 
-TempDirectory::~TempDirectory() {
-    std::error_code ignored;
-    std::filesystem::remove_all(m_strPath, ignored);
-}
+TempDirectory::~TempDirectory() { testplatform::RemoveTree(m_strPath); }
+
+std::string TempDirectory::File(const std::string& name) const { return testplatform::JoinPath(m_strPath, name); }
 
 void RunSql(const std::string& databasePath, const std::string& sql) {
     sqlite3* db = nullptr;

@@ -20,7 +20,8 @@ public:
     TempDirectory& operator=(const TempDirectory&) = delete;
 
     const std::string& Path() const { return m_strPath; }
-    std::string File(const std::string& name) const { return m_strPath + "/" + name; }
+    // The path of a file in the directory, with the system's own separator.
+    std::string File(const std::string& name) const;
 
 private:
     std::string m_strPath;

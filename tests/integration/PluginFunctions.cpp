@@ -1,9 +1,9 @@
 #include "tests/integration/PluginFunctions.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
 #include <stdexcept>
+
+#include "tests/support/TestPlatform.h"
 
 namespace endtoend {
 
@@ -16,13 +16,20 @@ std::string PluginDirectory() {
 namespace {
 
 PluginFunctions Load() {
-    const std::string path = PluginDirectory() + "/OrvidAccess.Kelbo.so";
+#if defined(_WIN32)
+    const char* const fileName = "OrvidAccess.Kelbo.dll";
+#else
+    const char* const fileName = "OrvidAccess.Kelbo.so";
+#endif
+    const std::string path = testplatform::JoinPath(PluginDirectory(), fileName);
     // Kept loaded until the process ends, as the modules it loads are.
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (library == nullptr) throw std::runtime_error("cannot load " + path + ": " + dlerror());
+    std::string error;
+    void* library = testplatform::LoadLibraryFile(path, &error);
+    if (library == nullptr) throw std::runtime_error("cannot load " + path + ": " + error);
     PluginFunctions functions;
-#define KELBO2_RESOLVE(name)                                                                         \
-    functions.name = reinterpret_cast<decltype(functions.name)>(dlsym(library, "kelbo2_" #name)); \
+#define KELBO2_RESOLVE(name)                                                                  \
+    functions.name = reinterpret_cast<decltype(functions.name)>(                              \
+        testplatform::FindLibrarySymbol(library, "kelbo2_" #name));                           \
     if (functions.name != nullptr) ++functions.resolved;
     KELBO2_FOR_EACH_FUNCTION(KELBO2_RESOLVE)
 #undef KELBO2_RESOLVE

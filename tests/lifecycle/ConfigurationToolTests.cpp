@@ -90,7 +90,12 @@ TEST_F(ConfigurationToolTest, PassesTheTextAsExactlyOneArgument) {
         SCOPED_TRACE(text);
         RemoveFile(OutFile());
         const HostRun run = Run({"config:" + text});
-        EXPECT_EQ(run.lines, std::vector<std::string>{"config OK " + testplatform::Hex(text)}) << run.errors;
+        const std::vector<std::string> started{"config OK " + testplatform::Hex(text)};
+        // Waiting for the tool's output makes sense only when it was started.
+        if (run.lines != started) {
+            ADD_FAILURE() << "the tool was not started:\n" << testing::PrintToString(run.lines) << "\n" << run.errors;
+            continue;
+        }
         if (!WaitForFile(OutFile())) {
             ADD_FAILURE() << "the tool did not run";
             continue;

@@ -190,6 +190,8 @@ HostView ReadHostOutput(const std::string& out) {
     std::istringstream lines(out);
     std::string line;
     while (std::getline(lines, line)) {
+        // The example host writes text: on Windows its lines end in CR LF.
+        if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t equals = line.find(" = ");
         if (equals == std::string::npos) {
             EXPECT_EQ(line.back(), '/') << line;

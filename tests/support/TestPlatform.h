@@ -55,6 +55,11 @@ bool PathExists(const std::string& path);
 // a later removal there deletes it once nothing uses it.
 bool RemovePath(const std::string& path);
 
+// How many files the process holds open: its file descriptors on POSIX, its
+// handles of files on disk on Windows.  Tests compare two
+// counts, so what the runtime itself holds cancels out.
+int OpenHandleCount();
+
 // The full path of the running program.
 std::string ProgramPath();
 

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -123,6 +124,14 @@ bool PathExists(const std::string& path) {
 }
 
 bool RemovePath(const std::string& path) { return std::remove(path.c_str()) == 0; }
+
+int OpenHandleCount() {
+    int count = 0;
+    std::error_code error;
+    for (std::filesystem::directory_iterator it("/proc/self/fd", error), end; !error && it != end; it.increment(error))
+        ++count;
+    return count;
+}
 
 std::string ProgramPath() {
     char path[PATH_MAX];

@@ -11,6 +11,7 @@
 
 #include "tests/support/TestPlatform.h"
 #include "platform/windows/CommandLine.h"
+#include "platform/windows/ProcessStart.h"
 #include "platform/windows/WideText.h"
 
 namespace testplatform {
@@ -252,6 +253,33 @@ bool RemovePath(const std::string& path) {
     return MoveFileExW(wide.c_str(), aside.c_str(), 0) != 0;
 }
 
+int OpenHandleCount() {
+    // Handles are numbered densely from the smallest free value, by Windows
+    // and by Wine alike, so a long run of unused values ends the table.  Only
+    // files on disk are counted: the C runtime and the system make events,
+    // semaphores and keys on first use and keep them.  (GetProcessHandleCount
+    // answers 0 under Wine, and the system's list of all handles is slow and
+    // can stall there while other programs start.)
+    constexpr std::uintptr_t kStep = 4;
+    constexpr std::uintptr_t kUnusedRunThatEnds = 1024;
+    int count = 0;
+    std::uintptr_t unused = 0;
+    for (std::uintptr_t value = kStep; unused < kUnusedRunThatEnds; value += kStep) {
+        const HANDLE handle = reinterpret_cast<HANDLE>(value);
+        DWORD flags = 0;
+        if (!GetHandleInformation(handle, &flags)) {
+            ++unused;
+            continue;
+        }
+        unused = 0;
+        // A file mapping (SQLite maps the database) answers FILE_TYPE_DISK
+        // under Wine too; only a file tells its identity.
+        BY_HANDLE_FILE_INFORMATION information;
+        if (GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &information)) ++count;
+    }
+    return count;
+}
+
 std::string ProgramPath() {
     std::wstring path(MAX_PATH, L'\0');
     for (;;) {
@@ -322,9 +350,9 @@ ProgramRun RunProgram(const std::vector<std::string>& arguments, const std::stri
         std::wstring line = CommandLine(arguments);
         std::wstring block = ChangedEnvironmentBlock(environment);
         PROCESS_INFORMATION process{};
-        if (!CreateProcessW(Widen(arguments.at(0)).c_str(), line.data(), nullptr, nullptr, TRUE,
-                            CREATE_UNICODE_ENVIRONMENT, block.data(), Widen(workingDirectory).c_str(), &startup,
-                            &process)) {
+        if (!platform::StartProcessRetrying(Widen(arguments.at(0)).c_str(), line.data(), TRUE,
+                                            CREATE_UNICODE_ENVIRONMENT, block.data(),
+                                            Widen(workingDirectory).c_str(), &startup, &process)) {
             Fail("CreateProcessW " + arguments.at(0));
         }
         CloseHandle(process.hThread);

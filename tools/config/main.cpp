@@ -9,7 +9,9 @@
 #include <cstring>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "platform/ProgramArguments.h"
 #include "tools/config/ConfigReport.h"
 #include "adapter/Configuration.h"
 #include "runtime/Exception.h"
@@ -68,16 +70,18 @@ bool IsHelp(const char* argument) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 2 && IsHelp(argv[1])) {
+    // In UTF-8 on every platform: the text may name any file.
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    if (arguments.size() == 1 && IsHelp(arguments[0].c_str())) {
         std::fputs(kUsage, stdout);
         std::fputs(kHelp, stdout);
         return 0;
     }
-    if (argc != 2) {
+    if (arguments.size() != 1) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::string configuration = argv[1];
+    const std::string& configuration = arguments[0];
     try {
         if (historian::Configuration::ParseBackend(runtime::String::FromUtf8(configuration)) ==
             historian::Configuration::Backend::PostgreSQL) {

@@ -1,6 +1,8 @@
 #include "tools/generate-plant/HistorianWriter.h"
 
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "adapter/SchemaSql.h"
 #include "runtime/Exception.h"
@@ -35,7 +37,8 @@ struct HistorianWriter::Statements {
 };
 
 HistorianWriter::HistorianWriter(std::string path) : m_path(std::move(path)), m_workPath(m_path + ".partial") {
-    std::remove(m_workPath.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(m_workPath), ignored);
     m_hDatabase = std::make_unique<historian::Database>(historian::Database::OpenForWriting(m_workPath));
     // The work file is thrown away on any failure, so it needs no journal.
     m_hDatabase->Execute("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
@@ -48,7 +51,8 @@ HistorianWriter::~HistorianWriter() {
     if (!m_hDatabase) return;
     m_hStatements.reset();
     m_hDatabase.reset();
-    std::remove(m_workPath.c_str());
+    std::error_code ignored;
+    std::filesystem::remove(std::filesystem::u8path(m_workPath), ignored);
 }
 
 std::int64_t HistorianWriter::AddNode(std::optional<std::int64_t> parent, std::string_view name) {
@@ -115,9 +119,11 @@ void HistorianWriter::Commit() {
     // openers need nothing beside it.
     m_hDatabase->Execute("PRAGMA journal_mode = DELETE");
     m_hDatabase.reset();
-    std::remove(m_path.c_str());
-    if (std::rename(m_workPath.c_str(), m_path.c_str()) != 0) {
-        std::remove(m_workPath.c_str());
+    // By UTF-8 paths on every platform; the rename replaces an older file.
+    std::error_code error;
+    std::filesystem::rename(std::filesystem::u8path(m_workPath), std::filesystem::u8path(m_path), error);
+    if (error) {
+        std::filesystem::remove(std::filesystem::u8path(m_workPath), error);
         throw runtime::IOException(runtime::String::FromUtf8("Cannot move the new historian file to '" + m_path + "'."));
     }
 }

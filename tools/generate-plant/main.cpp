@@ -4,7 +4,9 @@
 #include <cstdlib>
 #include <exception>
 #include <string>
+#include <vector>
 
+#include "platform/ProgramArguments.h"
 #include "tools/generate-plant/PlantGenerator.h"
 #include "adapter/HistorianTime.h"
 #ifdef KELBO_HAVE_POSTGRESQL
@@ -81,8 +83,11 @@ int main(int argc, char** argv) {
     std::string out;
     std::string postgres;
     bool daysGiven = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string option = argv[i];
+    // In UTF-8 on every platform, so that any file name can be given.
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    const std::size_t count = arguments.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        const std::string& option = arguments[i];
         if (option == "--small") {
             options.small = true;
             continue;
@@ -91,8 +96,8 @@ int main(int argc, char** argv) {
             std::fputs(kUsage, stdout);
             return 0;
         }
-        if (i + 1 >= argc) Fail("missing value for " + option);
-        const char* value = argv[++i];
+        if (i + 1 >= count) Fail("missing value for " + option);
+        const char* value = arguments[++i].c_str();
         if (option == "--out") {
             out = value;
 #ifdef KELBO_HAVE_POSTGRESQL

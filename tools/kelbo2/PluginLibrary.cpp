@@ -27,10 +27,14 @@ void* PluginLibrary::Resolve(const char* name) const {
 
 std::string DefaultPluginPath() {
     const std::string self = platform::OwnModulePath();
-    const std::string parent = platform::JoinPath(self.empty() ? "." : platform::DirectoryOf(self), "..");
+    const std::string folder = self.empty() ? "." : platform::DirectoryOf(self);
+    const std::string fileName = std::string("OrvidAccess.Kelbo") + kSharedLibrarySuffix;
+    // The Windows folder holds the program beside the plug-in.
+    const std::string beside = platform::JoinPath(folder, fileName);
+    if (platform::FileExists(beside)) return beside;
     // The build tree keeps the plug-in folder in plugin/ beside bin/; an
     // installation in lib/orvid-kelbo/.
-    const std::string fileName = std::string("OrvidAccess.Kelbo") + kSharedLibrarySuffix;
+    const std::string parent = platform::JoinPath(folder, "..");
     const std::string built = platform::JoinPath(platform::JoinPath(parent, "plugin"), fileName);
     const std::string installed =
         platform::JoinPath(platform::JoinPath(platform::JoinPath(parent, "lib"), "orvid-kelbo"), fileName);

@@ -3,36 +3,35 @@
 #include <vector>
 
 #if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
-#include <shellapi.h>
 
-#include "platform/windows/WideText.h"
+#include <cstdio>
 #endif
 
+#include "platform/ProgramArguments.h"
 #include "tools/kelbo2/Program.h"
 
 namespace {
 
-// The command's words in UTF-8.  On Windows the narrow argv is in the ANSI
-// code page, which cannot hold every path, so the words come from the
-// program's UTF-16 command line instead.
-std::vector<std::string> CommandWords(int argc, char** argv) {
+// The output is UTF-8 with the line ends the program writes, byte for byte
+// what it writes on Linux: no conversion of "\n" to "\r\n", which would
+// also turn the CSV's "\r\n" into "\r\r\n".  A console is told that the
+// bytes are UTF-8.
+void WriteBytesUnchanged() {
 #if defined(_WIN32)
-    int count = 0;
-    LPWSTR* wide = CommandLineToArgvW(GetCommandLineW(), &count);
-    if (wide != nullptr) {
-        std::vector<std::string> words;
-        for (int i = 1; i < count; ++i) words.push_back(platform::Narrow(wide[i]));
-        LocalFree(wide);
-        return words;
-    }
+    _setmode(_fileno(stdout), _O_BINARY);
+    _setmode(_fileno(stderr), _O_BINARY);
+    DWORD mode = 0;
+    if (GetConsoleMode(GetStdHandle(STD_OUTPUT_HANDLE), &mode)) SetConsoleOutputCP(CP_UTF8);
 #endif
-    return std::vector<std::string>(argv + 1, argv + argc);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    WriteBytesUnchanged();
     std::ios::sync_with_stdio(false);
-    return kelbo2cli::RunProgram(CommandWords(argc, argv), std::cout, std::cerr);
+    return kelbo2cli::RunProgram(platform::ProgramArguments(argc, argv), std::cout, std::cerr);
 }

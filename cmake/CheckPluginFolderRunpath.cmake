@@ -1,0 +1,43 @@
+cmake_minimum_required(VERSION 3.25)
+# Checks that the Linux plug-in folder is self-contained:
+#   -DREADELF=...  -DLDD=...  -DFOLDER=...  -DSCRATCH=...
+# Every ELF file in FOLDER finds its neighbours by $ORIGIN alone (a RUNPATH of
+# exactly "$ORIGIN", never the build's absolute path), and a copy of the
+# plug-in without the runtime beside it does not find the build's runtime.
+file(GLOB files ${FOLDER}/*)
+set(failures "")
+set(checked 0)
+foreach(file IN LISTS files)
+  execute_process(COMMAND ${READELF} -d ${file} OUTPUT_VARIABLE dynamic RESULT_VARIABLE rc ERROR_QUIET)
+  if(NOT rc EQUAL 0 OR NOT dynamic MATCHES "NEEDED")
+    continue()
+  endif()
+  math(EXPR checked "${checked} + 1")
+  string(REGEX MATCHALL "\\((RUNPATH|RPATH)\\)[^\n]*\\[([^]]*)\\]" entries "${dynamic}")
+  string(REGEX REPLACE ".*\\[([^]]*)\\]" "\\1" path "${entries}")
+  if(NOT path STREQUAL "$ORIGIN")
+    string(APPEND failures "\n  ${file}: run path '${path}', not '$ORIGIN'")
+  endif()
+endforeach()
+if(checked EQUAL 0)
+  message(FATAL_ERROR "no binaries in ${FOLDER}")
+endif()
+
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+file(COPY ${FOLDER}/OrvidAccess.Kelbo.so DESTINATION ${SCRATCH})
+execute_process(COMMAND ${LDD} ${SCRATCH}/OrvidAccess.Kelbo.so OUTPUT_VARIABLE alone ERROR_VARIABLE alone)
+if(NOT alone MATCHES "OrvidAccess.Runtime.so => not found")
+  string(APPEND failures "\n  a copy of the plug-in without its runtime still finds one:\n${alone}")
+endif()
+file(COPY ${FOLDER}/OrvidAccess.Runtime.so DESTINATION ${SCRATCH})
+execute_process(COMMAND ${LDD} ${SCRATCH}/OrvidAccess.Kelbo.so OUTPUT_VARIABLE beside ERROR_VARIABLE beside)
+if(NOT beside MATCHES "OrvidAccess.Runtime.so => ${SCRATCH}/OrvidAccess.Runtime.so")
+  string(APPEND failures "\n  a copy of the plug-in does not take the runtime beside it:\n${beside}")
+endif()
+file(REMOVE_RECURSE ${SCRATCH})
+
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
+message(STATUS "${checked} binaries find their neighbours by \$ORIGIN alone")

@@ -1,0 +1,31 @@
+cmake_minimum_required(VERSION 3.25)
+# Makes the Windows ZIP with CPack and checks what it holds:
+#   -DCPACK=...  -DBUILD=...  -DOUT=...  -DNAME=<archive name without .zip>
+# A zip of an earlier run must not pass for this one.
+file(REMOVE_RECURSE ${OUT})
+execute_process(COMMAND ${CPACK} -G ZIP -B ${OUT} WORKING_DIRECTORY ${BUILD}
+                RESULT_VARIABLE rc OUTPUT_VARIABLE output ERROR_VARIABLE output)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cpack failed:\n${output}")
+endif()
+set(zip ${OUT}/${NAME}.zip)
+if(NOT EXISTS ${zip})
+  message(FATAL_ERROR "cpack wrote no ${zip}:\n${output}")
+endif()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${zip} OUTPUT_VARIABLE listing RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "cannot read ${zip}")
+endif()
+string(REGEX MATCHALL "[^\n]+" entries "${listing}")
+list(FILTER entries EXCLUDE REGEX "/$")
+list(SORT entries)
+set(expected "")
+foreach(file kelbo-generate-plant.exe kelbo2.exe OrvidAccess.Adapter.dll OrvidAccess.Config.exe
+             OrvidAccess.Kelbo.dll OrvidAccess.Runtime.dll README-Windows.txt kelbo2.h)
+  list(APPEND expected ${NAME}/${file})
+endforeach()
+list(SORT expected)
+if(NOT entries STREQUAL expected)
+  message(FATAL_ERROR "${zip} holds\n  ${entries}\nnot\n  ${expected}")
+endif()
+message(STATUS "${zip}: ${entries}")
