@@ -3,18 +3,24 @@ cmake_minimum_required(VERSION 3.25)
 # that it walked the whole tree (every node and tag the generator reports)
 # and read every tag, with float and text values among them.
 #   -DGENERATOR=... -DHOST=... -DPLUGIN=... -DDATABASE=...
-execute_process(COMMAND ${GENERATOR} --out ${DATABASE} OUTPUT_VARIABLE written RESULT_VARIABLE rc)
+#   -DEMULATOR=...   optional: what runs the programs (Wine, for a Windows
+#                    build), its words separated by '|'; PLUGIN and DATABASE
+#                    are then given in the programs' own form
+string(REPLACE "|" ";" emulator "${EMULATOR}")
+execute_process(COMMAND ${emulator} ${GENERATOR} --out ${DATABASE} OUTPUT_VARIABLE written RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0 OR NOT written MATCHES ": ([0-9]+) nodes, ([0-9]+) tags")
   message(FATAL_ERROR "the generator failed (${rc}): ${written}")
 endif()
 set(nodes ${CMAKE_MATCH_1})
 set(tags ${CMAKE_MATCH_2})
 
-execute_process(COMMAND ${HOST} ${PLUGIN} "Database=${DATABASE}"
+execute_process(COMMAND ${emulator} ${HOST} ${PLUGIN} "Database=${DATABASE}"
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
   message(FATAL_ERROR "host ended with ${rc}: ${err}")
 endif()
+# A Windows program ends its lines with CR LF.
+string(REPLACE "\r\n" "\n" out "${out}")
 string(REGEX MATCHALL "[^\n]*\n" lines "${out}")
 set(node_lines 0)
 set(tag_lines 0)

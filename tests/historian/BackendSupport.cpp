@@ -6,6 +6,12 @@
 #ifdef KELBO_HAVE_POSTGRESQL
 #include "adapter/postgres/PostgresConnection.h"
 #include "tests/postgres/PostgresTestServer.h"
+#else
+// A build without the server backend never makes a test database; the
+// fixture's holder only needs the type to be complete.
+namespace pgtest {
+class TestDatabase {};
+}  // namespace pgtest
 #endif
 
 namespace historian_test {
