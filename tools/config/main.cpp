@@ -14,6 +14,7 @@
 #include "platform/ProgramArguments.h"
 #include "tools/config/ConfigReport.h"
 #include "adapter/Configuration.h"
+#include "adapter/scenario/ScenarioConnection.h"
 #include "runtime/Exception.h"
 #ifdef KELBO_HAVE_POSTGRESQL
 #include "adapter/postgres/PostgresConnection.h"
@@ -37,13 +38,25 @@ int ReportServer(const std::string& configuration) {
 #endif
 }
 
+// A scenario: its scripted tree, which the report walks through the access
+// interface as it does a server's.
+int ReportScenario(const std::string& configuration) {
+    const auto hConnection = scenario::ScenarioConnection::Open(runtime::String::FromUtf8(configuration));
+    std::printf("scenario\n");
+    config::PrintTree(*hConnection, stdout);
+    hConnection->Dispose();
+    std::printf("configuration is valid\n");
+    return 0;
+}
+
 }  // namespace
 
 namespace {
 
 constexpr const char kUsage[] =
     "usage: OrvidAccess.Config.exe \"Database=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n"
-    "       OrvidAccess.Config.exe \"Backend=PostgreSQL;Connection={CONNINFO}[;Log=FILE][;LogLevel=LEVEL]\"\n";
+    "       OrvidAccess.Config.exe \"Backend=PostgreSQL;Connection={CONNINFO}[;Log=FILE][;LogLevel=LEVEL]\"\n"
+    "       OrvidAccess.Config.exe \"Backend=Scenario;File=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n";
 
 constexpr const char kHelp[] =
     "\n"
@@ -52,10 +65,11 @@ constexpr const char kHelp[] =
     "batches.  Exit code 0 when the configuration is valid, 1 when it is not (the\n"
     "reason is printed), 2 for bad usage.\n"
     "\n"
-    "  Backend=NAME     Historian (the default) or PostgreSQL\n"
+    "  Backend=NAME     Historian (the default), PostgreSQL or Scenario\n"
     "  Database=FILE    the historian file, opened read-only (required for Historian)\n"
     "  Connection=TEXT  a libpq connection string or URI (required for PostgreSQL);\n"
     "                   put it in braces when it holds ';', with '}' as '}}'\n"
+    "  File=FILE        the scenario file (required for Scenario)\n"
     "  Log=FILE         the file log lines are appended to (else standard error)\n"
     "  LogLevel=LEVEL   Error, Warning, Information or Verbose (the default)\n"
     "\n"
@@ -83,10 +97,10 @@ int main(int argc, char** argv) {
     }
     const std::string& configuration = arguments[0];
     try {
-        if (historian::Configuration::ParseBackend(runtime::String::FromUtf8(configuration)) ==
-            historian::Configuration::Backend::PostgreSQL) {
-            return ReportServer(configuration);
-        }
+        using Backend = historian::Configuration::Backend;
+        const Backend backend = historian::Configuration::ParseBackend(runtime::String::FromUtf8(configuration));
+        if (backend == Backend::PostgreSQL) return ReportServer(configuration);
+        if (backend == Backend::Scenario) return ReportScenario(configuration);
         const auto hConnection = historian::HistorianConnection::Open(runtime::String::FromUtf8(configuration));
         config::PrintReport(*hConnection, stdout);
         hConnection->Dispose();
