@@ -5,9 +5,7 @@
 #include "adapter/HistorianTime.h"
 #include "adapter/ReadArguments.h"
 #include "adapter/SecretMask.h"
-#include "adapter/postgres/PostgresQueries.h"
 #include "adapter/postgres/PostgresReads.h"
-#include "adapter/postgres/PostgresSchema.h"
 #include "adapter/postgres/PostgresTree.h"
 
 namespace historian::postgres {
@@ -20,16 +18,12 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
         throw runtime::ArgumentException(runtime::String(u"The configuration does not choose Backend=PostgreSQL."));
     }
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
-    std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(parsed.connection);
-    CheckSchema(*hSession);
-    for (const StatementText* pStatement : kAllStatements) {
-        hSession->Prepare(pStatement->name, pStatement->sql, pStatement->parameterCount, pStatement->parameterTypes);
-    }
-    PostgresSession& rSession = *hSession;
-    auto hStore = std::make_shared<PostgresStore>(std::move(hSession), std::move(hLog));
+    std::unique_ptr<PostgresSession> hSession = PostgresStore::OpenSession(parsed.connection);
+    auto hStore = std::make_shared<PostgresStore>(parsed.connection, std::move(hSession), std::move(hLog));
     std::shared_ptr<const NodeList> hNodes;
-    hStore->Read(u"PostgresConnection::Open",
-                 [&](PostgresSession&) { hNodes = std::make_shared<const NodeList>(LoadTree(rSession, hStore)); });
+    hStore->Read(u"PostgresConnection::Open", [&](PostgresSession& rSession) {
+        hNodes = std::make_shared<const NodeList>(LoadTree(rSession, hStore));
+    });
     return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));
 }
 

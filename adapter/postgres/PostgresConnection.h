@@ -9,6 +9,7 @@
 // the connection string) recovers.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <vector>
 
@@ -45,12 +46,14 @@ public:
                           const runtime::Ref<orvid::ObjectArrayArray>& data, const runtime::String& batch,
                           runtime::DateTime hint) override;
     void LogMessage(const runtime::String& source, const runtime::String& message, orvid::LogLevel level) override;
-    // Ends the session and closes the log; every later call raises
+    // Ends the sessions and closes the log; every later call raises
     // ObjectDisposedException.  A second Dispose does nothing.
     void Dispose() override;
 
     // Which server and database the connection reached; raises once disposed.
     std::string Describe() const { return m_hStore->Describe(); }
+    // How many server sessions the connection has opened for its reads.
+    std::size_t SessionsOpened() const { return m_hStore->SessionsOpened(); }
 
 private:
     std::vector<const TagInfo*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;

@@ -174,7 +174,9 @@ bool PostgresSession::IsStandby() const {
 
 bool PostgresSession::IsLost() const { return PQstatus(m_pConnection) != CONNECTION_OK; }
 
-PostgresSnapshot::PostgresSnapshot(PostgresSession& rSession) : m_lock(rSession.Mutex()), m_rSession(rSession) {
+bool PostgresSession::IsIdle() const { return !IsLost() && PQtransactionStatus(m_pConnection) == PQTRANS_IDLE; }
+
+PostgresSnapshot::PostgresSnapshot(PostgresSession& rSession) : m_rSession(rSession) {
     m_rSession.Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     m_open = true;
 }

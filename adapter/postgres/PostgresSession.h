@@ -1,6 +1,5 @@
-// One libpq connection to the server, used by one caller at a time: a read
-// takes the session for its whole snapshot, so reads from several threads
-// follow one another.
+// One libpq connection to the server, used by one thread at a time: the
+// store lends it to one read for that read's whole snapshot.
 //
 // Every statement is prepared once when the session opens and run with
 // binary parameters and binary results, row by row (libpq's single-row
@@ -9,7 +8,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 
@@ -83,22 +81,22 @@ public:
     // Whether the server is a standby, read-only by recovery.
     bool IsStandby() const;
     bool IsLost() const;
+    // Connected and outside any transaction: ready for another read.
+    bool IsIdle() const;
 
     // Throws IOException naming what failed, with the server's reason.
     [[noreturn]] void Fail(const std::string& what, const char* reason) const;
 
-    std::mutex& Mutex() noexcept { return m_mutex; }
     pg_conn* Handle() const noexcept { return m_pConnection; }
 
 private:
     explicit PostgresSession(pg_conn* pConnection) noexcept : m_pConnection(pConnection) {}
 
     pg_conn* m_pConnection;
-    std::mutex m_mutex;
 };
 
-// A read-only REPEATABLE READ transaction that holds the session: one
-// snapshot for everything a call reads.  Rolled back unless committed.
+// A read-only REPEATABLE READ transaction on a session: one snapshot for
+// everything a call reads.  Rolled back unless committed.
 class PostgresSnapshot {
 public:
     explicit PostgresSnapshot(PostgresSession& rSession);
@@ -110,7 +108,6 @@ public:
     void Commit();
 
 private:
-    std::lock_guard<std::mutex> m_lock;
     PostgresSession& m_rSession;
     bool m_open = false;
 };

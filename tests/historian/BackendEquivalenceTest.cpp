@@ -6,6 +6,7 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/historian/HistorianTestSupport.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
@@ -16,6 +17,7 @@
 #include "adapter/HistorianTime.h"
 #include "adapter/postgres/PostgresConnection.h"
 #include "runtime/Array.h"
+#include "runtime/Exception.h"
 #include "tests/postgres/PostgresTestServer.h"
 
 namespace historian_test {
@@ -185,19 +187,28 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
     EXPECT_GT(names.size(), 3u);
 }
 
-// Reads from several threads on one server connection take turns on its one
-// session and each gets the answer it gets alone.
+// Reads from several threads on one server connection run at once, each on a
+// session of its own from the connection's pool, and each gets the answer it
+// gets alone.  A second session opens only while the first is lent, so more
+// than one session means that reads overlapped.
 TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
-    Side server(historian::postgres::PostgresConnection::Open(
-        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary()))));
+    const runtime::Ref<historian::postgres::PostgresConnection> hConnection =
+        historian::postgres::PostgresConnection::Open(
+            runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary())));
+    Side server(hConnection);
     const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
     const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
     const auto expectedHistory = server.History(start, interval, 400);
     const auto expectedCurrent = server.Values(nullptr, runtime::DateTime());
+    EXPECT_EQ(hConnection->SessionsOpened(), 1u);
     std::vector<int> mismatches(8, 0);
+    std::atomic<std::size_t> ready{0};
     std::vector<std::thread> threads;
     for (std::size_t i = 0; i < mismatches.size(); ++i) {
         threads.emplace_back([&, i] {
+            // All start together, so that the first reads meet.
+            ++ready;
+            while (ready < mismatches.size()) std::this_thread::yield();
             for (int round = 0; round < 10; ++round) {
                 if (i % 2 == 0 && server.History(start, interval, 400) != expectedHistory) ++mismatches[i];
                 if (i % 2 == 1 && server.Values(nullptr, runtime::DateTime()) != expectedCurrent) ++mismatches[i];
@@ -206,6 +217,12 @@ TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
     }
     for (std::thread& thread : threads) thread.join();
     EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+    EXPECT_GT(hConnection->SessionsOpened(), 1u);
+    EXPECT_LE(hConnection->SessionsOpened(), historian::postgres::PostgresStore::kMaxSessions);
+
+    // The idle sessions are ended with the connection; the next read refuses.
+    hConnection->Dispose();
+    EXPECT_THROW(server.Values(nullptr, runtime::DateTime()), runtime::ObjectDisposedException);
 }
 
 }  // namespace
