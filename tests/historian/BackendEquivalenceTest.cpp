@@ -187,20 +187,11 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
     EXPECT_GT(names.size(), 3u);
 }
 
-// Reads from several threads on one server connection run at once, each on a
-// session of its own from the connection's pool, and each gets the answer it
-// gets alone.  A second session opens only while the first is lent, so more
-// than one session means that reads overlapped.
-TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
-    const runtime::Ref<historian::postgres::PostgresConnection> hConnection =
-        historian::postgres::PostgresConnection::Open(
-            runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary())));
-    Side server(hConnection);
-    const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
-    const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
-    const auto expectedHistory = server.History(start, interval, 400);
-    const auto expectedCurrent = server.Values(nullptr, runtime::DateTime());
-    EXPECT_EQ(hConnection->SessionsOpened(), 1u);
+// Eight threads read at once, ten rounds each, half of them history and half
+// current values; the mismatches against the answers read alone, per thread.
+std::vector<int> ReadFromEightThreads(Side& rServer, runtime::DateTime start, runtime::TimeSpan interval) {
+    const auto expectedHistory = rServer.History(start, interval, 400);
+    const auto expectedCurrent = rServer.Values(nullptr, runtime::DateTime());
     std::vector<int> mismatches(8, 0);
     std::atomic<std::size_t> ready{0};
     std::vector<std::thread> threads;
@@ -210,19 +201,64 @@ TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
             ++ready;
             while (ready < mismatches.size()) std::this_thread::yield();
             for (int round = 0; round < 10; ++round) {
-                if (i % 2 == 0 && server.History(start, interval, 400) != expectedHistory) ++mismatches[i];
-                if (i % 2 == 1 && server.Values(nullptr, runtime::DateTime()) != expectedCurrent) ++mismatches[i];
+                if (i % 2 == 0 && rServer.History(start, interval, 400) != expectedHistory) ++mismatches[i];
+                if (i % 2 == 1 && rServer.Values(nullptr, runtime::DateTime()) != expectedCurrent) ++mismatches[i];
             }
         });
     }
     for (std::thread& thread : threads) thread.join();
-    EXPECT_EQ(mismatches, std::vector<int>(8, 0));
+    return mismatches;
+}
+
+// Reads from several threads on one server connection run at once, each on a
+// session of its own from the connection's pool, and each gets the answer it
+// gets alone.  A second session opens only while the first is lent, so more
+// than one session means that reads overlapped.
+TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
+    const auto hConnection = historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary())));
+    Side server(hConnection);
+    EXPECT_EQ(hConnection->SessionsOpened(), 1u);
+    EXPECT_EQ(ReadFromEightThreads(server, At("2026-11-30T06:00:00.125Z"), runtime::TimeSpan::FromSeconds(97)),
+              std::vector<int>(8, 0));
     EXPECT_GT(hConnection->SessionsOpened(), 1u);
     EXPECT_LE(hConnection->SessionsOpened(), historian::postgres::PostgresStore::kMaxSessions);
 
     // The idle sessions are ended with the connection; the next read refuses.
     hConnection->Dispose();
     EXPECT_THROW(server.Values(nullptr, runtime::DateTime()), runtime::ObjectDisposedException);
+}
+
+// The server ends every session of the pool (as when it stops): the read that
+// finds it out fails and so does every later one, without a new session, until
+// the connection is opened again.
+TEST_F(BackendEquivalence, WhenThePoolsSessionsAreLostTheConnectionFailsUntilOpenedAgain) {
+    const std::string configuration = pgtest::TestDatabase::Configuration(database.Primary());
+    const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration));
+    Side server(hConnection);
+    const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
+    const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
+    ASSERT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
+    const std::size_t opened = hConnection->SessionsOpened();
+    ASSERT_GT(opened, 1u);
+    const auto expected = server.Values(nullptr, runtime::DateTime());
+
+    EXPECT_EQ(pgtest::QueryText(database.Primary(),
+                                "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
+              std::to_string(opened));
+    for (int read = 0; read < 3; ++read) {
+        try {
+            server.Values(nullptr, runtime::DateTime());
+            ADD_FAILURE() << "read " << read << " succeeded";
+        } catch (const runtime::IOException& e) {
+            EXPECT_NE(std::string(e.what()).find("was lost"), std::string::npos) << e.what();
+        }
+    }
+    EXPECT_EQ(hConnection->SessionsOpened(), opened);
+
+    Side reopened(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration)));
+    EXPECT_EQ(reopened.Values(nullptr, runtime::DateTime()), expected);
 }
 
 }  // namespace
