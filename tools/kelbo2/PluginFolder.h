@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/kelbo2/ModuleInspection.h"
+#include "tools/kelbo2/ModuleEntryReader.h"
 
 namespace kelbo2cli {
 

@@ -1,4 +1,4 @@
-#include "tools/kelbo2/ModuleInspection.h"
+#include "tools/kelbo2/ModuleEntryReader.h"
 
 #include "access/ModuleBoundary.h"
 #include "platform/Platform.h"
