@@ -109,13 +109,10 @@ Database Database::OpenReadOnly(const std::string& path, ReadMode mode, int busy
     Database database = Open(path, FileUri(path, mode == ReadMode::Immutable ? "immutable=1" : "mode=ro"),
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     database.SetBusyTimeout(busyTimeoutMilliseconds);
-    // Reading pages straight from the mapped file spares a read call and a
-    // copy for every page the cache does not hold.  SQLite checks the file's
-    // size at the start of every read transaction, so a writer that grows the
-    // file is seen; a larger file is read through the map as far as it goes.
-    // (Windows cannot shrink a mapped file: a writer's vacuum then leaves the
-    // free pages at the end, to be reused, and loses nothing.)
-    database.Execute(sizeof(void*) >= 8 ? "PRAGMA mmap_size = 1073741824" : "PRAGMA mmap_size = 67108864");
+    // Pages are read with read calls, not through a memory map: a map gained
+    // nothing measurable on the reads, its pages count in the host's resident
+    // set, and a file that another program truncates while it is mapped would
+    // end the host with SIGBUS instead of an error.
     return database;
 }
 
