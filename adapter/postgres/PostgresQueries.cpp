@@ -6,6 +6,14 @@ namespace historian::postgres {
 
 #define KELBO_SAMPLE_COLUMNS "time, number, integer, text"
 #define KELBO_TAG_LIST "unnest($1::int8[]) WITH ORDINALITY AS t(id, ord)"
+// The parameters of a COPY, as settings of the transaction, and read back.
+#define KELBO_COPY_PARAMETERS                                                                       \
+    "SELECT set_config('kelbo.p1', $1::text, true), set_config('kelbo.p2', $2::text, true),"        \
+    " set_config('kelbo.p3', $3::text, true)"
+#define KELBO_COPIED_TAG_LIST "unnest(current_setting('kelbo.p1')::int8[]) WITH ORDINALITY AS t(id, ord)"
+#define KELBO_P2 "current_setting('kelbo.p2')::timestamptz"
+#define KELBO_P3 "current_setting('kelbo.p3')::timestamptz"
+#define KELBO_COPY(query) "COPY (" query ") TO STDOUT (FORMAT binary)"
 // The selection of a batch by name and hint, ordered so that the first row is
 // the answer: a batch whose interval holds the hint (the latest begun of
 // them), else the latest begun before the hint, else the earliest.
@@ -41,14 +49,17 @@ const StatementText kCurrent{
 
 const StatementText kHistory{
     "history",
-    "SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_TAG_LIST " CROSS JOIN LATERAL ("
-    "(SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time <= $2 ORDER BY time DESC LIMIT 1)"
-    " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > $2 AND time <= $3"
-    " ORDER BY time)"
-    " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > $3 ORDER BY time LIMIT 1)"
-    ") s",
+    KELBO_COPY_PARAMETERS,
     3,
-    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid}};
+    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},
+    KELBO_COPY("SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_COPIED_TAG_LIST " CROSS JOIN LATERAL ("
+               "(SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time <= " KELBO_P2
+               " ORDER BY time DESC LIMIT 1)"
+               " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > " KELBO_P2
+               " AND time <= " KELBO_P3 " ORDER BY time)"
+               " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > " KELBO_P3
+               " ORDER BY time LIMIT 1)"
+               ") s")};
 
 const StatementText kBatchByName{"batch_by_name",
                                  "SELECT id, begin_time, end_time FROM batches WHERE name = $1" KELBO_SELECTION_ORDER,
@@ -77,10 +88,12 @@ const StatementText kBatchValues{
 
 const StatementText kDiscrete{
     "discrete",
-    "SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_TAG_LIST " CROSS JOIN LATERAL ("
-    "SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time >= $2 AND time <= $3 ORDER BY time) s",
+    KELBO_COPY_PARAMETERS,
     3,
-    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid}};
+    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},
+    KELBO_COPY("SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_COPIED_TAG_LIST " CROSS JOIN LATERAL ("
+               "SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time >= " KELBO_P2
+               " AND time <= " KELBO_P3 " ORDER BY time) s")};
 
 const StatementText* const kAllStatements[10] = {&kTreeNodes,   &kTreeTags,         &kLatestTime,    &kCurrent,
                                                  &kHistory,     &kBatchByName,      &kBatchByNameOnNode,

@@ -1,6 +1,9 @@
 // Every statement of the server backend, prepared once per session.  All SQL
 // of the reads is here; every value reaches it as a bound parameter.
 //
+// The session's DateStyle is ISO, so the text of a timestamptz in a setting
+// reads back as the same instant.
+//
 // A read names all its tags at once as an int8[] ($1) and gets one statement
 // for all of them.  Results that come per tag carry the tag's position in
 // that array (1-based, "ord") and arrive grouped by it in time order: the
@@ -16,6 +19,12 @@ struct StatementText {
     const char* sql;
     int parameterCount;
     unsigned parameterTypes[3];
+    // For the statements whose results grow with the time range read: a
+    // COPY of the rows in binary, which libpq streams without making a
+    // result of every row as single-row mode does, and which costs the
+    // reader a quarter as much.  COPY takes no parameters, so `sql` first
+    // puts them into settings of the transaction, which `copy` reads.
+    const char* copy = nullptr;
 };
 
 // -> id, parent (NULL at the top), name; the nodes reached from the

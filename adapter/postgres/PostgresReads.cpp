@@ -48,7 +48,7 @@ PostgresParameters TagIds(const TagList& tags) {
 // by ord in time order, tag by tag.
 class TagRows {
 public:
-    TagRows(PostgresSession& rSession, const char* statement, const PostgresParameters& parameters)
+    TagRows(PostgresSession& rSession, const StatementText& statement, const PostgresParameters& parameters)
         : m_rows(rSession, statement, parameters) {
         Advance();
     }
@@ -113,7 +113,7 @@ WalkSample ReadWalkSample(const PostgresRow& row, const TagInfo& tag, bool inter
 }  // namespace
 
 void ReadCurrentValues(PostgresSession& rSession, const TagList& tags, runtime::ObjectArray& rValues) {
-    PostgresRows rows(rSession, kCurrent.name, TagIds(tags));
+    PostgresRows rows(rSession, kCurrent, TagIds(tags));
     for (std::size_t i = 0; rows.Next(); ++i) {
         if (i >= tags.size()) ThrowOutOfOrder();
         runtime::Object value = BoxValue(rows.Row(), 1, tags[i]->type);
@@ -124,7 +124,7 @@ void ReadCurrentValues(PostgresSession& rSession, const TagList& tags, runtime::
 bool ReadLatestTime(PostgresSession& rSession, std::int64_t tagId, std::int64_t& rTime) {
     PostgresParameters parameters;
     parameters.AddInt64(tagId);
-    PostgresRows rows(rSession, kLatestTime.name, parameters);
+    PostgresRows rows(rSession, kLatestTime, parameters);
     if (!rows.Next()) return false;
     rTime = rows.Row().Time(0);
     return true;
@@ -137,7 +137,7 @@ void ReadSeries(PostgresSession& rSession, const TagList& tags, const Observatio
     PostgresParameters parameters = TagIds(tags);
     parameters.AddTime(first);
     parameters.AddTime(last < first ? first : last);
-    TagRows tagRows(rSession, kHistory.name, parameters);
+    TagRows tagRows(rSession, kHistory, parameters);
     for (std::size_t t = 0; t < tags.size(); ++t) {
         const TagInfo& tag = *tags[t];
         const auto ord = static_cast<std::int64_t>(t + 1);
@@ -162,7 +162,7 @@ SelectedBatch ReadSelectedBatch(PostgresSession& rSession, const runtime::String
     parameters.AddText(utf8);
     parameters.AddTime(ToUnixMilliseconds(hint));
     if (pNodeId != nullptr) parameters.AddInt64(*pNodeId);
-    PostgresRows rows(rSession, pNodeId != nullptr ? kBatchByNameOnNode.name : kBatchByName.name, parameters);
+    PostgresRows rows(rSession, pNodeId != nullptr ? kBatchByNameOnNode : kBatchByName, parameters);
     if (!rows.Next()) {
         std::string message = "There is no batch named '" + utf8 + "'";
         if (pNodeId != nullptr) message += " on the node '" + nodePath + "'";
@@ -182,7 +182,7 @@ runtime::Ref<orvid::BatchInfoList> ReadActiveBatches(PostgresSession& rSession, 
     parameters.AddInt64(nodeId);
     parameters.AddTime(ToUnixMilliseconds(start));
     parameters.AddTime(ToUnixMilliseconds(end));
-    PostgresRows rows(rSession, kActiveBatches.name, parameters);
+    PostgresRows rows(rSession, kActiveBatches, parameters);
     std::vector<orvid::BatchInfo> batches;
     while (rows.Next()) {
         const PostgresRow row = rows.Row();
@@ -197,7 +197,7 @@ void ReadBatchValues(PostgresSession& rSession, const TagList& tags, std::int64_
                      runtime::ObjectArray& rValues) {
     PostgresParameters parameters = TagIds(tags);
     parameters.AddInt64(batchId);
-    PostgresRows rows(rSession, kBatchValues.name, parameters);
+    PostgresRows rows(rSession, kBatchValues, parameters);
     for (std::size_t i = 0; rows.Next(); ++i) {
         if (i >= tags.size()) ThrowOutOfOrder();
         runtime::Object value = BoxValue(rows.Row(), 0, tags[i]->type);
@@ -211,7 +211,7 @@ std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(PostgresSessi
     PostgresParameters parameters = TagIds(tags);
     parameters.AddTime(from);
     parameters.AddTime(to);
-    TagRows tagRows(rSession, kDiscrete.name, parameters);
+    TagRows tagRows(rSession, kDiscrete, parameters);
     std::vector<runtime::Ref<runtime::ObjectArray>> series;
     series.reserve(tags.size());
     std::uint64_t numValues = 0;

@@ -31,18 +31,25 @@ std::uint64_t ReadBigEndian(const char* bytes, int length) {
     return value;
 }
 
+[[noreturn]] void ThrowMalformed() { ThrowIo("The server sent a column of an unexpected size."); }
+
 }  // namespace
 
-bool PostgresRow::IsNull(int column) const { return PQgetisnull(m_pResult, 0, column) != 0; }
+const PostgresRow::Field& PostgresRow::At(int column) const {
+    if (column < 0 || column >= m_count) ThrowIo("The server sent a row without an expected column.");
+    return m_pFields[column];
+}
 
 std::int64_t PostgresRow::Int64(int column) const {
-    if (PQgetlength(m_pResult, 0, column) != 8) ThrowIo("The server sent a column of an unexpected size.");
-    return static_cast<std::int64_t>(ReadBigEndian(PQgetvalue(m_pResult, 0, column), 8));
+    const Field& field = At(column);
+    if (field.data == nullptr || field.length != 8) ThrowMalformed();
+    return static_cast<std::int64_t>(ReadBigEndian(field.data, 8));
 }
 
 std::int32_t PostgresRow::Int32(int column) const {
-    if (PQgetlength(m_pResult, 0, column) != 4) ThrowIo("The server sent a column of an unexpected size.");
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadBigEndian(PQgetvalue(m_pResult, 0, column), 4)));
+    const Field& field = At(column);
+    if (field.data == nullptr || field.length != 4) ThrowMalformed();
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadBigEndian(field.data, 4)));
 }
 
 double PostgresRow::Double(int column) const {
@@ -53,68 +60,196 @@ double PostgresRow::Double(int column) const {
 }
 
 bool PostgresRow::Bool(int column) const {
-    return PQgetlength(m_pResult, 0, column) == 1 && *PQgetvalue(m_pResult, 0, column) != 0;
+    const Field& field = At(column);
+    return field.data != nullptr && field.length == 1 && *field.data != 0;
 }
 
 std::string_view PostgresRow::Text(int column) const {
-    return std::string_view(PQgetvalue(m_pResult, 0, column), static_cast<std::size_t>(PQgetlength(m_pResult, 0, column)));
+    const Field& field = At(column);
+    if (field.data == nullptr) return std::string_view();
+    return std::string_view(field.data, static_cast<std::size_t>(field.length));
 }
 
 std::int64_t PostgresRow::Time(int column) const { return FromPostgresTime(Int64(column)); }
 
-PostgresRows::PostgresRows(PostgresSession& rSession, const char* statement, const PostgresParameters& parameters)
-    : m_rSession(rSession), m_statement(statement) {
+PostgresRows::PostgresRows(PostgresSession& rSession, const StatementText& statement,
+                           const PostgresParameters& parameters)
+    : m_rSession(rSession), m_statement(statement.name) {
+    if (statement.copy != nullptr) {
+        StartCopy(statement, parameters);
+        return;
+    }
     PGconn* pConnection = rSession.Handle();
-    if (PQsendQueryPrepared(pConnection, statement, parameters.Count(), parameters.Values(), parameters.Lengths(),
+    if (PQsendQueryPrepared(pConnection, statement.name, parameters.Count(), parameters.Values(), parameters.Lengths(),
                             parameters.Formats(), 1) == 0) {
-        rSession.Fail(std::string("The statement ") + statement + " cannot be sent", PQerrorMessage(pConnection));
+        m_done = true;
+        FailWith(PQerrorMessage(pConnection));
     }
     // Without single-row mode every row would arrive in one result at the end.
     if (PQsetSingleRowMode(pConnection) != 1) {
-        while (PGresult* pResult = PQgetResult(pConnection)) PQclear(pResult);
-        m_done = true;
-        rSession.Fail(std::string("The statement ") + statement + " cannot be read row by row",
-                      PQerrorMessage(pConnection));
+        const std::string reason = PQerrorMessage(pConnection);
+        Drain();
+        FailWith(reason);
     }
+}
+
+void PostgresRows::StartCopy(const StatementText& statement, const PostgresParameters& parameters) {
+    PGconn* pConnection = m_rSession.Handle();
+    m_done = true;
+    PGresult* pResult = PQexecPrepared(pConnection, statement.name, parameters.Count(), parameters.Values(),
+                                       parameters.Lengths(), parameters.Formats(), 1);
+    const bool set = PQresultStatus(pResult) == PGRES_TUPLES_OK;
+    std::string reason = set ? "" : PQresultErrorMessage(pResult);
+    PQclear(pResult);
+    if (!set) FailWith(reason.empty() ? PQerrorMessage(pConnection) : reason);
+    if (PQsendQuery(pConnection, statement.copy) == 0) FailWith(PQerrorMessage(pConnection));
+    m_done = false;
+    pResult = PQgetResult(pConnection);
+    if (PQresultStatus(pResult) != PGRES_COPY_OUT) {
+        reason = PQresultErrorMessage(pResult);
+        PQclear(pResult);
+        Drain();
+        FailWith(reason.empty() ? PQerrorMessage(pConnection) : reason);
+    }
+    PQclear(pResult);
+    m_copying = true;
 }
 
 PostgresRows::~PostgresRows() {
     Clear();
-    // A result abandoned part-way is read to its end, so the session can run
-    // the next statement; a lost server ends this at once.
-    while (!m_done) {
-        PGresult* pResult = PQgetResult(m_rSession.Handle());
-        if (pResult == nullptr) break;
-        PQclear(pResult);
-    }
+    Drain();
 }
 
 void PostgresRows::Clear() noexcept {
     if (m_pResult != nullptr) PQclear(m_pResult);
     m_pResult = nullptr;
+    if (m_pCopy != nullptr) PQfreemem(m_pCopy);
+    m_pCopy = nullptr;
+}
+
+void PostgresRows::Drain() noexcept {
+    PGconn* pConnection = m_rSession.Handle();
+    while (!m_done) {
+        if (m_copying) {
+            // A COPY abandoned part-way is read to its end.
+            char* pBuffer = nullptr;
+            while (PQgetCopyData(pConnection, &pBuffer, 0) > 0) PQfreemem(pBuffer);
+            m_copying = false;
+        }
+        PGresult* pResult = PQgetResult(pConnection);
+        if (pResult == nullptr) m_done = true;
+        m_copying = PQresultStatus(pResult) == PGRES_COPY_OUT;
+        PQclear(pResult);
+    }
+}
+
+void PostgresRows::FailWith(const std::string& reason) {
+    m_rSession.Fail(std::string("The statement ") + m_statement + " failed", reason.c_str());
+}
+
+void PostgresRows::Finish() {
+    PGresult* pResult = PQgetResult(m_rSession.Handle());
+    const ExecStatusType status = PQresultStatus(pResult);
+    const bool ok = pResult != nullptr && (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK);
+    std::string reason = ok ? "" : PQresultErrorMessage(pResult);
+    if (reason.empty()) reason = PQerrorMessage(m_rSession.Handle());
+    m_done = pResult == nullptr;
+    m_copying = status == PGRES_COPY_OUT;
+    PQclear(pResult);
+    Drain();
+    if (!ok) FailWith(reason);
 }
 
 bool PostgresRows::Next() {
     Clear();
     if (m_done) return false;
-    m_pResult = PQgetResult(m_rSession.Handle());
-    if (m_pResult == nullptr) {
+    return m_copying ? NextCopyRow() : NextResultRow();
+}
+
+bool PostgresRows::NextResultRow() {
+    PGresult* pResult = PQgetResult(m_rSession.Handle());
+    if (pResult == nullptr) {
         m_done = true;
         return false;
     }
-    const ExecStatusType status = PQresultStatus(m_pResult);
-    if (status == PGRES_SINGLE_TUPLE) return true;
-    if (status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK) {
+    if (PQresultStatus(pResult) != PGRES_SINGLE_TUPLE) {
+        // The end or a failure: the final answer is this result.
+        const ExecStatusType status = PQresultStatus(pResult);
+        const bool ok = status == PGRES_TUPLES_OK || status == PGRES_COMMAND_OK;
+        const std::string reason = ok ? "" : PQresultErrorMessage(pResult);
+        PQclear(pResult);
+        Drain();
+        if (!ok) FailWith(reason);
+        return false;
+    }
+    m_pResult = pResult;
+    m_count = PQnfields(pResult);
+    m_fields.resize(static_cast<std::size_t>(m_count));
+    for (int column = 0; column < m_count; ++column) {
+        PostgresRow::Field& rField = m_fields[static_cast<std::size_t>(column)];
+        rField.data = PQgetisnull(pResult, 0, column) != 0 ? nullptr : PQgetvalue(pResult, 0, column);
+        rField.length = PQgetlength(pResult, 0, column);
+    }
+    return true;
+}
+
+bool PostgresRows::NextCopyRow() {
+    for (;;) {
+        const int length = PQgetCopyData(m_rSession.Handle(), &m_pCopy, 0);
+        if (length < 0) {
+            // -1 at the end of the COPY, -2 when it failed: either way the
+            // final answer follows.
+            m_pCopy = nullptr;
+            m_copying = false;
+            Finish();
+            return false;
+        }
+        if (ParseCopyRow(length)) return true;
         Clear();
-        while (PGresult* pRest = PQgetResult(m_rSession.Handle())) PQclear(pRest);
-        m_done = true;
-        return false;
     }
-    const std::string reason = PQresultErrorMessage(m_pResult);
-    Clear();
-    while (PGresult* pRest = PQgetResult(m_rSession.Handle())) PQclear(pRest);
-    m_done = true;
-    m_rSession.Fail(std::string("The statement ") + m_statement + " failed", reason.c_str());
+}
+
+bool PostgresRows::ParseCopyRow(int length) {
+    const char* pAt = m_pCopy;
+    const char* const pEnd = m_pCopy + length;
+    const auto need = [&](std::uint64_t bytes) {
+        if (static_cast<std::uint64_t>(pEnd - pAt) < bytes) ThrowIo("The server sent a COPY row that is cut short.");
+    };
+    if (!m_header) {
+        // The signature, flags and the length of an extension area, which
+        // this reader skips as the format asks.
+        static const char kSignature[] = "PGCOPY\n\377\r\n";
+        need(19);
+        if (std::memcmp(pAt, kSignature, sizeof kSignature) != 0) ThrowIo("The server sent a COPY of an unknown format.");
+        const std::uint64_t extension = ReadBigEndian(pAt + 15, 4);
+        pAt += 19;
+        need(extension);
+        pAt += extension;
+        m_header = true;
+        if (pAt == pEnd) return false;
+    }
+    need(2);
+    const auto count = static_cast<std::int16_t>(ReadBigEndian(pAt, 2));
+    pAt += 2;
+    if (count == -1) return false;  // the end marker
+    if (count < 0) ThrowMalformed();
+    m_fields.resize(static_cast<std::size_t>(count));
+    for (PostgresRow::Field& rField : m_fields) {
+        need(4);
+        const auto bytes = static_cast<std::int32_t>(static_cast<std::uint32_t>(ReadBigEndian(pAt, 4)));
+        pAt += 4;
+        if (bytes < 0) {
+            if (bytes != -1) ThrowMalformed();
+            rField = PostgresRow::Field();
+            continue;
+        }
+        need(static_cast<std::uint64_t>(bytes));
+        rField.data = pAt;
+        rField.length = bytes;
+        pAt += bytes;
+    }
+    m_count = count;
+    return true;
 }
 
 std::unique_ptr<PostgresSession> PostgresSession::Connect(const std::string& conninfo) {

@@ -2,16 +2,18 @@
 // store lends it to one read for that read's whole snapshot.
 //
 // Every statement is prepared once when the session opens and run with
-// binary parameters and binary results, row by row (libpq's single-row
-// mode), so a read holds no more than the rows it has not yet consumed.
+// binary parameters and binary results, streamed row by row (PostgresRows),
+// so a read holds no more than the rows it has not yet consumed.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "adapter/postgres/PostgresParameters.h"
+#include "adapter/postgres/PostgresQueries.h"
 
 struct pg_conn;
 struct pg_result;
@@ -23,8 +25,14 @@ class PostgresSession;
 // One row of a result, in binary format.
 class PostgresRow {
 public:
-    explicit PostgresRow(const pg_result* pResult) noexcept : m_pResult(pResult) {}
-    bool IsNull(int column) const;
+    // A column's value; data is nullptr for NULL.
+    struct Field {
+        const char* data = nullptr;
+        int length = 0;
+    };
+
+    PostgresRow(const Field* pFields, int count) noexcept : m_pFields(pFields), m_count(count) {}
+    bool IsNull(int column) const { return At(column).data == nullptr; }
     std::int64_t Int64(int column) const;
     std::int32_t Int32(int column) const;
     double Double(int column) const;
@@ -34,29 +42,52 @@ public:
     std::int64_t Time(int column) const;
 
 private:
-    const pg_result* m_pResult;
+    // Throws IOException for a column the row does not have.
+    const Field& At(int column) const;
+
+    const Field* m_pFields;
+    int m_count;
 };
 
-// The rows of one statement, as the server sends them.  Raises IOException
-// when the statement fails or the server goes away part-way.
+// The rows of one statement, as the server sends them: row by row (libpq's
+// single-row mode), or for a statement with a `copy` as the COPY's rows.
+// Raises IOException when the statement fails or the server goes away
+// part-way.
 class PostgresRows {
 public:
-    PostgresRows(PostgresSession& rSession, const char* statement, const PostgresParameters& parameters);
+    PostgresRows(PostgresSession& rSession, const StatementText& statement, const PostgresParameters& parameters);
     ~PostgresRows();
     PostgresRows(const PostgresRows&) = delete;
     PostgresRows& operator=(const PostgresRows&) = delete;
 
     // The next row, or false at the end; the row is valid until the next call.
     bool Next();
-    PostgresRow Row() const noexcept { return PostgresRow(m_pResult); }
+    PostgresRow Row() const noexcept { return PostgresRow(m_fields.data(), m_count); }
 
 private:
+    void StartCopy(const StatementText& statement, const PostgresParameters& parameters);
+    bool NextResultRow();
+    bool NextCopyRow();
+    // Takes the fields of the COPY row in m_pCopy; false for the end marker.
+    bool ParseCopyRow(int length);
+    // Ends the statement after its last row or a failure, with the server's
+    // final answer; throws with its reason unless it is a success.
+    void Finish();
+    [[noreturn]] void FailWith(const std::string& reason);
     void Clear() noexcept;
+    // Reads the rest of the results, so the session can run the next
+    // statement; a lost server ends this at once.
+    void Drain() noexcept;
 
     PostgresSession& m_rSession;
     const char* m_statement;
     pg_result* m_pResult = nullptr;
+    char* m_pCopy = nullptr;  // the COPY message of the current row
+    bool m_copying = false;   // COPY rows are on their way
+    bool m_header = false;    // the COPY's header has been read
     bool m_done = false;
+    std::vector<PostgresRow::Field> m_fields;
+    int m_count = 0;
 };
 
 class PostgresSession {

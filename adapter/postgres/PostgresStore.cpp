@@ -16,7 +16,7 @@ std::unique_ptr<PostgresSession> PostgresStore::OpenSession(const std::string& c
     // The reads are index scans whose cost the planner overestimates for
     // many tags at once (a nested loop over the tag array), which starts the
     // JIT compiler: a fifth of a second per read, for no gain on plans like these.
-    hSession->Execute("SET jit = off");
+    hSession->Execute("SET jit = off; SET DateStyle = ISO");
     for (const StatementText* pStatement : kAllStatements) {
         hSession->Prepare(pStatement->name, pStatement->sql, pStatement->parameterCount, pStatement->parameterTypes);
     }

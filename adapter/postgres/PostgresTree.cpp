@@ -21,7 +21,7 @@ using NodeMap = std::unordered_map<std::int64_t, runtime::Ref<PostgresNode>>;
 NodeList AddNodes(PostgresSession& rSession, const std::shared_ptr<PostgresStore>& hStore, NodeMap& rById) {
     NodeList roots;
     std::int64_t total = 0;
-    PostgresRows rows(rSession, kTreeNodes.name, PostgresParameters());
+    PostgresRows rows(rSession, kTreeNodes, PostgresParameters());
     while (rows.Next()) {
         const PostgresRow row = rows.Row();
         const std::int64_t id = row.Int64(0);
@@ -42,7 +42,7 @@ NodeList AddNodes(PostgresSession& rSession, const std::shared_ptr<PostgresStore
 }
 
 void AddTags(PostgresSession& rSession, const std::shared_ptr<PostgresStore>& hStore, const NodeMap& byId) {
-    PostgresRows rows(rSession, kTreeTags.name, PostgresParameters());
+    PostgresRows rows(rSession, kTreeTags, PostgresParameters());
     while (rows.Next()) {
         const PostgresRow row = rows.Row();
         const auto node = byId.find(row.Int64(1));
