@@ -47,19 +47,24 @@ const StatementText kCurrent{
     1,
     {kInt8ArrayOid}};
 
+const StatementText kHistoryBounds{
+    "history_bounds",
+    "SELECT b.time, b.number, b.integer, b.text, a.time, a.number, a.integer, a.text FROM " KELBO_TAG_LIST
+    " LEFT JOIN LATERAL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time <= $2"
+    " ORDER BY time DESC LIMIT 1) b ON true"
+    " LEFT JOIN LATERAL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > $3"
+    " ORDER BY time LIMIT 1) a ON true ORDER BY t.ord",
+    3,
+    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid}};
+
 const StatementText kHistory{
     "history",
     KELBO_COPY_PARAMETERS,
     3,
     {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},
     KELBO_COPY("SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_COPIED_TAG_LIST " CROSS JOIN LATERAL ("
-               "(SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time <= " KELBO_P2
-               " ORDER BY time DESC LIMIT 1)"
-               " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > " KELBO_P2
-               " AND time <= " KELBO_P3 " ORDER BY time)"
-               " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > " KELBO_P3
-               " ORDER BY time LIMIT 1)"
-               ") s")};
+               "SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > " KELBO_P2
+               " AND time <= " KELBO_P3 " ORDER BY time) s")};
 
 const StatementText kBatchByName{"batch_by_name",
                                  "SELECT id, begin_time, end_time FROM batches WHERE name = $1" KELBO_SELECTION_ORDER,
@@ -95,7 +100,7 @@ const StatementText kDiscrete{
                "SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time >= " KELBO_P2
                " AND time <= " KELBO_P3 " ORDER BY time) s")};
 
-const StatementText* const kAllStatements[10] = {&kTreeNodes,   &kTreeTags,         &kLatestTime,    &kCurrent,
+const StatementText* const kAllStatements[11] = {&kTreeNodes,   &kTreeTags,         &kLatestTime,    &kCurrent, &kHistoryBounds,
                                                  &kHistory,     &kBatchByName,      &kBatchByNameOnNode,
                                                  &kActiveBatches, &kBatchValues,    &kDiscrete};
 

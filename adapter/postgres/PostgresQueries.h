@@ -38,9 +38,13 @@ extern const StatementText kLatestTime;
 // $1 tags -> per tag in order: time, number, integer, text of the newest
 //    sample (NULLs for none)
 extern const StatementText kCurrent;
+// $1 tags, $2 first, $3 last observation -> per tag in order: time, number,
+//    integer, text of the newest sample at or before $2, and the same of the
+//    first after $3 (NULLs for none)
+extern const StatementText kHistoryBounds;
 // $1 tags, $2 first, $3 last observation -> ord, time, number, integer, text:
-//    per tag the newest sample at or before $2, those after it up to $3 and
-//    the first after $3
+//    per tag the samples after $2 up to $3.  Apart from kHistoryBounds, so
+//    that each of its many rows passes through one subquery only.
 extern const StatementText kHistory;
 // $1 name, $2 hint [, $3 node] -> id, begin, end of the batch that the hint
 //    selects (see BatchCatalog.h)
@@ -53,6 +57,6 @@ extern const StatementText kBatchValues;
 // $1 tags, $2 from, $3 to (both included) -> ord, time, number, integer, text
 extern const StatementText kDiscrete;
 
-extern const StatementText* const kAllStatements[10];
+extern const StatementText* const kAllStatements[11];
 
 }  // namespace historian::postgres

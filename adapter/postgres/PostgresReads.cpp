@@ -66,11 +66,6 @@ public:
         m_consumed = true;
         return true;
     }
-    // Whether the row that NextOf would give next lies at or before `time`.
-    bool PeekAtOrBefore(std::int64_t ord, std::int64_t time) {
-        if (m_consumed) Advance();
-        return m_have && m_ord == ord && m_time <= time;
-    }
     // Skips what is left of tag `ord`.
     void Finish(std::int64_t ord) {
         while (NextOf(ord)) {
@@ -97,17 +92,41 @@ private:
     std::int64_t m_lastTime = 0;
 };
 
-WalkSample ReadWalkSample(const PostgresRow& row, const TagInfo& tag, bool interpolated) {
+// The sample whose time is column `first`, its values those that follow.
+WalkSample ReadWalkSample(const PostgresRow& row, int first, const TagInfo& tag, bool interpolated) {
     WalkSample sample;
-    sample.time = ClampUnixMilliseconds(row.Time(1));
+    sample.time = ClampUnixMilliseconds(row.Time(first));
     if (interpolated) {
-        sample.hasValue = !row.IsNull(2);
-        if (sample.hasValue) sample.number = row.Double(2);
+        sample.hasValue = !row.IsNull(first + 1);
+        if (sample.hasValue) sample.number = row.Double(first + 1);
     } else {
-        sample.box = BoxValue(row, 2, tag.type);
+        sample.box = BoxValue(row, first + 1, tag.type);
         sample.hasValue = !sample.box.IsNull();
     }
     return sample;
+}
+
+// The samples of a tag on either side of the observations.
+struct Bounds {
+    std::optional<WalkSample> before;  // the newest at or before the first
+    std::optional<WalkSample> after;   // the first after the last
+};
+
+std::vector<Bounds> ReadBounds(PostgresSession& rSession, const TagList& tags, const PostgresParameters& parameters) {
+    PostgresRows rows(rSession, kHistoryBounds, parameters);
+    std::vector<Bounds> bounds;
+    bounds.reserve(tags.size());
+    while (rows.Next()) {
+        if (bounds.size() >= tags.size()) ThrowOutOfOrder();
+        const TagInfo& tag = *tags[bounds.size()];
+        const bool interpolated = IsInterpolated(tag.type, tag.step);
+        Bounds tagBounds;
+        if (!rows.Row().IsNull(0)) tagBounds.before = ReadWalkSample(rows.Row(), 0, tag, interpolated);
+        if (!rows.Row().IsNull(4)) tagBounds.after = ReadWalkSample(rows.Row(), 4, tag, interpolated);
+        bounds.push_back(std::move(tagBounds));
+    }
+    if (bounds.size() != tags.size()) ThrowOutOfOrder();
+    return bounds;
 }
 
 }  // namespace
@@ -137,18 +156,21 @@ void ReadSeries(PostgresSession& rSession, const TagList& tags, const Observatio
     PostgresParameters parameters = TagIds(tags);
     parameters.AddTime(first);
     parameters.AddTime(last < first ? first : last);
+    std::vector<Bounds> bounds = ReadBounds(rSession, tags, parameters);
     TagRows tagRows(rSession, kHistory, parameters);
     for (std::size_t t = 0; t < tags.size(); ++t) {
         const TagInfo& tag = *tags[t];
         const auto ord = static_cast<std::int64_t>(t + 1);
         const bool interpolated = IsInterpolated(tag.type, tag.step);
-        std::optional<WalkSample> before;
-        if (tagRows.PeekAtOrBefore(ord, first) && tagRows.NextOf(ord)) {
-            before = ReadWalkSample(tagRows.Row(), tag, interpolated);
-        }
-        WalkSeries(observations, t, interpolated, tag.type, std::move(before), [&](WalkSample& rSample) {
-            if (!tagRows.NextOf(ord)) return false;
-            rSample = ReadWalkSample(tagRows.Row(), tag, interpolated);
+        std::optional<WalkSample>& rAfter = bounds[t].after;
+        WalkSeries(observations, t, interpolated, tag.type, std::move(bounds[t].before), [&](WalkSample& rSample) {
+            if (tagRows.NextOf(ord)) {
+                rSample = ReadWalkSample(tagRows.Row(), 1, tag, interpolated);
+                return true;
+            }
+            if (!rAfter) return false;
+            rSample = std::move(*rAfter);
+            rAfter.reset();
             return true;
         });
         tagRows.Finish(ord);

@@ -8,17 +8,20 @@
 // the plug-in's file backend runs in the same turns, for comparison.
 //
 //   kelbo-bench-postgres CONNINFO [--tags N] [--points N] [--repeat N] [--file FILE]
+//                        [--only direct|plugin|file]
 //
 // The database holds the sample plant (kelbo-generate-plant --postgres): its
 // float and double tags have a sample every minute, so N points a minute
 // apart read N samples of each tag.
 #include <libpq-fe.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,6 +37,7 @@ using Clock = std::chrono::steady_clock;
 struct Options {
     std::string conninfo;
     std::string file;
+    std::string only;  // one side alone, for a profiler: direct, plugin or file
     int tags = 100;
     int points = 10000;
     int repeat = 5;
@@ -141,8 +145,8 @@ Options ParseOptions(int argc, char** argv) {
             continue;
         }
         if (i + 1 >= argc) Fail("missing value for " + option);
-        if (option == "--file") {
-            options.file = argv[++i];
+        if (option == "--file" || option == "--only") {
+            (option == "--file" ? options.file : options.only) = argv[++i];
             continue;
         }
         const int value = std::atoi(argv[++i]);
@@ -170,10 +174,37 @@ struct Timing {
         seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - started).count());
     }
     void Print(const char* what) const {
+        if (rows == 0) return;  // not run
         std::printf("  %-30s %9lld rows  %8.3f s  %12.0f rows/s\n", what, rows, seconds,
                     static_cast<double>(rows) / seconds);
     }
 };
+
+// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
+long long StatusBytes(const char* key) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key)) * 1024;
+    }
+    return -1;
+}
+
+// How far the resident set grows above where it was during one read: what
+// the read holds at its peak, its result included.  Freed memory goes back
+// to the system before and after, so that one read's leftovers do not count
+// for another.
+template <class Read>
+double PeakGrowthMiB(Read&& read) {
+    malloc_trim(0);
+    const long long before = StatusBytes("VmRSS:");
+    // Resets the peak (VmHWM) to the resident set as it is now.
+    std::ofstream("/proc/self/clear_refs") << "5";
+    read();
+    const long long peak = StatusBytes("VmHWM:");
+    malloc_trim(0);
+    return static_cast<double>(peak - before) / (1024.0 * 1024.0);
+}
 
 // A connection of the plug-in with the selected tags.
 struct PluginSide {
@@ -218,9 +249,13 @@ void RunAll(const Options& options, PGconn* pConnection, const Selection& select
     Timing direct, throughPlugin, throughFile;
     // In turns, so each sees the same state of the server and its caches.
     for (int round = 0; round < options.repeat; ++round) {
-        direct.Run([&] { return ReadDirect(pConnection, selection, start, end, sum); });
-        throughPlugin.Run([&] { return ReadThroughPlugin(api, server.hConnection, server.tags, start, options.points, sum); });
+        const auto runs = [&](const char* side) { return options.only.empty() || options.only == side; };
+        if (runs("direct")) direct.Run([&] { return ReadDirect(pConnection, selection, start, end, sum); });
+        if (runs("plugin")) {
+            throughPlugin.Run([&] { return ReadThroughPlugin(api, server.hConnection, server.tags, start, options.points, sum); });
+        }
         for (const PluginSide& side : file) {
+            if (!runs("file")) continue;
             throughFile.Run([&] { return ReadThroughPlugin(api, side.hConnection, side.tags, start, options.points, sum); });
         }
     }
@@ -228,7 +263,22 @@ void RunAll(const Options& options, PGconn* pConnection, const Selection& select
     direct.Print("direct libpq, binary results");
     throughPlugin.Print("through the plug-in");
     if (!file.empty()) throughFile.Print("the file, through the plug-in");
-    std::printf("  plug-in / direct: %.2fx the time (checksum %.6g)\n", throughPlugin.seconds / direct.seconds, sum);
+    if (options.only.empty()) {
+        std::printf("  plug-in / direct: %.2fx the time (checksum %.6g)\n", throughPlugin.seconds / direct.seconds, sum);
+        // The server's read holds its result and the few rows on their way:
+        // about what the file's read of the same result holds.  The direct
+        // program holds every row at once.
+        const double directPeak = PeakGrowthMiB([&] { ReadDirect(pConnection, selection, start, end, sum); });
+        const double pluginPeak =
+            PeakGrowthMiB([&] { ReadThroughPlugin(api, server.hConnection, server.tags, start, options.points, sum); });
+        std::printf("  peak memory of one read: direct %.1f MiB, through the plug-in %.1f MiB", directPeak, pluginPeak);
+        for (const PluginSide& side : file) {
+            std::printf(", the file through the plug-in %.1f MiB", PeakGrowthMiB([&] {
+                            ReadThroughPlugin(api, side.hConnection, side.tags, start, options.points, sum);
+                        }));
+        }
+        std::printf("\n");
+    }
     api.connectionClose(server.hConnection);
     for (const PluginSide& side : file) api.connectionClose(side.hConnection);
     api.uninitialize();
