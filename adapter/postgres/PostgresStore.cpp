@@ -15,7 +15,10 @@ std::unique_ptr<PostgresSession> PostgresStore::OpenSession(const std::string& c
     CheckSchema(*hSession);
     // The reads are index scans whose cost the planner overestimates for
     // many tags at once (a nested loop over the tag array), which starts the
-    // JIT compiler: a fifth of a second per read, for no gain on plans like these.
+    // JIT compiler: a fifth of a second per read, for no gain on plans like
+    // these.  The COPY reads take their times as text, which reads back as
+    // the same instant in ISO style only: other styles may name the zone by
+    // an abbreviation that means another one.
     hSession->Execute("SET jit = off; SET DateStyle = ISO");
     for (const StatementText* pStatement : kAllStatements) {
         hSession->Prepare(pStatement->name, pStatement->sql, pStatement->parameterCount, pStatement->parameterTypes);

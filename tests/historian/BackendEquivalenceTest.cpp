@@ -113,14 +113,35 @@ struct Side {
     }
 };
 
+runtime::DateTime At(const char* iso) {
+    std::int64_t milliseconds = 0;
+    if (!historian::ParseIsoMilliseconds(iso, milliseconds)) throw std::runtime_error(std::string("bad time ") + iso);
+    return historian::FromUnixMilliseconds(milliseconds);
+}
+
+// Odd spacings between samples, within the data, across the month's end,
+// from before the first sample to after the last, backwards, and over the
+// whole range of date-times.
+void ExpectSameHistory(Side& rFile, Side& rServer) {
+    const struct {
+        const char* start;
+        std::int64_t intervalMilliseconds;
+        int count;
+    } series[] = {{"2026-11-30T03:00:00.250Z", 433'250, 50},
+                  {"2026-11-29T23:00:00.250Z", 433'250, 220},
+                  {"2026-11-30T23:59:59.999Z", 1, 3},
+                  {"2026-12-01T00:30:00Z", -61'000, 300},
+                  // From the first date-time by centuries, beyond the last.
+                  {"0001-01-01T00:00:00Z", 3'155'760'000'000, 120}};
+    for (const auto& s : series) {
+        SCOPED_TRACE(s.start);
+        const runtime::TimeSpan interval(s.intervalMilliseconds * runtime::TimeSpan::TicksPerMillisecond);
+        EXPECT_EQ(rFile.History(At(s.start), interval, s.count), rServer.History(At(s.start), interval, s.count));
+    }
+}
+
 class BackendEquivalence : public ::testing::Test {
 protected:
-    static runtime::DateTime At(const char* iso) {
-        std::int64_t milliseconds = 0;
-        if (!historian::ParseIsoMilliseconds(iso, milliseconds)) throw std::runtime_error(std::string("bad time ") + iso);
-        return historian::FromUnixMilliseconds(milliseconds);
-    }
-
     void SetUp() override {
         Generate("--out '" + path + "'");
         Generate("--postgres '" + database.Primary() + "'");
@@ -144,24 +165,7 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
     for (std::int32_t t = 0; t < file.hTags->Length(); ++t) {
         EXPECT_EQ((*file.hTags)[t]->GetUpdateTime(), (*server.hTags)[t]->GetUpdateTime()) << file.tagNames[t];
     }
-    // Odd spacings between samples, within the data, across the month's end,
-    // from before the first sample to after the last, backwards, and over the
-    // whole range of date-times.
-    const struct {
-        const char* start;
-        std::int64_t intervalMilliseconds;
-        int count;
-    } series[] = {{"2026-11-30T03:00:00.250Z", 433'250, 50},
-                  {"2026-11-29T23:00:00.250Z", 433'250, 220},
-                  {"2026-11-30T23:59:59.999Z", 1, 3},
-                  {"2026-12-01T00:30:00Z", -61'000, 300},
-                  // From the first date-time by centuries, beyond the last.
-                  {"0001-01-01T00:00:00Z", 3'155'760'000'000, 120}};
-    for (const auto& s : series) {
-        SCOPED_TRACE(s.start);
-        const runtime::TimeSpan interval(s.intervalMilliseconds * runtime::TimeSpan::TicksPerMillisecond);
-        EXPECT_EQ(file.History(At(s.start), interval, s.count), server.History(At(s.start), interval, s.count));
-    }
+    ExpectSameHistory(file, server);
 
     // Every batch of every node, selected by hints at, between and beyond its ends.
     std::set<std::string> names;
@@ -185,6 +189,26 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
         }
     }
     EXPECT_GT(names.size(), 3u);
+}
+
+// The reads pass times to the server as text where they cannot bind them; a
+// session whose own settings write dates otherwise, in a zone of a
+// quarter-hour offset, reads the same instants.
+TEST_F(BackendEquivalence, TheSessionsDateStyleAndTimeZoneDoNotMoveTheReadsTimes) {
+    Side file(OpenFixture(path));
+    Side server(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(
+        database.Primary() + " options='-c DateStyle=Postgres,DMY -c TimeZone=Asia/Kolkata'"))));
+    ExpectSameHistory(file, server);
+    std::size_t node = 0;
+    for (; node < file.nodes.size(); ++node) {
+        if (file.nodes[node]->GetActiveBatches(historian::MinUtc(), historian::MaxUtc())) break;
+    }
+    ASSERT_LT(node, file.nodes.size());
+    const auto hList = file.nodes[node]->GetActiveBatches(historian::MinUtc(), historian::MaxUtc());
+    for (std::int32_t i = 0; i < hList->Count(); ++i) {
+        const orvid::BatchInfo& batch = (*hList)[i];
+        EXPECT_EQ(file.Discrete(batch.name, batch.begin), server.Discrete(batch.name, batch.begin)) << Text(batch);
+    }
 }
 
 // Eight threads read at once, ten rounds each, half of them history and half
@@ -247,9 +271,14 @@ TEST_F(BackendEquivalence, WhenThePoolsSessionsAreLostTheConnectionFailsUntilOpe
                                 "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
                                 "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
               std::to_string(opened));
+    // The first to find it out is a history read, whose samples come by COPY.
     for (int read = 0; read < 3; ++read) {
         try {
-            server.Values(nullptr, runtime::DateTime());
+            if (read == 0) {
+                server.History(start, interval, 400);
+            } else {
+                server.Values(nullptr, runtime::DateTime());
+            }
             ADD_FAILURE() << "read " << read << " succeeded";
         } catch (const runtime::IOException& e) {
             EXPECT_NE(std::string(e.what()).find("was lost"), std::string::npos) << e.what();
