@@ -192,12 +192,13 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
 }
 
 // The reads pass times to the server as text where they cannot bind them; a
-// session whose own settings write dates otherwise, in a zone of a
-// quarter-hour offset, reads the same instants.
-TEST_F(BackendEquivalence, TheSessionsDateStyleAndTimeZoneDoNotMoveTheReadsTimes) {
+// session whose own settings write dates otherwise, in a zone whose
+// abbreviation means another zone too, reads the same instants.  It reads
+// from the standby, where the reads' transactions are read-only by recovery.
+TEST_F(BackendEquivalence, ASessionOnTheStandbyWithItsOwnDateStyleAndTimeZoneReadsTheSameTimes) {
     Side file(OpenFixture(path));
     Side server(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(
-        database.Primary() + " options='-c DateStyle=Postgres,DMY -c TimeZone=Asia/Kolkata'"))));
+        database.Standby() + " options='-c DateStyle=Postgres,DMY -c TimeZone=Asia/Kolkata'"))));
     ExpectSameHistory(file, server);
     std::size_t node = 0;
     for (; node < file.nodes.size(); ++node) {
