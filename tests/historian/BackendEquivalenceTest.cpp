@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "adapter/HistorianTime.h"
+#include "adapter/MemoryCap.h"
 #include "adapter/postgres/PostgresConnection.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
@@ -210,6 +211,45 @@ TEST_F(BackendEquivalence, ASessionOnTheStandbyWithItsOwnDateStyleAndTimeZoneRea
         const orvid::BatchInfo& batch = (*hList)[i];
         EXPECT_EQ(file.Discrete(batch.name, batch.begin), server.Discrete(batch.name, batch.begin)) << Text(batch);
     }
+}
+
+// A discrete read that outgrows MemoryLimit stops part-way through the rows
+// the server sends; the rest is read and dropped, and the session serves the
+// next call.
+TEST_F(BackendEquivalence, ADiscreteReadStoppedByTheMemoryLimitLeavesTheSessionUsable) {
+    Side file(OpenFixture(path));
+    // The batch with the most samples of the first tag that has any.
+    runtime::String name;
+    runtime::DateTime hint;
+    std::size_t firstCount = 0;
+    for (const auto& hNode : file.nodes) {
+        const auto hList = hNode->GetActiveBatches(historian::MinUtc(), historian::MaxUtc());
+        for (std::int32_t i = 0; hList && i < hList->Count(); ++i) {
+            const orvid::BatchInfo& batch = (*hList)[i];
+            for (const auto& series : file.Discrete(batch.name, batch.begin)) {
+                if (series.empty()) continue;
+                if (series.size() > firstCount) {
+                    firstCount = series.size();
+                    name = batch.name;
+                    hint = batch.begin;
+                }
+                break;
+            }
+        }
+    }
+    ASSERT_GT(firstCount, 10u);
+    const std::string limit = std::to_string(historian::MemoryCap::ValueBytes(firstCount + 1, 1));
+    const auto hConnection = historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary()) + ";MemoryLimit=" + limit));
+    Side server(hConnection);
+    // A session left inside the COPY would fail the next statement with
+    // another error than the limit's.
+    for (int read = 0; read < 2; ++read) {
+        EXPECT_THROW(server.Discrete(name, hint), runtime::OutOfMemoryException);
+        EXPECT_EQ(server.Values(nullptr, runtime::DateTime()), file.Values(nullptr, runtime::DateTime()));
+    }
+    // The one session served every call.
+    EXPECT_EQ(hConnection->SessionsOpened(), 1u);
 }
 
 // Eight threads read at once, ten rounds each, half of them history and half
