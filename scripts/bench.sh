@@ -119,7 +119,7 @@ bench_postgres() {
   local plant="$build/sample-plant.db"
   [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant" >/dev/null
   echo "== postgres"
-  local points=10000 repeats=5
+  local points=10000 repeats=9
   [ -z "$small" ] || { points=1000; repeats=2; }
   postgres_state=$(mktemp -u "${TMPDIR:-/tmp}/kelbo-bench-XXXXXX.env")
   trap 'bash scripts/pg-cluster.sh stop "$postgres_state" >/dev/null 2>&1 || true' EXIT

@@ -3,9 +3,11 @@
 // host loads it) and a direct libpq program that reads the same tags' samples
 // of the same time range with one prepared statement and binary results.
 // Both run in turns in one process against one database; each reports rows
-// (tag values) per second, and the plug-in's time over the direct one's.
+// (tag values) per second at its best turn, its median, and the plug-in's
+// time over the direct one's; then the peak memory of one read of each.
 // With --file, the same read from the same plant's historian file through
-// the plug-in's file backend runs in the same turns, for comparison.
+// the plug-in's file backend runs in the same turns, for comparison.  --only
+// runs one side alone, for a profiler.
 //
 //   kelbo-bench-postgres CONNINFO [--tags N] [--points N] [--repeat N] [--file FILE]
 //                        [--only direct|plugin|file]
@@ -162,21 +164,28 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// The best time of the runs so far and the rows of the last.
+// The times of the runs so far and the rows of the last.
 struct Timing {
-    double seconds = 1e300;
+    std::vector<double> times;
     long long rows = 0;
 
     template <class Read>
     void Run(Read&& read) {
         const auto started = Clock::now();
         rows = read();
-        seconds = std::min(seconds, std::chrono::duration<double>(Clock::now() - started).count());
+        times.push_back(std::chrono::duration<double>(Clock::now() - started).count());
+    }
+    double Best() const { return *std::min_element(times.begin(), times.end()); }
+    double Median() const {
+        std::vector<double> sorted = times;
+        std::sort(sorted.begin(), sorted.end());
+        const std::size_t middle = sorted.size() / 2;
+        return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
     }
     void Print(const char* what) const {
-        if (rows == 0) return;  // not run
-        std::printf("  %-30s %9lld rows  %8.3f s  %12.0f rows/s\n", what, rows, seconds,
-                    static_cast<double>(rows) / seconds);
+        if (times.empty()) return;  // not run
+        std::printf("  %-30s %9lld rows  best %7.3f s  %10.0f rows/s  median %7.3f s\n", what, rows, Best(),
+                    static_cast<double>(rows) / Best(), Median());
     }
 };
 
@@ -259,12 +268,13 @@ void RunAll(const Options& options, PGconn* pConnection, const Selection& select
             throughFile.Run([&] { return ReadThroughPlugin(api, side.hConnection, side.tags, start, options.points, sum); });
         }
     }
-    std::printf("historical read of %d tags x %d points, best of %d\n", options.tags, options.points, options.repeat);
+    std::printf("historical read of %d tags x %d points, %d turns\n", options.tags, options.points, options.repeat);
     direct.Print("direct libpq, binary results");
     throughPlugin.Print("through the plug-in");
     if (!file.empty()) throughFile.Print("the file, through the plug-in");
     if (options.only.empty()) {
-        std::printf("  plug-in / direct: %.2fx the time (checksum %.6g)\n", throughPlugin.seconds / direct.seconds, sum);
+        std::printf("  plug-in / direct: %.2fx the time at best, %.2fx in the median (checksum %.6g)\n",
+                    throughPlugin.Best() / direct.Best(), throughPlugin.Median() / direct.Median(), sum);
         // The server's read holds its result and the few rows on their way:
         // about what the file's read of the same result holds.  The direct
         // program holds every row at once.
