@@ -57,14 +57,27 @@ const StatementText kHistoryBounds{
     3,
     {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid}};
 
-const StatementText kHistory{
-    "history",
-    KELBO_COPY_PARAMETERS,
-    3,
-    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},
-    KELBO_COPY("SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_COPIED_TAG_LIST " CROSS JOIN LATERAL ("
-               "SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > " KELBO_P2
-               " AND time <= " KELBO_P3 " ORDER BY time) s")};
+// One COPY per value column: the tags of a read whose values it holds, and
+// that column only, since every further column of a row costs the server
+// about a tenth more, even when NULL.
+#define KELBO_HISTORY_COPY(name, column)                                                                     \
+    StatementText {                                                                                          \
+        name, KELBO_COPY_PARAMETERS, 3, {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},                    \
+            KELBO_COPY("SELECT t.ord, s.time, s." column " FROM " KELBO_COPIED_TAG_LIST                       \
+                       " CROSS JOIN LATERAL (SELECT time, " column " FROM samples WHERE tag = t.id AND time > " \
+                       KELBO_P2 " AND time <= " KELBO_P3 " ORDER BY time) s")                                \
+    }
+#define KELBO_DISCRETE_COPY(name, column)                                                                     \
+    StatementText {                                                                                           \
+        name, KELBO_COPY_PARAMETERS, 3, {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},                     \
+            KELBO_COPY("SELECT t.ord, s.time, s." column " FROM " KELBO_COPIED_TAG_LIST                        \
+                       " CROSS JOIN LATERAL (SELECT time, " column " FROM samples WHERE tag = t.id AND time >= " \
+                       KELBO_P2 " AND time <= " KELBO_P3 " ORDER BY time) s")                                 \
+    }
+
+const StatementText kHistory[3] = {KELBO_HISTORY_COPY("history_numbers", "number"),
+                                   KELBO_HISTORY_COPY("history_integers", "integer"),
+                                   KELBO_HISTORY_COPY("history_texts", "text")};
 
 const StatementText kBatchByName{"batch_by_name",
                                  "SELECT id, begin_time, end_time FROM batches WHERE name = $1" KELBO_SELECTION_ORDER,
@@ -91,17 +104,13 @@ const StatementText kBatchValues{
     2,
     {kInt8ArrayOid, kInt8Oid}};
 
-const StatementText kDiscrete{
-    "discrete",
-    KELBO_COPY_PARAMETERS,
-    3,
-    {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},
-    KELBO_COPY("SELECT t.ord, s.time, s.number, s.integer, s.text FROM " KELBO_COPIED_TAG_LIST " CROSS JOIN LATERAL ("
-               "SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time >= " KELBO_P2
-               " AND time <= " KELBO_P3 " ORDER BY time) s")};
+const StatementText kDiscrete[3] = {KELBO_DISCRETE_COPY("discrete_numbers", "number"),
+                                    KELBO_DISCRETE_COPY("discrete_integers", "integer"),
+                                    KELBO_DISCRETE_COPY("discrete_texts", "text")};
 
-const StatementText* const kAllStatements[11] = {&kTreeNodes,   &kTreeTags,         &kLatestTime,    &kCurrent, &kHistoryBounds,
-                                                 &kHistory,     &kBatchByName,      &kBatchByNameOnNode,
-                                                 &kActiveBatches, &kBatchValues,    &kDiscrete};
+const StatementText* const kAllStatements[15] = {
+    &kTreeNodes,   &kTreeTags,    &kLatestTime,  &kCurrent,     &kHistoryBounds,    &kHistory[0],    &kHistory[1],
+    &kHistory[2],  &kBatchByName, &kBatchByNameOnNode, &kActiveBatches, &kBatchValues, &kDiscrete[0], &kDiscrete[1],
+    &kDiscrete[2]};
 
 }  // namespace historian::postgres

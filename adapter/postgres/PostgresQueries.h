@@ -42,10 +42,14 @@ extern const StatementText kCurrent;
 //    integer, text of the newest sample at or before $2, and the same of the
 //    first after $3 (NULLs for none)
 extern const StatementText kHistoryBounds;
-// $1 tags, $2 first, $3 last observation -> ord, time, number, integer, text:
-//    per tag the samples after $2 up to $3.  Apart from kHistoryBounds, so
-//    that each of its many rows passes through one subquery only.
-extern const StatementText kHistory;
+// The statements whose rows grow with the time range read come one for each
+// value column, [0] number (float and double tags), [1] integer, [2] text,
+// and give that column only: for the tags whose values it holds.
+//
+// $1 tags, $2 first, $3 last observation -> ord, time, value: per tag the
+//    samples after $2 up to $3.  Apart from kHistoryBounds, so that each of
+//    its many rows passes through one subquery only.
+extern const StatementText kHistory[3];
 // $1 name, $2 hint [, $3 node] -> id, begin, end of the batch that the hint
 //    selects (see BatchCatalog.h)
 extern const StatementText kBatchByName;
@@ -54,9 +58,9 @@ extern const StatementText kBatchByNameOnNode;
 extern const StatementText kActiveBatches;
 // $1 tags, $2 batch -> per tag in order: number, integer, text
 extern const StatementText kBatchValues;
-// $1 tags, $2 from, $3 to (both included) -> ord, time, number, integer, text
-extern const StatementText kDiscrete;
+// $1 tags, $2 from, $3 to (both included) -> ord, time, value
+extern const StatementText kDiscrete[3];
 
-extern const StatementText* const kAllStatements[11];
+extern const StatementText* const kAllStatements[15];
 
 }  // namespace historian::postgres

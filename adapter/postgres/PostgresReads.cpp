@@ -1,5 +1,6 @@
 #include "adapter/postgres/PostgresReads.h"
 
+#include <algorithm>
 #include <optional>
 
 #include "runtime/Exception.h"
@@ -11,15 +12,11 @@ namespace historian::postgres {
 
 namespace {
 
-// The value columns number, integer, text start at `first`; the one of the
-// tag's type holds the value, or NULL for a sample without one.
-int ValueColumn(int first, TagValueType type) {
-    return first + (type == TagValueType::Integer ? 1 : type == TagValueType::String ? 2 : 0);
-}
+// Which of the value columns number, integer, text holds the tag's values.
+int ValueKind(TagValueType type) { return type == TagValueType::Integer ? 1 : type == TagValueType::String ? 2 : 0; }
 
-// The box of the value, or an empty slot.
-runtime::Object BoxValue(const PostgresRow& row, int first, TagValueType type) {
-    const int column = ValueColumn(first, type);
+// The box of the value in `column`, or an empty slot.
+runtime::Object BoxColumn(const PostgresRow& row, int column, TagValueType type) {
     if (row.IsNull(column)) return runtime::Object();
     switch (type) {
     case TagValueType::Float:
@@ -31,6 +28,13 @@ runtime::Object BoxValue(const PostgresRow& row, int first, TagValueType type) {
     return runtime::Object();
 }
 
+// The box of the value, where the value columns number, integer, text start
+// at `first`: the one of the tag's type holds it, or NULL for a sample
+// without one.
+runtime::Object BoxValue(const PostgresRow& row, int first, TagValueType type) {
+    return BoxColumn(row, first + ValueKind(type), type);
+}
+
 PostgresParameters TagIds(const TagList& tags) {
     std::vector<std::int64_t> ids;
     ids.reserve(tags.size());
@@ -38,6 +42,27 @@ PostgresParameters TagIds(const TagList& tags) {
     PostgresParameters parameters;
     parameters.AddInt64Array(ids);
     return parameters;
+}
+
+// Calls each(kind, positions, parameters) for every value column that holds
+// the values of some of the tags, with their positions in `tags` and the
+// parameters of a statement of kHistory or kDiscrete for them.
+template <class Each>
+void ForEachValueKind(const TagList& tags, std::int64_t from, std::int64_t to, Each&& each) {
+    for (int kind = 0; kind < 3; ++kind) {
+        std::vector<std::size_t> positions;
+        TagList group;
+        for (std::size_t t = 0; t < tags.size(); ++t) {
+            if (ValueKind(tags[t]->type) != kind) continue;
+            positions.push_back(t);
+            group.push_back(tags[t]);
+        }
+        if (positions.empty()) continue;
+        PostgresParameters parameters = TagIds(group);
+        parameters.AddTime(from);
+        parameters.AddTime(to);
+        each(kind, positions, parameters);
+    }
 }
 
 [[noreturn]] void ThrowOutOfOrder() {
@@ -92,15 +117,15 @@ private:
     std::int64_t m_lastTime = 0;
 };
 
-// The sample whose time is column `first`, its values those that follow.
-WalkSample ReadWalkSample(const PostgresRow& row, int first, const TagInfo& tag, bool interpolated) {
+// The sample whose time is in column `time` and its value in `value`.
+WalkSample ReadWalkSample(const PostgresRow& row, int time, int value, const TagInfo& tag, bool interpolated) {
     WalkSample sample;
-    sample.time = ClampUnixMilliseconds(row.Time(first));
+    sample.time = ClampUnixMilliseconds(row.Time(time));
     if (interpolated) {
-        sample.hasValue = !row.IsNull(first + 1);
-        if (sample.hasValue) sample.number = row.Double(first + 1);
+        sample.hasValue = !row.IsNull(value);
+        if (sample.hasValue) sample.number = row.Double(value);
     } else {
-        sample.box = BoxValue(row, first + 1, tag.type);
+        sample.box = BoxColumn(row, value, tag.type);
         sample.hasValue = !sample.box.IsNull();
     }
     return sample;
@@ -121,8 +146,9 @@ std::vector<Bounds> ReadBounds(PostgresSession& rSession, const TagList& tags, c
         const TagInfo& tag = *tags[bounds.size()];
         const bool interpolated = IsInterpolated(tag.type, tag.step);
         Bounds tagBounds;
-        if (!rows.Row().IsNull(0)) tagBounds.before = ReadWalkSample(rows.Row(), 0, tag, interpolated);
-        if (!rows.Row().IsNull(4)) tagBounds.after = ReadWalkSample(rows.Row(), 4, tag, interpolated);
+        const int kind = ValueKind(tag.type);
+        if (!rows.Row().IsNull(0)) tagBounds.before = ReadWalkSample(rows.Row(), 0, 1 + kind, tag, interpolated);
+        if (!rows.Row().IsNull(4)) tagBounds.after = ReadWalkSample(rows.Row(), 4, 5 + kind, tag, interpolated);
         bounds.push_back(std::move(tagBounds));
     }
     if (bounds.size() != tags.size()) ThrowOutOfOrder();
@@ -152,29 +178,33 @@ bool ReadLatestTime(PostgresSession& rSession, std::int64_t tagId, std::int64_t&
 void ReadSeries(PostgresSession& rSession, const TagList& tags, const Observations& observations) {
     if (observations.ticks.empty() || tags.empty()) return;
     const std::int64_t first = FloorDivide(observations.ticks.front(), kTicksPerMillisecond);
-    const std::int64_t last = FloorDivide(observations.ticks.back(), kTicksPerMillisecond);
+    const std::int64_t last = std::max(first, FloorDivide(observations.ticks.back(), kTicksPerMillisecond));
     PostgresParameters parameters = TagIds(tags);
     parameters.AddTime(first);
-    parameters.AddTime(last < first ? first : last);
+    parameters.AddTime(last);
     std::vector<Bounds> bounds = ReadBounds(rSession, tags, parameters);
-    TagRows tagRows(rSession, kHistory, parameters);
-    for (std::size_t t = 0; t < tags.size(); ++t) {
-        const TagInfo& tag = *tags[t];
-        const auto ord = static_cast<std::int64_t>(t + 1);
-        const bool interpolated = IsInterpolated(tag.type, tag.step);
-        std::optional<WalkSample>& rAfter = bounds[t].after;
-        WalkSeries(observations, t, interpolated, tag.type, std::move(bounds[t].before), [&](WalkSample& rSample) {
-            if (tagRows.NextOf(ord)) {
-                rSample = ReadWalkSample(tagRows.Row(), 1, tag, interpolated);
+    ForEachValueKind(tags, first, last, [&](int kind, const std::vector<std::size_t>& positions,
+                                            const PostgresParameters& group) {
+        TagRows tagRows(rSession, kHistory[kind], group);
+        for (std::size_t g = 0; g < positions.size(); ++g) {
+            const std::size_t t = positions[g];
+            const TagInfo& tag = *tags[t];
+            const auto ord = static_cast<std::int64_t>(g + 1);
+            const bool interpolated = IsInterpolated(tag.type, tag.step);
+            std::optional<WalkSample>& rAfter = bounds[t].after;
+            WalkSeries(observations, t, interpolated, tag.type, std::move(bounds[t].before), [&](WalkSample& rSample) {
+                if (tagRows.NextOf(ord)) {
+                    rSample = ReadWalkSample(tagRows.Row(), 1, 2, tag, interpolated);
+                    return true;
+                }
+                if (!rAfter) return false;
+                rSample = std::move(*rAfter);
+                rAfter.reset();
                 return true;
-            }
-            if (!rAfter) return false;
-            rSample = std::move(*rAfter);
-            rAfter.reset();
-            return true;
-        });
-        tagRows.Finish(ord);
-    }
+            });
+            tagRows.Finish(ord);
+        }
+    });
 }
 
 SelectedBatch ReadSelectedBatch(PostgresSession& rSession, const runtime::String& name, runtime::DateTime hint,
@@ -230,22 +260,25 @@ void ReadBatchValues(PostgresSession& rSession, const TagList& tags, std::int64_
 std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(PostgresSession& rSession, const TagList& tags,
                                                                    std::int64_t from, std::int64_t to,
                                                                    const MemoryCap& cap) {
-    PostgresParameters parameters = TagIds(tags);
-    parameters.AddTime(from);
-    parameters.AddTime(to);
-    TagRows tagRows(rSession, kDiscrete, parameters);
-    std::vector<runtime::Ref<runtime::ObjectArray>> series;
-    series.reserve(tags.size());
+    std::vector<runtime::Ref<runtime::ObjectArray>> series(tags.size());
     std::uint64_t numValues = 0;
-    for (std::size_t t = 0; t < tags.size(); ++t) {
-        std::vector<runtime::Object> values;
-        while (tagRows.NextOf(static_cast<std::int64_t>(t + 1))) values.push_back(BoxValue(tagRows.Row(), 2, tags[t]->type));
-        auto hArray = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(values.size()));
-        for (std::size_t i = 0; i < values.size(); ++i) (*hArray)[static_cast<std::int64_t>(i)] = std::move(values[i]);
-        series.push_back(std::move(hArray));
-        numValues += values.size();
-        cap.Require(MemoryCap::ValueBytes(numValues, series.size()));
-    }
+    std::uint64_t numSeries = 0;
+    ForEachValueKind(tags, from, to, [&](int kind, const std::vector<std::size_t>& positions,
+                                         const PostgresParameters& group) {
+        TagRows tagRows(rSession, kDiscrete[kind], group);
+        for (std::size_t g = 0; g < positions.size(); ++g) {
+            const std::size_t t = positions[g];
+            std::vector<runtime::Object> values;
+            while (tagRows.NextOf(static_cast<std::int64_t>(g + 1))) {
+                values.push_back(BoxColumn(tagRows.Row(), 2, tags[t]->type));
+            }
+            auto hArray = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(values.size()));
+            for (std::size_t i = 0; i < values.size(); ++i) (*hArray)[static_cast<std::int64_t>(i)] = std::move(values[i]);
+            series[t] = std::move(hArray);
+            numValues += values.size();
+            cap.Require(MemoryCap::ValueBytes(numValues, ++numSeries));
+        }
+    });
     return series;
 }
 
