@@ -5,11 +5,12 @@
 // reads back as the same instant.
 //
 // A read names all its tags at once as an int8[] ($1) and gets one statement
-// for all of them.  Results that come per tag carry the tag's position in
-// that array (1-based, "ord") and arrive grouped by it in time order: the
-// nested loop over the array's elements and the UNION ALL of ordered
-// subqueries keep that order without a sort of the whole result, which
-// would cost memory and time; the reader checks it row by row.
+// for all of them (one for each value column that their types use).  Results
+// that come per tag carry the tag's position in that array (1-based, "ord")
+// and arrive grouped by it in time order: the nested loop over the array's
+// elements and the ordered subquery keep that order without a sort of the
+// whole result, which would cost memory and time; the reader checks it row
+// by row.
 #pragma once
 
 namespace historian::postgres {
