@@ -88,8 +88,8 @@ void CheckParents(const std::vector<NodeRow>& rows, const std::unordered_map<std
 struct TagRow {
     std::size_t node;  // index in the node rows
     std::int64_t position;
-    std::int64_t id;
-    runtime::Ref<orvid::ITag> hTag;
+    TagInfo info;
+    runtime::String name;
 };
 
 // The indexes of `tags` grouped by node in one stable pass (a counting sort:
@@ -120,14 +120,15 @@ void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, c
         info.id = use->ColumnInt64(0);
         info.type = ParseTagValueType(use->ColumnText(4));
         info.step = use->ColumnInt64(5) != 0;
-        tags.push_back(TagRow{node->second, use->ColumnInt64(2), info.id,
-                              runtime::New<HistorianTag>(hStore, runtime::String::FromUtf8(use->ColumnText(3)), info)});
+        tags.push_back(TagRow{node->second, use->ColumnInt64(2), info, runtime::String::FromUtf8(use->ColumnText(3))});
     }
     std::vector<std::size_t> first;
     std::vector<std::size_t> order = GroupByNode(tags, rows.size(), first);
     auto inNodeOrder = [&](std::size_t a, std::size_t b) {
-        return std::tie(tags[a].position, tags[a].id) < std::tie(tags[b].position, tags[b].id);
+        return std::tie(tags[a].position, tags[a].info.id) < std::tie(tags[b].position, tags[b].info.id);
     };
+    // Made in tree order, so that a node's tags lie side by side.
+    const auto hTable = std::make_shared<TagTable>(hStore, tags.size());
     for (std::size_t n = 0; n < rows.size(); ++n) {
         const auto begin = order.begin() + static_cast<std::ptrdiff_t>(first[n]);
         const auto end = order.begin() + static_cast<std::ptrdiff_t>(first[n + 1]);
@@ -135,7 +136,10 @@ void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, c
         // order; an older file's query has ordered them already.
         if (rQueries.treeInFileOrder && !std::is_sorted(begin, end, inNodeOrder)) std::sort(begin, end, inNodeOrder);
         rows[n].hNode->ReserveTags(first[n + 1] - first[n]);
-        for (auto it = begin; it != end; ++it) rows[n].hNode->AddTag(std::move(tags[*it].hTag));
+        for (auto it = begin; it != end; ++it) {
+            TagRow& rRow = tags[*it];
+            rows[n].hNode->AddTag(TagTable::Share(hTable, hTable->Add(std::move(rRow.name), rRow.info)));
+        }
     }
 }
 
