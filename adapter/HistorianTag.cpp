@@ -17,7 +17,7 @@ runtime::String HistorianTag::GetName() {
 }
 
 runtime::DateTime HistorianTag::GetUpdateTime() {
-    return Logged(m_pStore->Log(), u"HistorianTag::GetUpdateTime", [&] {
+    return Logged(*m_pStore, u"HistorianTag::GetUpdateTime", [&] {
         std::int64_t time = 0;
         if (!LatestSampleTime(m_pStore->Read().Statements(), m_info.id, time)) return MinUtc();
         return FromUnixMilliseconds(time);
