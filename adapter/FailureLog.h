@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "adapter/LogWriter.h"
+#include "adapter/StoreGuard.h"
 
 namespace historian {
 
@@ -25,6 +26,20 @@ decltype(auto) Logged(const std::shared_ptr<LogWriter>& hLog, const char16_t* ca
         return work();
     } catch (const std::exception& e) {
         LogFailure(hLog.get(), call, e.what());
+        throw;
+    }
+}
+
+// The same for the calls of a connection's objects: the log is asked of the
+// guard only when the call fails, and held while the failure is written.  A
+// call that succeeds, nearly every call, takes no reference to the log; a
+// call whose connection is disposed while it runs finds no log to write to.
+template <class Work>
+decltype(auto) Logged(const StoreGuard& guard, const char16_t* call, Work&& work) {
+    try {
+        return work();
+    } catch (const std::exception& e) {
+        LogFailure(guard.FailureLog().get(), call, e.what());
         throw;
     }
 }

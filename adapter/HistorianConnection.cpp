@@ -93,7 +93,7 @@ runtime::DateTime HistorianConnection::CurrentTime() {
 
 void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                           const runtime::Ref<runtime::ObjectArray>& values) {
-    Logged(m_hStore->Log(), u"HistorianConnection::ReadCurrentData", [&] {
+    Logged(*m_hStore, u"HistorianConnection::ReadCurrentData", [&] {
         HistorianStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
@@ -109,7 +109,7 @@ void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& 
 void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
                                              const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                              runtime::DateTime start, runtime::TimeSpan interval) {
-    Logged(m_hStore->Log(), u"HistorianConnection::ReadHistoricalData", [&] {
+    Logged(*m_hStore, u"HistorianConnection::ReadHistoricalData", [&] {
         HistorianStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
@@ -132,7 +132,7 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
 void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,
                                         const runtime::Ref<runtime::ObjectArray>& values,
                                         const runtime::String& batch, runtime::DateTime hint) {
-    Logged(m_hStore->Log(), u"HistorianConnection::ReadBatchData", [&] {
+    Logged(*m_hStore, u"HistorianConnection::ReadBatchData", [&] {
         HistorianStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
@@ -149,7 +149,7 @@ void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& ta
 void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
                                            const runtime::Ref<orvid::ObjectArrayArray>& data,
                                            const runtime::String& batch, runtime::DateTime hint) {
-    Logged(m_hStore->Log(), u"HistorianConnection::ReadDiscreteData", [&] {
+    Logged(*m_hStore, u"HistorianConnection::ReadDiscreteData", [&] {
         HistorianStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);

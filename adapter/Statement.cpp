@@ -92,14 +92,13 @@ double Statement::ColumnDouble(int column) const {
 }
 
 // Only a NULL has no text; a null pointer for any other value is SQLite's
-// sign that it could not make the text.  The type is asked first, since a
-// failed conversion leaves the value NULL.
+// sign that it could not make the text, and then the accessor has left the
+// database's error code at NOMEM (a Step that gave a row leaves SQLITE_ROW).
 std::string_view Statement::ColumnText(int column) const {
-    const int type = sqlite3_column_type(m_hStatement.get(), column);
     const auto* pText = sqlite3_column_text(m_hStatement.get(), column);
     if (pText == nullptr) {
-        if (type == SQLITE_NULL) return {};
-        ThrowOutOfMemory(column);
+        ThrowIfOutOfMemory(column);
+        return {};
     }
     const int length = sqlite3_column_bytes(m_hStatement.get(), column);
     if (length == 0) ThrowIfOutOfMemory(column);

@@ -88,15 +88,23 @@ void CheckParents(const std::vector<NodeRow>& rows, const std::unordered_map<std
 struct TagRow {
     std::size_t node;  // index in the node rows
     std::int64_t position;
-    std::int64_t id;
-    runtime::Ref<orvid::ITag> hTag;
-
-    bool operator<(const TagRow& other) const noexcept {
-        if (node != other.node) return node < other.node;
-        if (position != other.position) return position < other.position;
-        return id < other.id;
-    }
+    TagInfo info;
+    runtime::String name;
 };
+
+// The indexes of `tags` grouped by node in one stable pass (a counting sort:
+// a million tags are grouped in a few milliseconds, where sorting them took
+// a tenth of the open); `first[n]` is where node n's tags begin.
+std::vector<std::size_t> GroupByNode(const std::vector<TagRow>& tags, std::size_t numNodes,
+                                     std::vector<std::size_t>& first) {
+    first.assign(numNodes + 1, 0);
+    for (const TagRow& tag : tags) ++first[tag.node + 1];
+    for (std::size_t n = 1; n <= numNodes; ++n) first[n] += first[n - 1];
+    std::vector<std::size_t> next(first.begin(), first.end() - 1);
+    std::vector<std::size_t> order(tags.size());
+    for (std::size_t i = 0; i < tags.size(); ++i) order[next[tags[i].node]++] = i;
+    return order;
+}
 
 void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, const std::vector<NodeRow>& rows,
              const std::unordered_map<std::int64_t, std::size_t>& byId) {
@@ -112,12 +120,27 @@ void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, c
         info.id = use->ColumnInt64(0);
         info.type = ParseTagValueType(use->ColumnText(4));
         info.step = use->ColumnInt64(5) != 0;
-        tags.push_back(TagRow{node->second, use->ColumnInt64(2), info.id,
-                              runtime::New<HistorianTag>(hStore, runtime::String::FromUtf8(use->ColumnText(3)), info)});
+        tags.push_back(TagRow{node->second, use->ColumnInt64(2), info, runtime::String::FromUtf8(use->ColumnText(3))});
     }
-    // Files are mostly written node by node, and then the rows are in order.
-    if (rQueries.treeInFileOrder && !std::is_sorted(tags.begin(), tags.end())) std::sort(tags.begin(), tags.end());
-    for (TagRow& tag : tags) rows[tag.node].hNode->AddTag(std::move(tag.hTag));
+    std::vector<std::size_t> first;
+    std::vector<std::size_t> order = GroupByNode(tags, rows.size(), first);
+    auto inNodeOrder = [&](std::size_t a, std::size_t b) {
+        return std::tie(tags[a].position, tags[a].info.id) < std::tie(tags[b].position, tags[b].info.id);
+    };
+    // Made in tree order, so that a node's tags lie side by side.
+    const auto hTable = std::make_shared<TagTable>(hStore, tags.size());
+    for (std::size_t n = 0; n < rows.size(); ++n) {
+        const auto begin = order.begin() + static_cast<std::ptrdiff_t>(first[n]);
+        const auto end = order.begin() + static_cast<std::ptrdiff_t>(first[n + 1]);
+        // Files are mostly written node by node, and then a node's rows are in
+        // order; an older file's query has ordered them already.
+        if (rQueries.treeInFileOrder && !std::is_sorted(begin, end, inNodeOrder)) std::sort(begin, end, inNodeOrder);
+        rows[n].hNode->ReserveTags(first[n + 1] - first[n]);
+        for (auto it = begin; it != end; ++it) {
+            TagRow& rRow = tags[*it];
+            rows[n].hNode->AddTag(TagTable::Share(hTable, hTable->Add(std::move(rRow.name), rRow.info)));
+        }
+    }
 }
 
 }  // namespace

@@ -57,14 +57,14 @@ std::int32_t TreeNode::GetNumTags() {
 }
 
 runtime::Ref<orvid::INode> TreeNode::GetNode(std::int32_t index) {
-    return Logged(m_hGuard->FailureLog(), m_names.getNode, [&]() -> runtime::Ref<orvid::INode> {
+    return Logged(*m_hGuard, m_names.getNode, [&]() -> runtime::Ref<orvid::INode> {
         m_hGuard->ThrowIfClosed();
         return At(m_vecNodes, index, "Node");
     });
 }
 
 runtime::Ref<orvid::ITag> TreeNode::GetTag(std::int32_t index) {
-    return Logged(m_hGuard->FailureLog(), m_names.getTag, [&] {
+    return Logged(*m_hGuard, m_names.getTag, [&] {
         m_hGuard->ThrowIfClosed();
         return At(m_vecTags, index, "Tag");
     });

@@ -42,6 +42,8 @@ public:
     // Used only while the tree is loaded.
     static void AddNode(const runtime::Ref<TreeNode>& hParent, runtime::Ref<TreeNode> hChild);
     void AddTag(runtime::Ref<orvid::ITag> hTag);
+    // Room for this many tags, when the loader knows the count beforehand.
+    void ReserveTags(std::size_t count) { m_vecTags.reserve(count); }
     // The names from the top joined by "/", for messages.
     std::string Path() const;
 

@@ -22,12 +22,21 @@ void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
 
 }  // namespace
 
+bool IsAscii(std::string_view bytes) noexcept {
+    unsigned char any = 0;
+    for (char c : bytes) any |= static_cast<unsigned char>(c);
+    return any < 0x80;
+}
+
 std::u16string DecodeUtf8(std::string_view bytes) {
-    std::u16string out;
-    out.reserve(bytes.size());
     const auto* p = reinterpret_cast<const unsigned char*>(bytes.data());
     const std::size_t n = bytes.size();
+    // The leading run of ASCII is copied without a capacity test per unit.
     std::size_t i = 0;
+    while (i < n && p[i] < 0x80) ++i;
+    std::u16string out(p, p + i);
+    if (i == n) return out;
+    out.reserve(n);
     while (i < n) {
         const unsigned char b0 = p[i];
         if (b0 < 0x80) {

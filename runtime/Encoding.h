@@ -14,6 +14,9 @@ namespace runtime {
 // A byte-order mark is kept as U+FEFF; a zero byte becomes U+0000.
 RUNTIME_API std::u16string DecodeUtf8(std::string_view bytes);
 
+// Whether every byte is below 0x80, so that each is one code unit.
+RUNTIME_API bool IsAscii(std::string_view bytes) noexcept;
+
 // Encodes UTF-16 code units as UTF-8 without a byte-order mark; an unpaired
 // surrogate becomes U+FFFD (EF BF BD) and U+0000 a zero byte.
 RUNTIME_API std::string EncodeUtf8(std::u16string_view units);

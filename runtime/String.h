@@ -3,8 +3,8 @@
 // references to one runtime string do.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
-#include <memory>
 #include <string>
 #include <string_view>
 
@@ -17,18 +17,30 @@ public:
     // The null string.
     String() noexcept = default;
     // A string holding these code units (never null, possibly empty).
-    explicit String(std::u16string units);
+    explicit String(std::u16string_view units);
     // A string holding the units of a literal, e.g. String(u"Node::Node").
     String(const char16_t* units);  // NOLINT(google-explicit-constructor): literals read naturally
+
+    String(const String& other) noexcept : m_pBlock(other.m_pBlock) { Retain(); }
+    String(String&& other) noexcept : m_pBlock(other.m_pBlock) { other.m_pBlock = nullptr; }
+    String& operator=(const String& other) noexcept {
+        String(other).Swap(*this);
+        return *this;
+    }
+    String& operator=(String&& other) noexcept {
+        String(std::move(other)).Swap(*this);
+        return *this;
+    }
+    ~String() { Release(); }
 
     // Decodes UTF-8 with U+FFFD for every ill-formed sequence; never null.
     static String FromUtf8(std::string_view bytes);
 
-    bool IsNull() const noexcept { return !m_pUnits; }
-    bool IsEmpty() const noexcept { return !m_pUnits || m_pUnits->empty(); }
+    bool IsNull() const noexcept { return m_pBlock == nullptr; }
+    bool IsEmpty() const noexcept { return Length() == 0; }
     // The code units; empty for the null string.
-    const std::u16string& Units() const noexcept;
-    std::size_t Length() const noexcept { return m_pUnits ? m_pUnits->size() : 0; }
+    std::u16string_view Units() const noexcept { return {Data(), Length()}; }
+    std::size_t Length() const noexcept { return m_pBlock != nullptr ? m_pBlock->length : 0; }
 
     // UTF-8 with U+FFFD for unpaired surrogates; empty for the null string.
     std::string ToUtf8() const;
@@ -40,7 +52,27 @@ public:
     friend RUNTIME_API String operator+(const String& a, const String& b);
 
 private:
-    std::shared_ptr<const std::u16string> m_pUnits;
+    // One allocation holds the count, the length and the units after them,
+    // so that a name costs one block on the heap, not a control block and a
+    // buffer (a tree of a million tags makes a million of them).
+    struct Block {
+        std::atomic<std::size_t> references;
+        std::size_t length;
+    };
+
+    static Block* Allocate(std::size_t capacity);
+    static char16_t* UnitsOf(Block* pBlock) noexcept { return reinterpret_cast<char16_t*>(pBlock + 1); }
+    const char16_t* Data() const noexcept { return m_pBlock != nullptr ? UnitsOf(m_pBlock) : u""; }
+    void Retain() const noexcept {
+        if (m_pBlock != nullptr) m_pBlock->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    void Release() noexcept {
+        if (m_pBlock != nullptr && m_pBlock->references.fetch_sub(1, std::memory_order_acq_rel) == 1) Free(m_pBlock);
+    }
+    static void Free(Block* pBlock) noexcept;
+    void Swap(String& other) noexcept { std::swap(m_pBlock, other.m_pBlock); }
+
+    Block* m_pBlock = nullptr;
 };
 
 }  // namespace runtime

@@ -7,7 +7,8 @@
 #   build-asan/  clang, warnings as errors, AddressSanitizer and
 #                UndefinedBehaviorSanitizer (any leak or finding fails)
 #   build-tsan/  clang, warnings as errors, ThreadSanitizer; only the tests
-#                labelled "thread" (threads reading through the plug-in)
+#                labelled "thread" (threads reading through the plug-in, and
+#                through the server backend against its test servers)
 #   build-fuzz/  clang with AddressSanitizer, UndefinedBehaviorSanitizer and
 #                libFuzzer: each harness runs for 20 s
 #   build-win/   MinGW-w64 for Windows x86-64, warnings as errors; the tests
@@ -63,7 +64,12 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 echo "== clang build with ThreadSanitizer, the thread tests =="
 cmake -S . -B build-tsan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-cmake --build build-tsan -j "$jobs" --target historian_thread_tests
+tsan_targets=(historian_thread_tests)
+# The server backend's tests, with the test servers, when libpq is there.
+if cmake --build build-tsan --target help | grep -q '^backend_equivalence_tests:'; then
+  tsan_targets+=(backend_equivalence_tests)
+fi
+cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
 TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 \
   ctest --test-dir build-tsan -L thread --no-tests=error --output-on-failure -j "$jobs" --timeout 600
 

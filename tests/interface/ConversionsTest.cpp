@@ -14,12 +14,12 @@ using runtime::DateTime;
 using runtime::DateTimeKind;
 
 TEST(TextPassedIn, IsDecodedWithReplacement) {
-    EXPECT_EQ(kelbo::BasicStringToManagedString("abc\xC3\x28").Units(), u"abc\uFFFD(");
+    EXPECT_EQ(std::u16string(kelbo::BasicStringToManagedString("abc\xC3\x28").Units()), u"abc\uFFFD(");
     const runtime::String empty = kelbo::BasicStringToManagedString("");
     EXPECT_FALSE(empty.IsNull());
     EXPECT_EQ(empty.Length(), 0u);
     // Zero bytes inside a byte string are carried like any other byte.
-    EXPECT_EQ(kelbo::BasicStringToManagedString(std::string("a\0b", 3)).Units(), std::u16string(u"a\0b", 3));
+    EXPECT_EQ(std::u16string(kelbo::BasicStringToManagedString(std::string("a\0b", 3)).Units()), std::u16string(u"a\0b", 3));
 }
 
 TEST(TextHandedOut, NullEmptySurrogatesAndZero) {

@@ -122,7 +122,7 @@ TEST(Open, ConfigurationReachesTheFactoryAsText) {
         ASSERT_EQ(kelbo2_connectionOpen(c.szConfiguration, &hConnection), KELBO2_STATUS_OK);
         ASSERT_EQ(module.Configurations().size(), 1u);
         EXPECT_FALSE(module.Configurations()[0].IsNull()) << c.szConfiguration;
-        EXPECT_EQ(module.Configurations()[0].Units(), c.expected) << c.szConfiguration;
+        EXPECT_EQ(std::u16string(module.Configurations()[0].Units()), c.expected) << c.szConfiguration;
         kelbo2_connectionClose(hConnection);
     }
 }

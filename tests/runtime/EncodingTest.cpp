@@ -83,4 +83,38 @@ TEST(RuntimeString, NullAndEmptyDiffer) {
     EXPECT_EQ(null.ToUtf8(), "");
 }
 
+// Copies share one block of units: each copy, assignment and move must keep
+// the units alive exactly as long as one string holds them (ASan and LSan
+// see a count that is off by one either way).
+TEST(RuntimeString, CopiesOutliveTheOriginalAndMovesLeaveNull) {
+    runtime::String copy;
+    {
+        const runtime::String original = runtime::String::FromUtf8("Reaktor 1/Temperatur");
+        copy = original;
+        runtime::String second(original);
+        second = copy;
+        EXPECT_EQ(second, original);
+    }
+    EXPECT_EQ(copy.ToUtf8(), "Reaktor 1/Temperatur");
+    runtime::String moved(std::move(copy));
+    EXPECT_TRUE(copy.IsNull());  // NOLINT(bugprone-use-after-move): a moved-from string is null
+    EXPECT_EQ(moved.Length(), 20u);
+    runtime::String assigned(u"x");
+    assigned = std::move(moved);
+    EXPECT_EQ(assigned.ToUtf8(), "Reaktor 1/Temperatur");
+}
+
+// ASCII text is copied unit for unit; anything else goes through the decoder
+// and takes its length from it, not from the byte count.
+TEST(RuntimeString, FromUtf8KeepsEveryUnitAndOnlyThose) {
+    EXPECT_EQ(runtime::String::FromUtf8(std::string("a\0b", 3)).Units(), std::u16string_view(u"a\0b", 3));
+    const runtime::String german = runtime::String::FromUtf8("Dr\xC3\xBC" "ck");
+    EXPECT_EQ(german.Length(), 5u);
+    EXPECT_EQ(german, runtime::String(u"Dr\u00FCck"));
+    const runtime::String joined = german + runtime::String() + runtime::String(u"!");
+    EXPECT_EQ(joined.ToUtf8(), "Dr\xC3\xBC" "ck!");
+    EXPECT_TRUE(runtime::String::FromUtf8("").IsEmpty());
+    EXPECT_FALSE(runtime::String::FromUtf8("").IsNull());
+}
+
 }  // namespace

@@ -100,7 +100,7 @@ TEST(ScriptedAccess, FactoryFailureRecordsTheConfiguration) {
     ScriptedModule module(std::move(script));
     EXPECT_THROW(orvid::CreateAccessConnection(runtime::String::FromUtf8("abc\xC3(")), runtime::ArgumentException);
     ASSERT_EQ(module.Configurations().size(), 1u);
-    EXPECT_EQ(module.Configurations()[0].Units(), std::u16string(u"abc\uFFFD("));
+    EXPECT_EQ(std::u16string(module.Configurations()[0].Units()), std::u16string(u"abc\uFFFD("));
 }
 
 TEST(ScriptedAccess, ReadsRecordArgumentsAndRunTheHook) {
