@@ -83,13 +83,13 @@ PostgresRows::PostgresRows(PostgresSession& rSession, const StatementText& state
     if (PQsendQueryPrepared(pConnection, statement.name, parameters.Count(), parameters.Values(), parameters.Lengths(),
                             parameters.Formats(), 1) == 0) {
         m_done = true;
-        FailWith(PQerrorMessage(pConnection));
+        FailWith(PQerrorMessage(pConnection), "cannot be sent");
     }
     // Without single-row mode every row would arrive in one result at the end.
     if (PQsetSingleRowMode(pConnection) != 1) {
         const std::string reason = PQerrorMessage(pConnection);
         Drain();
-        FailWith(reason);
+        FailWith(reason, "cannot be read row by row");
     }
 }
 
@@ -102,7 +102,7 @@ void PostgresRows::StartCopy(const StatementText& statement, const PostgresParam
     std::string reason = set ? "" : PQresultErrorMessage(pResult);
     PQclear(pResult);
     if (!set) FailWith(reason.empty() ? PQerrorMessage(pConnection) : reason);
-    if (PQsendQuery(pConnection, statement.copy) == 0) FailWith(PQerrorMessage(pConnection));
+    if (PQsendQuery(pConnection, statement.copy) == 0) FailWith(PQerrorMessage(pConnection), "cannot be sent");
     m_done = false;
     pResult = PQgetResult(pConnection);
     if (PQresultStatus(pResult) != PGRES_COPY_OUT) {
@@ -143,8 +143,8 @@ void PostgresRows::Drain() noexcept {
     }
 }
 
-void PostgresRows::FailWith(const std::string& reason) {
-    m_rSession.Fail(std::string("The statement ") + m_statement + " failed", reason.c_str());
+void PostgresRows::FailWith(const std::string& reason, const char* what) {
+    m_rSession.Fail(std::string("The statement ") + m_statement + " " + what, reason.c_str());
 }
 
 void PostgresRows::Finish() {

@@ -73,7 +73,7 @@ private:
     // Ends the statement after its last row or a failure, with the server's
     // final answer; throws with its reason unless it is a success.
     void Finish();
-    [[noreturn]] void FailWith(const std::string& reason);
+    [[noreturn]] void FailWith(const std::string& reason, const char* what = "failed");
     void Clear() noexcept;
     // Reads the rest of the results, so the session can run the next
     // statement; a lost server ends this at once.
