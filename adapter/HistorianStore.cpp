@@ -113,10 +113,11 @@ std::shared_ptr<HistorianStore> HistorianStore::Open(const std::string& path, in
 
 HistorianStore::HistorianStore(std::string path, ReadMode mode, int busyTimeoutMilliseconds, int schemaVersion,
                                std::unique_ptr<ReadSession> hFirst)
-    : m_path(std::move(path)), m_mode(mode), m_busyTimeout(busyTimeoutMilliseconds), m_schemaVersion(schemaVersion) {
-    m_idle.push_back(std::move(hFirst));
-    m_open = 1;
-}
+    : m_path(std::move(path)),
+      m_mode(mode),
+      m_busyTimeout(busyTimeoutMilliseconds),
+      m_schemaVersion(schemaVersion),
+      m_pool(kMaxSessions, std::move(hFirst)) {}
 
 std::unique_ptr<ReadSession> HistorianStore::OpenSession() const {
     auto hSession = std::make_unique<ReadSession>(m_path, m_mode, m_busyTimeout);
@@ -135,37 +136,16 @@ std::unique_ptr<ReadSession> HistorianStore::OpenSession() const {
 }
 
 std::unique_ptr<ReadSession> HistorianStore::Lend() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_givenBack.wait(lock, [this] { return m_closed || !m_idle.empty() || m_open < kMaxSessions; });
-    ThrowIfClosed();
-    if (!m_idle.empty()) {
-        std::unique_ptr<ReadSession> hSession = std::move(m_idle.back());
-        m_idle.pop_back();
-        return hSession;
-    }
-    ++m_open;
-    lock.unlock();
-    // Opened outside the lock: other reads go on meanwhile.
-    try {
-        return OpenSession();
-    } catch (...) {
-        lock.lock();
-        --m_open;
-        m_givenBack.notify_one();
-        throw;
-    }
+    Pool::Refusal refusal = Pool::Refusal::None;
+    std::unique_ptr<ReadSession> hSession = m_pool.Lend([this] { return OpenSession(); }, refusal);
+    if (!hSession) ThrowIfClosed();
+    return hSession;
 }
 
 void HistorianStore::GiveBack(std::unique_ptr<ReadSession> hSession) noexcept {
+    // A session whose transaction would not end keeps an old snapshot.
     const bool clean = hSession->End();
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!clean || m_closed) {
-        hSession.reset();
-        --m_open;
-    } else {
-        m_idle.push_back(std::move(hSession));
-    }
-    m_givenBack.notify_one();
+    m_pool.GiveBack(std::move(hSession), clean ? Pool::Return::Keep : Pool::Return::Drop);
 }
 
 HistorianStore::Snapshot HistorianStore::Read() {
@@ -187,18 +167,14 @@ HistorianStore::Snapshot::~Snapshot() {
 }
 
 void HistorianStore::ThrowIfClosed() const {
-    if (m_closed) {
+    if (m_pool.IsClosed()) {
         throw runtime::ObjectDisposedException(
             runtime::String(u"Cannot access a disposed object. Object name: 'OrvidAccess.Adapter.Connection'."));
     }
 }
 
 void HistorianStore::Close() noexcept {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_closed = true;
-    m_open -= m_idle.size();
-    m_idle.clear();
-    m_givenBack.notify_all();
+    m_pool.Close();
     std::atomic_store(&m_hLog, std::shared_ptr<LogWriter>());
 }
 

@@ -10,15 +10,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "adapter/LogWriter.h"
 #include "adapter/ReadSession.h"
+#include "adapter/SessionPool.h"
 #include "adapter/StoreGuard.h"
 
 namespace historian {
@@ -88,12 +86,9 @@ private:
     const ReadMode m_mode;
     const int m_busyTimeout;
     const int m_schemaVersion;
-    std::atomic<bool> m_closed{false};
-    std::mutex m_mutex;
-    std::condition_variable m_givenBack;
-    std::vector<std::unique_ptr<ReadSession>> m_idle;  // guarded by m_mutex
-    std::size_t m_open = 0;                            // sessions idle or lent; guarded by m_mutex
-    std::shared_ptr<LogWriter> m_hLog;                 // read and replaced atomically
+    using Pool = SessionPool<ReadSession>;
+    Pool m_pool;
+    std::shared_ptr<LogWriter> m_hLog;  // read and replaced atomically
 };
 
 }  // namespace historian
