@@ -28,14 +28,13 @@ std::unique_ptr<PostgresSession> PostgresStore::OpenSession(const std::string& c
 
 PostgresStore::PostgresStore(std::string conninfo, std::unique_ptr<PostgresSession> hFirst,
                              std::unique_ptr<LogWriter> hLog)
-    : m_conninfo(std::move(conninfo)), m_server(hFirst->Server()), m_hLog(std::move(hLog)) {
-    m_idle.push_back(std::move(hFirst));
-    m_open = 1;
-    m_opened = 1;
-}
+    : m_conninfo(std::move(conninfo)),
+      m_server(hFirst->Server()),
+      m_pool(kMaxSessions, std::move(hFirst)),
+      m_hLog(std::move(hLog)) {}
 
 void PostgresStore::ThrowIfClosed() const {
-    if (m_closed) {
+    if (m_pool.IsClosed()) {
         throw runtime::ObjectDisposedException(
             runtime::String(u"Cannot access a disposed object. Object name: 'OrvidAccess.Adapter.Connection'."));
     }
@@ -57,8 +56,7 @@ std::string PostgresStore::Describe() {
 }
 
 std::size_t PostgresStore::SessionsOpened() const {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_opened;
+    return m_pool.Opened();
 }
 
 std::shared_ptr<LogWriter> PostgresStore::FailureLog() const noexcept { return std::atomic_load(&m_hLog); }
@@ -72,57 +70,24 @@ std::unique_ptr<PostgresSession> PostgresStore::OpenAnother() const {
 }
 
 std::unique_ptr<PostgresSession> PostgresStore::Lend() {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    m_givenBack.wait(lock, [this] { return m_closed || m_lost || !m_idle.empty() || m_open < kMaxSessions; });
-    ThrowIfClosed();
-    if (m_lost) ThrowLost();
-    if (!m_idle.empty()) {
-        std::unique_ptr<PostgresSession> hSession = std::move(m_idle.back());
-        m_idle.pop_back();
-        return hSession;
-    }
-    ++m_open;
-    ++m_opened;
-    lock.unlock();
-    // Connected outside the lock: other reads go on meanwhile.
-    try {
-        return OpenAnother();
-    } catch (...) {
-        lock.lock();
-        --m_open;
-        m_givenBack.notify_one();
-        throw;
-    }
+    Pool::Refusal refusal = Pool::Refusal::None;
+    std::unique_ptr<PostgresSession> hSession = m_pool.Lend([this] { return OpenAnother(); }, refusal);
+    if (refusal == Pool::Refusal::Closed) ThrowIfClosed();
+    if (refusal == Pool::Refusal::Lost) ThrowLost();
+    return hSession;
 }
 
 void PostgresStore::GiveBack(std::unique_ptr<PostgresSession> hSession) noexcept {
-    const bool lost = hSession->IsLost();
-    // A session still inside a transaction would keep an old snapshot.
-    const bool clean = hSession->IsIdle();
-    std::unique_lock<std::mutex> lock(m_mutex);
-    if (lost) {
-        // The idle sessions reached the same server; they are ended with it.
-        m_lost = true;
-        m_open -= m_idle.size();
-        std::vector<std::unique_ptr<PostgresSession>> idle = std::move(m_idle);
-        m_idle.clear();
-        --m_open;
-        m_givenBack.notify_all();
-        lock.unlock();
-        return;
-    }
-    if (!clean || m_closed) {
-        --m_open;
-        lock.unlock();
-        hSession.reset();
-    } else {
-        m_idle.push_back(std::move(hSession));
-    }
-    m_givenBack.notify_one();
+    // The idle sessions reached the same server as a lost one; they end with
+    // it.  A session still inside a transaction would keep an old snapshot.
+    const Pool::Return how = hSession->IsLost()   ? Pool::Return::LoseAll
+                             : hSession->IsIdle() ? Pool::Return::Keep
+                                                  : Pool::Return::Drop;
+    m_pool.GiveBack(std::move(hSession), how);
 }
 
 void PostgresStore::Read(const char16_t* source, const std::function<void(PostgresSession&)>& read) {
-    Logged(FailureLog(), source, [&] {
+    Logged(*this, source, [&] {
         std::unique_ptr<PostgresSession> hSession = Lend();
         try {
             PostgresSnapshot snapshot(*hSession);
@@ -145,15 +110,7 @@ void PostgresStore::Log(const runtime::String& source, const runtime::String& me
 }
 
 void PostgresStore::Close() noexcept {
-    std::vector<std::unique_ptr<PostgresSession>> idle;
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_closed = true;
-        m_open -= m_idle.size();
-        idle = std::move(m_idle);
-        m_idle.clear();
-        m_givenBack.notify_all();
-    }
+    m_pool.Close();
     std::atomic_store(&m_hLog, std::shared_ptr<LogWriter>());
 }
 

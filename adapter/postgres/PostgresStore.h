@@ -11,15 +11,13 @@
 #pragma once
 
 #include <atomic>
-#include <condition_variable>
 #include <cstddef>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
-#include <vector>
 
 #include "adapter/LogWriter.h"
+#include "adapter/SessionPool.h"
 #include "adapter/StoreGuard.h"
 #include "adapter/postgres/PostgresSession.h"
 
@@ -62,14 +60,9 @@ private:
 
     const std::string m_conninfo;
     const std::string m_server;  // "host:port" the first session reached
-    std::atomic<bool> m_closed{false};
-    mutable std::mutex m_mutex;
-    std::condition_variable m_givenBack;
-    std::vector<std::unique_ptr<PostgresSession>> m_idle;  // guarded by m_mutex
-    std::size_t m_open = 0;                                // idle or lent; guarded by m_mutex
-    std::size_t m_opened = 0;                              // guarded by m_mutex
-    bool m_lost = false;                                   // guarded by m_mutex
-    std::shared_ptr<LogWriter> m_hLog;                     // read and replaced atomically
+    using Pool = SessionPool<PostgresSession>;
+    Pool m_pool;
+    std::shared_ptr<LogWriter> m_hLog;  // read and replaced atomically
 };
 
 }  // namespace historian::postgres
