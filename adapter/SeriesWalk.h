@@ -52,6 +52,16 @@ inline runtime::Object Interpolate(const WalkSample& before, const WalkSample& a
     return BoxNumber(Between(before.number, after.number, fraction), type);
 }
 
+constexpr std::size_t kSlotLookahead = 16;
+
+inline void Prefetch(const runtime::Object* pSlot) noexcept {
+#if defined(__GNUC__) || defined(__clang__)
+    __builtin_prefetch(pSlot, 1);
+#else
+    (void)pSlot;
+#endif
+}
+
 // Writes the tag's value at every observation into its slot `column`, the
 // observations in time order.  `before` is the newest sample at or before the
 // first observation; `next(sample)` gives the following samples in time order
@@ -66,8 +76,13 @@ void WalkSeries(const Observations& observations, std::size_t column, bool inter
         if (next(sample)) following = std::move(sample);
     };
     advance();
-    for (std::size_t k = 0; k < observations.ticks.size(); ++k) {
+    const std::size_t count = observations.ticks.size();
+    for (std::size_t k = 0; k < count; ++k) {
         const std::int64_t ticks = observations.ticks[k];
+        // Each row is an array of its own, so the walk down a column jumps
+        // between allocations that the processor cannot foresee; the slot a
+        // few observations ahead is asked for now.
+        if (k + kSlotLookahead < count) Prefetch(observations.slots[k + kSlotLookahead] + column);
         while (following && following->Ticks() <= ticks) {
             before = std::move(following);
             following.reset();
