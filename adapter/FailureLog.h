@@ -18,30 +18,26 @@ namespace historian {
 void LogFailure(LogWriter* pLog, const char16_t* call, const char* reason) noexcept;
 
 // Runs `work` and gives back what it returns; an exception it raises is
-// logged and raised again.  The log is held for the call, so that a Dispose
-// on another thread cannot close it under the call.
-template <class Work>
-decltype(auto) Logged(const std::shared_ptr<LogWriter>& hLog, const char16_t* call, Work&& work) {
+// logged to the log that `logOf()` gives then, and raised again.  The log is
+// asked for only when the call fails, nearly never, and held while the
+// failure is written, so that a Dispose on another thread cannot close it
+// under the write; a call whose connection was disposed while it ran finds
+// no log to write to.
+template <class LogOf, class Work>
+decltype(auto) LoggedTo(LogOf&& logOf, const char16_t* call, Work&& work) {
     try {
         return work();
     } catch (const std::exception& e) {
+        const std::shared_ptr<LogWriter> hLog = logOf();
         LogFailure(hLog.get(), call, e.what());
         throw;
     }
 }
 
-// The same for the calls of a connection's objects: the log is asked of the
-// guard only when the call fails, and held while the failure is written.  A
-// call that succeeds, nearly every call, takes no reference to the log; a
-// call whose connection is disposed while it runs finds no log to write to.
+// The same for the calls of a connection and of the objects it hands out.
 template <class Work>
 decltype(auto) Logged(const StoreGuard& guard, const char16_t* call, Work&& work) {
-    try {
-        return work();
-    } catch (const std::exception& e) {
-        LogFailure(guard.FailureLog().get(), call, e.what());
-        throw;
-    }
+    return LoggedTo([&guard] { return guard.FailureLog(); }, call, std::forward<Work>(work));
 }
 
 }  // namespace historian

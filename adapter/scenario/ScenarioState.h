@@ -35,7 +35,7 @@ struct ScenarioState {
     // logged as the module logs every failed call, and the exception goes on.
     template <class Work>
     decltype(auto) Logged(const char16_t* call, Work&& work) {
-        return historian::Logged(Log(), call, std::forward<Work>(work));
+        return historian::LoggedTo([this] { return Log(); }, call, std::forward<Work>(work));
     }
 
     // Null once the connection is disposed.
