@@ -167,10 +167,7 @@ HistorianStore::Snapshot::~Snapshot() {
 }
 
 void HistorianStore::ThrowIfClosed() const {
-    if (m_pool.IsClosed()) {
-        throw runtime::ObjectDisposedException(
-            runtime::String(u"Cannot access a disposed object. Object name: 'OrvidAccess.Adapter.Connection'."));
-    }
+    if (m_pool.IsClosed()) ThrowDisposed();
 }
 
 void HistorianStore::Close() noexcept {

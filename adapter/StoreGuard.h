@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "runtime/Exception.h"
 #include "adapter/LogWriter.h"
 
 namespace historian {
@@ -15,6 +16,13 @@ public:
     virtual void ThrowIfClosed() const = 0;
     // The connection's log; null once it is disposed.
     virtual std::shared_ptr<LogWriter> FailureLog() const noexcept = 0;
+
+protected:
+    // What a disposed connection, and every object it handed out, raises.
+    [[noreturn]] static void ThrowDisposed() {
+        throw runtime::ObjectDisposedException(
+            runtime::String(u"Cannot access a disposed object. Object name: 'OrvidAccess.Adapter.Connection'."));
+    }
 };
 
 }  // namespace historian

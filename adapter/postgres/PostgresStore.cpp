@@ -34,10 +34,7 @@ PostgresStore::PostgresStore(std::string conninfo, std::unique_ptr<PostgresSessi
       m_hLog(std::move(hLog)) {}
 
 void PostgresStore::ThrowIfClosed() const {
-    if (m_pool.IsClosed()) {
-        throw runtime::ObjectDisposedException(
-            runtime::String(u"Cannot access a disposed object. Object name: 'OrvidAccess.Adapter.Connection'."));
-    }
+    if (m_pool.IsClosed()) ThrowDisposed();
 }
 
 void PostgresStore::ThrowLost() const {
