@@ -7,18 +7,13 @@
 #include "adapter/HistorianDamage.h"
 #include "adapter/HistorianTag.h"
 #include "adapter/HistorianTime.h"
+#include "adapter/ReadArguments.h"
 #include "adapter/SampleReader.h"
 #include "adapter/TreeLoader.h"
 
 namespace historian {
 
 namespace {
-
-template <class T>
-T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
-    if (!hArgument) throw runtime::ArgumentNullException(runtime::String(name) + u" is null.");
-    return *hArgument;
-}
 
 runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
@@ -67,18 +62,7 @@ HistorianConnection::HistorianConnection(std::shared_ptr<HistorianStore> hStore,
 HistorianConnection::~HistorianConnection() = default;
 
 std::vector<const HistorianTag*> HistorianConnection::ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
-    const orvid::ITagArray& rTags = Required(tags, u"The tag array");
-    std::vector<const HistorianTag*> resolved;
-    resolved.reserve(static_cast<std::size_t>(rTags.Length()));
-    for (std::int32_t i = 0; i < rTags.Length(); ++i) {
-        const auto* pTag = dynamic_cast<const HistorianTag*>(rTags[i].get());
-        if (pTag == nullptr || !pTag->BelongsTo(m_hStore.get())) {
-            throw runtime::ArgumentException(runtime::String::FromUtf8(
-                "The tag at index " + std::to_string(i) + " is not a tag of this historian connection."));
-        }
-        resolved.push_back(pTag);
-    }
-    return resolved;
+    return historian::ResolveTags<HistorianTag>(tags, m_hStore.get());
 }
 
 runtime::Ref<orvid::NodeEnumerable> HistorianConnection::Nodes() {
@@ -113,17 +97,10 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
         HistorianStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
-        orvid::ObjectArrayArray& rRows = Required(rows, u"The row array");
-        const auto numRows = static_cast<std::uint64_t>(rRows.Length());
+        const auto numRows = static_cast<std::uint64_t>(Required(rows, u"The row array").Length());
         m_cap.Require(MemoryCap::ValueBytes(numRows * resolved.size(), numRows));
-        // A row that the caller left null gets one of its own, as long as the tags.
-        std::vector<runtime::ObjectArray*> rowPointers;
-        rowPointers.reserve(static_cast<std::size_t>(rRows.Length()));
-        for (runtime::Ref<runtime::ObjectArray>& hRow : rRows) {
-            if (!hRow) hRow = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(resolved.size()));
-            rowPointers.push_back(hRow.get());
-        }
-        const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rRows.Length());
+        const std::vector<runtime::ObjectArray*> rowPointers = PrepareRows(rows, resolved.size());
+        const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
         const Observations observations(series, rowPointers, resolved.size());
         for (std::size_t t = 0; t < resolved.size(); ++t) FillSeries(rQueries, resolved[t]->Info(), observations, t);
     });

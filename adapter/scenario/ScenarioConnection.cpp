@@ -3,6 +3,7 @@
 #include "runtime/Exception.h"
 #include "adapter/Configuration.h"
 #include "adapter/HistorianTime.h"
+#include "adapter/ReadArguments.h"
 #include "adapter/scenario/BatchChoice.h"
 #include "adapter/scenario/ReadFaults.h"
 #include "adapter/scenario/ScenarioReader.h"
@@ -12,11 +13,7 @@ namespace scenario {
 
 namespace {
 
-template <class T>
-T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
-    if (!hArgument) throw runtime::ArgumentNullException(runtime::String(name) + u" is null.");
-    return *hArgument;
-}
+using historian::Required;
 
 runtime::Ref<ScenarioConnection> OpenConfigured(const runtime::String& configuration) {
     const historian::Configuration parsed = historian::Configuration::Parse(configuration);
