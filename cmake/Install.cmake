@@ -42,11 +42,7 @@ install(TARGETS ${kelbo_tool_targets} RUNTIME DESTINATION bin)
 install(FILES ${CMAKE_SOURCE_DIR}/interface/kelbo2.h DESTINATION include)
 install(FILES ${CMAKE_SOURCE_DIR}/examples/host.c DESTINATION share/doc/orvid-kelbo/examples)
 
-if(WIN32)
-  set(kelbo_plugin_file_name OrvidAccess.Kelbo.dll)
-else()
-  set(kelbo_plugin_file_name OrvidAccess.Kelbo.so)
-endif()
+set(kelbo_plugin_file_name OrvidAccess.Kelbo.so)
 configure_package_config_file(${CMAKE_SOURCE_DIR}/cmake/Kelbo2Config.cmake.in
   ${CMAKE_BINARY_DIR}/kelbo2-config/Kelbo2Config.cmake
   INSTALL_DESTINATION ${KELBO_INSTALL_CMAKE_DIR}
@@ -64,19 +60,15 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_FILE_NAME ${CPACK_PACKAGE_NAME}-${PROJECT_VERSION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY orvid-kelbo)
 set(CPACK_STRIP_FILES ON)
-if(WIN32)
-  set(CPACK_GENERATOR ZIP)
-else()
-  set(CPACK_GENERATOR DEB)
-  set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-  set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
-  set(CPACK_DEBIAN_PACKAGE_SECTION libs)
-  # The module reads the historian through SQLite, and a server through libpq
-  # when it has that backend; everything else is the C and C++ runtime of the
-  # compiler that built it.
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0, libstdc++6 (>= 11), libgcc-s1, libc6 (>= 2.34)")
-  if(TARGET orvid_historian_postgres)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libpq5")
-  endif()
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_DEBIAN_PACKAGE_ARCHITECTURE amd64)
+set(CPACK_DEBIAN_PACKAGE_SECTION libs)
+# The module reads the historian through SQLite, and a server through libpq
+# when it has that backend; everything else is the C and C++ runtime of the
+# compiler that built it.
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0, libstdc++6 (>= 11), libgcc-s1, libc6 (>= 2.34)")
+if(TARGET orvid_historian_postgres)
+  string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libpq5")
 endif()
 include(CPack)

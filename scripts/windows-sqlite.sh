@@ -6,7 +6,6 @@
 # the package version, so that later builds and CI runs reuse it.
 #
 #   windows-sqlite.sh            make the cached library if missing; print its folder
-#   windows-sqlite.sh --lookup   print the folder of the cached library, or fail
 #
 # The version is that of the libsqlite3-dev the Linux build uses (installed,
 # or else apt's candidate), so both platforms run the same SQLite.
@@ -42,14 +41,6 @@ complete() {
   [ -s "$dir/sqlite3.c" ] && [ -s "$dir/sqlite3.h" ] && [ -s "$dir/libsqlite3.a" ] && [ -s "$dir/VERSION" ]
 }
 
-if [ "${1:-}" = "--lookup" ]; then
-  if complete; then
-    printf '%s\n' "$dir"
-    exit 0
-  fi
-  echo "windows-sqlite.sh: no SQLite $version for Windows in $dir; run scripts/install-deps.sh --windows" >&2
-  exit 1
-fi
 mkdir -p "$cache_root"
 # Builds that start together make the library once between them.
 exec 9>"$cache_root/sqlite.lock"
