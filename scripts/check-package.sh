@@ -18,12 +18,14 @@ rm -rf "$build/deb"
 (cd "$build" && cpack -G DEB -B deb >/dev/null)
 deb=$(ls "$build"/deb/orvid-kelbo-*.deb)
 echo "made $(basename "$deb")"
-if ! dpkg-deb -f "$deb" Depends | grep -q 'libsqlite3-0'; then
+depends=$(dpkg-deb -f "$deb" Depends)
+contents=$(dpkg-deb -c "$deb" | awk '{ print $NF }')
+if ! grep -q 'libsqlite3-0' <<< "$depends"; then
   echo "$deb does not depend on libsqlite3-0" >&2
   exit 1
 fi
 # A module with the server backend needs libpq.
-if ldd "$build/plugin/OrvidAccess.Adapter.dll" | grep -q 'libpq\.so' && ! dpkg-deb -f "$deb" Depends | grep -q 'libpq5'; then
+if ldd "$build/plugin/OrvidAccess.Adapter.dll" | grep -q 'libpq\.so' && ! grep -q 'libpq5' <<< "$depends"; then
   echo "$deb holds a module that links libpq, but does not depend on libpq5" >&2
   exit 1
 fi
@@ -31,7 +33,7 @@ for file in ./usr/lib/orvid-kelbo/OrvidAccess.Kelbo.so ./usr/lib/orvid-kelbo/Orv
             ./usr/lib/orvid-kelbo/OrvidAccess.Adapter.dll ./usr/lib/orvid-kelbo/OrvidAccess.Config.exe \
             ./usr/bin/kelbo2 ./usr/bin/kelbo-generate-plant ./usr/include/kelbo2.h \
             ./usr/lib/cmake/Kelbo2/Kelbo2Config.cmake; do
-  if ! dpkg-deb -c "$deb" | awk '{ print $NF }' | grep -qx "$file"; then
+  if ! grep -qx "$file" <<< "$contents"; then
     echo "$deb lacks $file" >&2
     exit 1
   fi
