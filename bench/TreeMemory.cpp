@@ -5,33 +5,19 @@
 // flat as the depth grows.  A second figure gives the top node a long name,
 // which every node below it once copied into a path of its own.
 //   KELBO_PLUGIN_DIR=build/plugin build/bench/kelbo_tree_memory [DEPTH...]
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <vector>
 
+#include "bench/Measure.h"
 #include "tests/integration/HistorianFixture.h"
 #include "tests/integration/PluginFunctions.h"
 
 namespace {
-
-// Kilobytes of this process from the kernel's status file: "VmRSS:" now,
-// "VmHWM:" the most it has held.
-long StatusKilobytes(const char* szKey) {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        long value = 0;
-        if (key == szKey && status >> value) return value;
-        status.ignore(1 << 20, '\n');
-    }
-    return -1;
-}
 
 std::string ChainSql(int depth, std::size_t topNameBytes) {
     return "WITH RECURSIVE chain(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM chain WHERE i < " +
@@ -45,12 +31,6 @@ struct Case {
     std::size_t topNameBytes;
     std::string database;
 };
-
-// Bytes that the C library's allocator has handed out and not taken back.
-long HeapBytesInUse() {
-    const struct mallinfo2 info = mallinfo2();
-    return static_cast<long>(info.uordblks + info.hblkhd);
-}
 
 struct Measure {
     long peak = -1;  // resident KiB: the most the open needed at once
@@ -67,13 +47,13 @@ Measure MeasureOpen(const Case& c) {
         const endtoend::PluginFunctions& f = endtoend::Plugin();
         f.initialize();
         const std::string configuration = "Database=" + c.database;
-        const long before = StatusKilobytes("VmHWM:");
-        const long heapBefore = HeapBytesInUse();
+        const long before = bench::PeakResident() / 1024;
+        const long heapBefore = bench::HeapInUse();
         kelbo2_connection_struct* hConnection = nullptr;
         Measure measure;
         if (f.connectionOpen(configuration.c_str(), &hConnection) == KELBO2_STATUS_OK) {
-            measure.peak = StatusKilobytes("VmHWM:") - before;
-            measure.held = HeapBytesInUse() - heapBefore;
+            measure.peak = bench::PeakResident() / 1024 - before;
+            measure.held = bench::HeapInUse() - heapBefore;
             f.connectionClose(hConnection);
         }
         if (write(channel[1], &measure, sizeof measure) != sizeof measure) _exit(1);

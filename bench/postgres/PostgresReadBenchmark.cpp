@@ -23,11 +23,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/Measure.h"
 #include "tools/kelbo2/Api.h"
 #include "tools/kelbo2/PathResolver.h"
 #include "tools/kelbo2/PluginLibrary.h"
@@ -176,28 +176,13 @@ struct Timing {
         times.push_back(std::chrono::duration<double>(Clock::now() - started).count());
     }
     double Best() const { return *std::min_element(times.begin(), times.end()); }
-    double Median() const {
-        std::vector<double> sorted = times;
-        std::sort(sorted.begin(), sorted.end());
-        const std::size_t middle = sorted.size() / 2;
-        return sorted.size() % 2 == 1 ? sorted[middle] : (sorted[middle - 1] + sorted[middle]) / 2;
-    }
+    double Median() const { return bench::Median(times); }
     void Print(const char* what) const {
         if (times.empty()) return;  // not run
         std::printf("  %-30s %9lld rows  best %7.3f s  %10.0f rows/s  median %7.3f s\n", what, rows, Best(),
                     static_cast<double>(rows) / Best(), Median());
     }
 };
-
-// A figure of /proc/self/status in bytes ("VmRSS:", "VmHWM:").
-long long StatusBytes(const char* key) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key, 0) == 0) return std::atoll(line.c_str() + std::strlen(key)) * 1024;
-    }
-    return -1;
-}
 
 // How far the resident set grows above where it was during one read: what
 // the read holds at its peak, its result included.  Freed memory goes back
@@ -206,11 +191,10 @@ long long StatusBytes(const char* key) {
 template <class Read>
 double PeakGrowthMiB(Read&& read) {
     malloc_trim(0);
-    const long long before = StatusBytes("VmRSS:");
-    // Resets the peak (VmHWM) to the resident set as it is now.
-    std::ofstream("/proc/self/clear_refs") << "5";
+    const std::int64_t before = bench::Resident();
+    bench::ResetPeakResident();
     read();
-    const long long peak = StatusBytes("VmHWM:");
+    const std::int64_t peak = bench::PeakResident();
     malloc_trim(0);
     return static_cast<double>(peak - before) / (1024.0 * 1024.0);
 }
