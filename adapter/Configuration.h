@@ -20,10 +20,6 @@
 //                     or with the suffix K, M or G (binary multiples).  A read
 //                     that would need more fails at once and says so in the
 //                     log.  Default: no limit beyond what the process can get.
-//   MemoryLimit=SIZE  optional; the most memory one read may need, in bytes
-//                     or with the suffix K, M or G (binary multiples).  A read
-//                     that would need more fails at once and says so in the
-//                     log.  Default: no limit beyond what the process can get.
 //
 // Keys are case-insensitive; blanks around keys and values are dropped and
 // empty entries are ignored.  A value that holds ";" is put in braces, as in
