@@ -18,10 +18,24 @@ T& Required(const runtime::Ref<T>& hArgument, const char16_t* name) {
     return *hArgument;
 }
 
+// Item `index` of a node's children or tags; ArgumentOutOfRangeException,
+// naming `what` and the count, for an index outside them.
+template <class Items>
+const typename Items::value_type& At(const Items& items, std::int32_t index, const char* what) {
+    if (index < 0 || static_cast<std::size_t>(index) >= items.size()) {
+        throw runtime::ArgumentOutOfRangeException(runtime::String::FromUtf8(
+            std::string(what) + " index " + std::to_string(index) + " is out of range; there are " +
+            std::to_string(items.size()) + "."));
+    }
+    return items[static_cast<std::size_t>(index)];
+}
+
 // The tags as the backend's own class; ArgumentException for one that a
-// connection with another `pOwner` (or another backend) handed out.
+// connection with another `pOwner` (or another backend) handed out, which
+// names the kind of `connection`.
 template <class TagClass, class Owner>
-std::vector<const TagClass*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags, const Owner* pOwner) {
+std::vector<const TagClass*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags, const Owner* pOwner,
+                                         const char* connection = "historian") {
     const orvid::ITagArray& rTags = Required(tags, u"The tag array");
     std::vector<const TagClass*> resolved;
     resolved.reserve(static_cast<std::size_t>(rTags.Length()));
@@ -29,7 +43,7 @@ std::vector<const TagClass*> ResolveTags(const runtime::Ref<orvid::ITagArray>& t
         const auto* pTag = dynamic_cast<const TagClass*>(rTags[i].get());
         if (pTag == nullptr || !pTag->BelongsTo(pOwner)) {
             throw runtime::ArgumentException(runtime::String::FromUtf8(
-                "The tag at index " + std::to_string(i) + " is not a tag of this historian connection."));
+                "The tag at index " + std::to_string(i) + " is not a tag of this " + connection + " connection."));
         }
         resolved.push_back(pTag);
     }

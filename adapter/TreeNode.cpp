@@ -2,22 +2,9 @@
 
 #include "runtime/Exception.h"
 #include "adapter/FailureLog.h"
+#include "adapter/ReadArguments.h"
 
 namespace historian {
-
-namespace {
-
-template <class T>
-const runtime::Ref<T>& At(const std::vector<runtime::Ref<T>>& items, std::int32_t index, const char* what) {
-    if (index < 0 || static_cast<std::size_t>(index) >= items.size()) {
-        throw runtime::ArgumentOutOfRangeException(runtime::String::FromUtf8(
-            std::string(what) + " index " + std::to_string(index) + " is out of range; there are " +
-            std::to_string(items.size()) + "."));
-    }
-    return items[static_cast<std::size_t>(index)];
-}
-
-}  // namespace
 
 TreeNode::TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, CallNames names) noexcept
     : m_hGuard(std::move(hGuard)), m_names(names), m_strName(std::move(name)) {}

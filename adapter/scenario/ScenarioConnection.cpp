@@ -37,15 +37,6 @@ void LogOpenFailure(const runtime::String& configuration, const char* reason) no
     }
 }
 
-const TagModel* TagAt(const orvid::ITagArray& tags, std::int32_t i, const ScenarioState* pState) {
-    const auto* pTag = dynamic_cast<const ScenarioTag*>(tags[i].get());
-    if (pTag == nullptr || !pTag->BelongsTo(pState)) {
-        throw runtime::ArgumentException(runtime::String::FromUtf8(
-            "The tag at index " + std::to_string(i) + " is not a tag of this scenario connection."));
-    }
-    return &pTag->Model();
-}
-
 // The Unix millisecond of observation r, held within the range of times.
 std::int64_t ObservationTime(std::int64_t startTicks, std::int64_t intervalTicks, std::int64_t r) {
     std::int64_t offset = 0;
@@ -77,10 +68,10 @@ ScenarioConnection::ScenarioConnection(std::shared_ptr<ScenarioState> hState,
 ScenarioConnection::ReadStart ScenarioConnection::StartRead(Operation operation,
                                                             const runtime::Ref<orvid::ITagArray>& tags) const {
     m_hState->ThrowIfDisposed();
-    const orvid::ITagArray& rTags = Required(tags, u"The tag array");
+    const auto resolved = historian::ResolveTags<ScenarioTag>(tags, m_hState.get(), "scenario");
     ReadStart start;
-    start.tags.reserve(static_cast<std::size_t>(rTags.Length()));
-    for (std::int32_t i = 0; i < rTags.Length(); ++i) start.tags.push_back(TagAt(rTags, i, m_hState.get()));
+    start.tags.reserve(resolved.size());
+    for (const ScenarioTag* pTag : resolved) start.tags.push_back(&pTag->Model());
     start.fired = m_hState->faults.CallRead(operation, start.tags);
     return start;
 }

@@ -3,21 +3,12 @@
 #include <string>
 
 #include "adapter/HistorianTime.h"
+#include "adapter/ReadArguments.h"
 #include "adapter/scenario/BatchChoice.h"
 
 namespace scenario {
 
 namespace {
-
-template <class T>
-const T& At(const std::vector<std::unique_ptr<T>>& items, std::int32_t index, const char* what) {
-    if (index < 0 || static_cast<std::size_t>(index) >= items.size()) {
-        throw runtime::ArgumentOutOfRangeException(runtime::String::FromUtf8(
-            std::string(what) + " index " + std::to_string(index) + " is out of range; there are " +
-            std::to_string(items.size()) + "."));
-    }
-    return *items[static_cast<std::size_t>(index)];
-}
 
 runtime::String ReturnedName(const FaultModel& fault) {
     return fault.returns.IsNull() ? runtime::String() : fault.returns.UnboxString();
@@ -49,14 +40,14 @@ std::int32_t ScenarioNode::GetNumTags() {
 runtime::Ref<orvid::INode> ScenarioNode::GetNode(std::int32_t index) {
     return m_hState->Logged(u"ScenarioNode::GetNode", [&]() -> runtime::Ref<orvid::INode> {
         m_hState->Enter(Operation::GetNode, &m_rNode);
-        return runtime::New<ScenarioNode>(m_hState, At(m_rNode.nodes, index, "Node"));
+        return runtime::New<ScenarioNode>(m_hState, *historian::At(m_rNode.nodes, index, "Node"));
     });
 }
 
 runtime::Ref<orvid::ITag> ScenarioNode::GetTag(std::int32_t index) {
     return m_hState->Logged(u"ScenarioNode::GetTag", [&]() -> runtime::Ref<orvid::ITag> {
         m_hState->Enter(Operation::GetTag, &m_rNode);
-        return runtime::New<ScenarioTag>(m_hState, At(m_rNode.tags, index, "Tag"));
+        return runtime::New<ScenarioTag>(m_hState, *historian::At(m_rNode.tags, index, "Tag"));
     });
 }
 
