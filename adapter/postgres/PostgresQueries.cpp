@@ -60,20 +60,17 @@ const StatementText kHistoryBounds{
 // One COPY per value column: the tags of a read whose values it holds, and
 // that column only, since every further column of a row costs the server
 // about a tenth more, even when NULL.
-#define KELBO_HISTORY_COPY(name, column)                                                                     \
-    StatementText {                                                                                          \
-        name, KELBO_COPY_PARAMETERS, 3, {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},                    \
-            KELBO_COPY("SELECT t.ord, s.time, s." column " FROM " KELBO_COPIED_TAG_LIST                       \
-                       " CROSS JOIN LATERAL (SELECT time, " column " FROM samples WHERE tag = t.id AND time > " \
-                       KELBO_P2 " AND time <= " KELBO_P3 " ORDER BY time) s")                                \
+// A history read takes the samples after its start (the one at or before it
+// comes with the bounds), discrete data those from its start on.
+#define KELBO_SAMPLES_COPY(name, column, after)                                                                \
+    StatementText {                                                                                            \
+        name, KELBO_COPY_PARAMETERS, 3, {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},                      \
+            KELBO_COPY("SELECT t.ord, s.time, s." column " FROM " KELBO_COPIED_TAG_LIST                         \
+                       " CROSS JOIN LATERAL (SELECT time, " column " FROM samples WHERE tag = t.id AND time " after \
+                       " " KELBO_P2 " AND time <= " KELBO_P3 " ORDER BY time) s")                              \
     }
-#define KELBO_DISCRETE_COPY(name, column)                                                                     \
-    StatementText {                                                                                           \
-        name, KELBO_COPY_PARAMETERS, 3, {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid},                     \
-            KELBO_COPY("SELECT t.ord, s.time, s." column " FROM " KELBO_COPIED_TAG_LIST                        \
-                       " CROSS JOIN LATERAL (SELECT time, " column " FROM samples WHERE tag = t.id AND time >= " \
-                       KELBO_P2 " AND time <= " KELBO_P3 " ORDER BY time) s")                                 \
-    }
+#define KELBO_HISTORY_COPY(name, column) KELBO_SAMPLES_COPY(name, column, ">")
+#define KELBO_DISCRETE_COPY(name, column) KELBO_SAMPLES_COPY(name, column, ">=")
 
 const StatementText kHistory[3] = {KELBO_HISTORY_COPY("history_numbers", "number"),
                                    KELBO_HISTORY_COPY("history_integers", "integer"),

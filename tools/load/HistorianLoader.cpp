@@ -2,12 +2,14 @@
 
 #include <libpq-fe.h>
 
+#include <string>
 #include <unordered_map>
 
 #include "runtime/Exception.h"
 #include "adapter/Configuration.h"
 #include "adapter/HistorianStore.h"
 #include "adapter/HistorianTime.h"
+#include "adapter/Queries.h"
 #include "adapter/TagValue.h"
 #include "adapter/postgres/PostgresSchema.h"
 #include "tools/load/CopyStream.h"
@@ -27,9 +29,8 @@ using TagTypes = std::unordered_map<std::int64_t, TagValueType>;
 // Rows that the file backend leaves out of its reads (a damaged file of an
 // older schema version: a time that is not an integer, a batch that ends
 // before it begins) are left out of the copy too.
+// The batches are those the file backend's own condition keeps.
 #define KELBO_READABLE_SAMPLE "typeof(time) = 'integer'"
-#define KELBO_READABLE_BATCH                                                                        \
-    "typeof(begin_time) = 'integer' AND (end_time IS NULL OR (typeof(end_time) = 'integer' AND end_time >= begin_time))"
 
 // One value into the columns number, integer, text: the one of the tag's
 // type gets the value when the file holds it in that type's storage class
@@ -124,8 +125,10 @@ std::int64_t CopySamples(PostgresSession& rSession, const historian::Database& f
 
 std::int64_t CopyBatches(PostgresSession& rSession, const historian::Database& file) {
     CopyStream copy(rSession, "batches", "id, node, name, begin_time, end_time");
-    Statement rows =
-        file.Prepare("SELECT id, node, name, begin_time, end_time FROM batches WHERE " KELBO_READABLE_BATCH " ORDER BY id");
+    Statement rows = file.Prepare(
+        (std::string("SELECT id, node, name, begin_time, end_time FROM batches WHERE ") + historian::kSoundBatch +
+         " ORDER BY id")
+            .c_str());
     StatementUse use(rows);
     while (use->Step()) {
         copy.BeginRow(5);
@@ -140,8 +143,10 @@ std::int64_t CopyBatches(PostgresSession& rSession, const historian::Database& f
 
 std::int64_t CopyBatchValues(PostgresSession& rSession, const historian::Database& file, const TagTypes& types) {
     CopyStream copy(rSession, "batch_values", "batch, tag, number, integer, text");
-    Statement rows = file.Prepare("SELECT batch, tag, value FROM batch_values WHERE batch IN"
-                                  " (SELECT id FROM batches WHERE " KELBO_READABLE_BATCH ") ORDER BY batch, tag");
+    Statement rows = file.Prepare((std::string("SELECT batch, tag, value FROM batch_values WHERE batch IN"
+                                               " (SELECT id FROM batches WHERE ") +
+                                   historian::kSoundBatch + ") ORDER BY batch, tag")
+                                      .c_str());
     StatementUse use(rows);
     while (use->Step()) {
         const std::int64_t tag = use->ColumnInt64(1);
