@@ -97,6 +97,8 @@ public:
         }
     }
     PostgresRow Row() const noexcept { return m_rows.Row(); }
+    // The time of that row (column 1), decoded once as the row was read.
+    std::int64_t Time() const noexcept { return m_time; }
 
 private:
     void Advance() {
@@ -117,10 +119,11 @@ private:
     std::int64_t m_lastTime = 0;
 };
 
-// The sample whose time is in column `time` and its value in `value`.
-WalkSample ReadWalkSample(const PostgresRow& row, int time, int value, const TagInfo& tag, bool interpolated) {
+// The sample at `time` (Unix milliseconds) whose value is in column `value`.
+WalkSample ReadWalkSample(const PostgresRow& row, std::int64_t time, int value, const TagInfo& tag,
+                          bool interpolated) {
     WalkSample sample;
-    sample.time = ClampUnixMilliseconds(row.Time(time));
+    sample.time = ClampUnixMilliseconds(time);
     if (interpolated) {
         sample.hasValue = !row.IsNull(value);
         if (sample.hasValue) sample.number = row.Double(value);
@@ -147,23 +150,31 @@ std::vector<Bounds> ReadBounds(PostgresSession& rSession, const TagList& tags, c
         const bool interpolated = IsInterpolated(tag.type, tag.step);
         Bounds tagBounds;
         const int kind = ValueKind(tag.type);
-        if (!rows.Row().IsNull(0)) tagBounds.before = ReadWalkSample(rows.Row(), 0, 1 + kind, tag, interpolated);
-        if (!rows.Row().IsNull(4)) tagBounds.after = ReadWalkSample(rows.Row(), 4, 5 + kind, tag, interpolated);
+        const PostgresRow row = rows.Row();
+        if (!row.IsNull(0)) tagBounds.before = ReadWalkSample(row, row.Time(0), 1 + kind, tag, interpolated);
+        if (!row.IsNull(4)) tagBounds.after = ReadWalkSample(row, row.Time(4), 5 + kind, tag, interpolated);
         bounds.push_back(std::move(tagBounds));
     }
     if (bounds.size() != tags.size()) ThrowOutOfOrder();
     return bounds;
 }
 
+// Slot i of `values` from row i, one row per tag in the tags' order, its
+// value columns starting at `first`; slots without a value are left as they
+// are.
+void FillValues(PostgresRows& rRows, const TagList& tags, int first, runtime::ObjectArray& rValues) {
+    for (std::size_t i = 0; rRows.Next(); ++i) {
+        if (i >= tags.size()) ThrowOutOfOrder();
+        runtime::Object value = BoxValue(rRows.Row(), first, tags[i]->type);
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
+    }
+}
+
 }  // namespace
 
 void ReadCurrentValues(PostgresSession& rSession, const TagList& tags, runtime::ObjectArray& rValues) {
     PostgresRows rows(rSession, kCurrent, TagIds(tags));
-    for (std::size_t i = 0; rows.Next(); ++i) {
-        if (i >= tags.size()) ThrowOutOfOrder();
-        runtime::Object value = BoxValue(rows.Row(), 1, tags[i]->type);
-        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
-    }
+    FillValues(rows, tags, 1, rValues);
 }
 
 bool ReadLatestTime(PostgresSession& rSession, std::int64_t tagId, std::int64_t& rTime) {
@@ -194,7 +205,7 @@ void ReadSeries(PostgresSession& rSession, const TagList& tags, const Observatio
             std::optional<WalkSample>& rAfter = bounds[t].after;
             WalkSeries(observations, t, interpolated, tag.type, std::move(bounds[t].before), [&](WalkSample& rSample) {
                 if (tagRows.NextOf(ord)) {
-                    rSample = ReadWalkSample(tagRows.Row(), 1, 2, tag, interpolated);
+                    rSample = ReadWalkSample(tagRows.Row(), tagRows.Time(), 2, tag, interpolated);
                     return true;
                 }
                 if (!rAfter) return false;
@@ -250,11 +261,7 @@ void ReadBatchValues(PostgresSession& rSession, const TagList& tags, std::int64_
     PostgresParameters parameters = TagIds(tags);
     parameters.AddInt64(batchId);
     PostgresRows rows(rSession, kBatchValues, parameters);
-    for (std::size_t i = 0; rows.Next(); ++i) {
-        if (i >= tags.size()) ThrowOutOfOrder();
-        runtime::Object value = BoxValue(rows.Row(), 0, tags[i]->type);
-        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
-    }
+    FillValues(rows, tags, 0, rValues);
 }
 
 std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(PostgresSession& rSession, const TagList& tags,

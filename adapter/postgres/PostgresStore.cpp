@@ -84,17 +84,18 @@ void PostgresStore::GiveBack(std::unique_ptr<PostgresSession> hSession) noexcept
 }
 
 void PostgresStore::Read(const char16_t* source, const std::function<void(PostgresSession&)>& read) {
+    // The session goes back however the read ends, after its snapshot has
+    // ended (rolled back unless committed).
+    struct Lease {
+        PostgresStore& rStore;
+        std::unique_ptr<PostgresSession> hSession;
+        ~Lease() { rStore.GiveBack(std::move(hSession)); }
+    };
     Logged(*this, source, [&] {
-        std::unique_ptr<PostgresSession> hSession = Lend();
-        try {
-            PostgresSnapshot snapshot(*hSession);
-            read(snapshot.Session());
-            snapshot.Commit();
-        } catch (...) {
-            GiveBack(std::move(hSession));
-            throw;
-        }
-        GiveBack(std::move(hSession));
+        const Lease lease{*this, Lend()};
+        PostgresSnapshot snapshot(*lease.hSession);
+        read(snapshot.Session());
+        snapshot.Commit();
     });
 }
 
