@@ -55,10 +55,10 @@ class RUNTIME_API Object {
 public:
     Object() noexcept = default;
     Object(std::nullptr_t) noexcept {}  // NOLINT(google-explicit-constructor)
-    Object(const Object& other) noexcept : m_type(other.m_type), m_kind(other.m_kind), m_value(other.m_value) {
+    Object(const Object& other) noexcept : m_type(other.m_type), m_value(other.m_value) {
         if (HoldsBox()) AddBoxReference(m_value.box);
     }
-    Object(Object&& other) noexcept : m_type(other.m_type), m_kind(other.m_kind), m_value(other.m_value) {
+    Object(Object&& other) noexcept : m_type(other.m_type), m_value(other.m_value) {
         other.m_type = TypeCode::Null;
     }
     Object& operator=(const Object& other) noexcept {
@@ -80,11 +80,9 @@ public:
     static Object BoxInt32(std::int32_t value) noexcept { return Scalar(TypeCode::Int32, &Value::i, value); }
     static Object BoxInt64(std::int64_t value) noexcept { return Scalar(TypeCode::Int64, &Value::l, value); }
     static Object BoxBoolean(bool value) noexcept { return Scalar(TypeCode::Boolean, &Value::b, value); }
-    static Object BoxDateTime(DateTime value) noexcept {
-        Object o = Scalar(TypeCode::DateTime, &Value::l, value.Ticks());
-        o.m_kind = value.Kind();
-        return o;
-    }
+    // Only the ticks are kept: a date-time has no cell type and nothing
+    // unboxes one, so its kind would never be read.
+    static Object BoxDateTime(DateTime value) noexcept { return Scalar(TypeCode::DateTime, &Value::l, value.Ticks()); }
     static Object BoxDecimal(const Decimal& value);
     // A null string gives a null object, as boxing a null reference does.
     static Object BoxString(const String& value);
@@ -135,7 +133,6 @@ private:
     }
     void Swap(Object& other) noexcept {
         std::swap(m_type, other.m_type);
-        std::swap(m_kind, other.m_kind);
         std::swap(m_value, other.m_value);
     }
     static void AddBoxReference(Box* pBox) noexcept;
@@ -143,7 +140,6 @@ private:
     [[noreturn]] static void ThrowCast();
 
     TypeCode m_type = TypeCode::Null;
-    DateTimeKind m_kind = DateTimeKind::Unspecified;  // of a boxed DateTime
     Value m_value{};
 };
 
