@@ -1,5 +1,7 @@
 #include "adapter/FailureLog.h"
 
+#include "adapter/Configuration.h"
+
 namespace historian {
 
 void LogFailure(LogWriter* pLog, const char16_t* call, const char* reason) noexcept {
@@ -9,6 +11,15 @@ void LogFailure(LogWriter* pLog, const char16_t* call, const char* reason) noexc
                     orvid::LogLevel::Error);
     } catch (...) {
         // The exception being raised is the real report.
+    }
+}
+
+void LogOpenFailure(const runtime::String& configuration, const char16_t* call, const std::string& reason) noexcept {
+    try {
+        const Configuration target = Configuration::ParseLogTarget(configuration);
+        LogWriter::WriteOnce(target.logPath, call,
+                             runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason));
+    } catch (...) {
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "adapter/LogWriter.h"
 #include "adapter/StoreGuard.h"
@@ -16,6 +17,12 @@ namespace historian {
 // Writes "call: The call failed: reason" at the error level; a null log (the
 // connection is disposed) or a log that cannot be written is passed over.
 void LogFailure(LogWriter* pLog, const char16_t* call, const char* reason) noexcept;
+
+// Writes "call: The connection cannot be opened: reason" to the log that the
+// configuration names; when that log cannot be written, to standard error with
+// the reason why (LogWriter::WriteOnce).  Best effort only: the exception that
+// follows is the real report.
+void LogOpenFailure(const runtime::String& configuration, const char16_t* call, const std::string& reason) noexcept;
 
 // Runs `work` and gives back what it returns; an exception it raises is
 // logged to the log that `logOf()` gives then, and raised again.  The log is

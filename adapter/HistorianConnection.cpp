@@ -32,23 +32,13 @@ runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configur
                                              MemoryCap(parsed.memoryLimit));
 }
 
-// Best effort only: the exception that follows is the real report.
-void LogOpenFailure(const runtime::String& configuration, const char* reason) noexcept {
-    try {
-        const Configuration target = Configuration::ParseLogTarget(configuration);
-        LogWriter::WriteOnce(target.logPath, u"HistorianConnection::Open",
-                             runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason));
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 runtime::Ref<HistorianConnection> HistorianConnection::Open(const runtime::String& configuration) {
     try {
         return OpenConfigured(configuration);
     } catch (const std::exception& e) {
-        LogOpenFailure(configuration, e.what());
+        LogOpenFailure(configuration, u"HistorianConnection::Open", e.what());
         throw;
     }
 }

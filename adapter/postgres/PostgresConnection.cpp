@@ -2,6 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "adapter/Configuration.h"
+#include "adapter/FailureLog.h"
 #include "adapter/HistorianTime.h"
 #include "adapter/ReadArguments.h"
 #include "adapter/SecretMask.h"
@@ -27,24 +28,13 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
     return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));
 }
 
-// Best effort only: the exception that follows is the real report.
-void LogOpenFailure(const runtime::String& configuration, const char* reason) noexcept {
-    try {
-        LogWriter log(Configuration::ParseLogTarget(configuration).logPath, orvid::LogLevel::Error);
-        log.Write(u"PostgresConnection::Open",
-                  runtime::String::FromUtf8("The connection cannot be opened: " + MaskSecrets(reason)),
-                  orvid::LogLevel::Error);
-    } catch (...) {
-    }
-}
-
 }  // namespace
 
 runtime::Ref<PostgresConnection> PostgresConnection::Open(const runtime::String& configuration) {
     try {
         return OpenConfigured(configuration);
     } catch (const std::exception& e) {
-        LogOpenFailure(configuration, e.what());
+        LogOpenFailure(configuration, u"PostgresConnection::Open", MaskSecrets(e.what()));
         throw;
     }
 }

@@ -2,6 +2,7 @@
 
 #include "runtime/Exception.h"
 #include "adapter/Configuration.h"
+#include "adapter/FailureLog.h"
 #include "adapter/HistorianTime.h"
 #include "adapter/ReadArguments.h"
 #include "adapter/scenario/BatchChoice.h"
@@ -25,18 +26,6 @@ runtime::Ref<ScenarioConnection> OpenConfigured(const runtime::String& configura
     return runtime::New<ScenarioConnection>(std::move(hState), std::move(hLog));
 }
 
-// Best effort only: the exception that follows is the real report.
-void LogOpenFailure(const runtime::String& configuration, const char* reason) noexcept {
-    try {
-        const historian::Configuration target = historian::Configuration::ParseLogTarget(configuration);
-        historian::LogWriter log(target.logPath, orvid::LogLevel::Error);
-        log.Write(u"ScenarioConnection::Open",
-                  runtime::String(u"The connection cannot be opened: ") + runtime::String::FromUtf8(reason),
-                  orvid::LogLevel::Error);
-    } catch (...) {
-    }
-}
-
 // The Unix millisecond of observation r, held within the range of times.
 std::int64_t ObservationTime(std::int64_t startTicks, std::int64_t intervalTicks, std::int64_t r) {
     std::int64_t offset = 0;
@@ -54,7 +43,7 @@ runtime::Ref<ScenarioConnection> ScenarioConnection::Open(const runtime::String&
     try {
         return OpenConfigured(configuration);
     } catch (const std::exception& e) {
-        LogOpenFailure(configuration, e.what());
+        historian::LogOpenFailure(configuration, u"ScenarioConnection::Open", e.what());
         throw;
     }
 }
