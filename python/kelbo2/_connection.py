@@ -94,14 +94,22 @@ class Connection:
             raise Error(status, "kelbo2_" + name, self._log.reason())
         self._log.relay()
 
+    def _local(self, name, *args):
+        # Counts, children, names and texts are answered from the plug-in's
+        # own copy of the tree, and the module logs nothing for them: the log
+        # need not be looked at around each of the walk's many calls.
+        status = getattr(self._plugin, name)(*args)
+        if status != Status.OK:
+            raise Error(status, "kelbo2_" + name)
+
     def count(self, name, handle):
         value = ctypes.c_uint()
-        self._call(name, handle, ctypes.byref(value))
+        self._local(name, handle, ctypes.byref(value))
         return value.value
 
     def child(self, name, handle, index):
         value = ctypes.c_void_p()
-        self._call(name, handle, index, ctypes.byref(value))
+        self._local(name, handle, index, ctypes.byref(value))
         return value.value
 
     def _text(self, handle):
@@ -111,14 +119,14 @@ class Connection:
             if status not in (Status.OK, Status.BUFFER_TOO_SMALL):
                 raise Error(status, "kelbo2_stringCopy")
             buffer = ctypes.create_string_buffer(max(length.value, 1))
-            self._call("stringCopy", handle, buffer, ctypes.byref(length))
+            self._local("stringCopy", handle, buffer, ctypes.byref(length))
             return buffer.raw[:length.value].decode("utf-8", "replace")
         finally:
             self._plugin.stringFree(handle)
 
     def name(self, name, handle):
         text = ctypes.c_void_p()
-        self._call(name, handle, ctypes.byref(text))
+        self._local(name, handle, ctypes.byref(text))
         return self._text(text)
 
     def _walk(self):
