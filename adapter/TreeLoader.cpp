@@ -23,10 +23,6 @@ struct NodeRow {
     runtime::Ref<HistorianNode> hNode;
 };
 
-[[noreturn]] void ThrowBadTree(const std::string& reason) {
-    throw runtime::FileLoadException(runtime::String::FromUtf8("The historian's node tree is damaged: " + reason));
-}
-
 // A reference to a node must be an integer id; anything else would be read
 // as some other node
 // (NULL: no node, allowed for a parent only).

@@ -6,6 +6,10 @@
 
 namespace historian {
 
+void ThrowBadTree(const std::string& reason) {
+    throw runtime::FileLoadException(runtime::String::FromUtf8("The historian's node tree is damaged: " + reason));
+}
+
 TreeNode::TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, CallNames names) noexcept
     : m_hGuard(std::move(hGuard)), m_names(names), m_strName(std::move(name)) {}
 

@@ -16,6 +16,10 @@
 
 namespace historian {
 
+// FileLoadException "The historian's node tree is damaged: <reason>", for a
+// tree whose nodes or tags refer to what is not there.
+[[noreturn]] void ThrowBadTree(const std::string& reason);
+
 class TreeNode : public orvid::INode {
 public:
     // How a backend's node names its calls in the log when they fail.

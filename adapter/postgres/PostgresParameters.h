@@ -44,6 +44,10 @@ std::int64_t ToPostgresTime(std::int64_t unixMilliseconds) noexcept;
 // Rounded down to the millisecond.
 std::int64_t FromPostgresTime(std::int64_t postgresMicroseconds) noexcept;
 
+// The signature that opens a binary COPY, its terminating zero byte included
+// (11 bytes), before the flags and the length of the header's extension.
+constexpr char kCopySignature[] = "PGCOPY\n\377\r\n";
+
 // Network byte order.
 std::string BigEndian64(std::uint64_t value);
 std::string BigEndian32(std::uint32_t value);

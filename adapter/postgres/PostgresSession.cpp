@@ -218,9 +218,8 @@ bool PostgresRows::ParseCopyRow(int length) {
     if (!m_header) {
         // The signature, flags and the length of an extension area, which
         // this reader skips as the format asks.
-        static const char kSignature[] = "PGCOPY\n\377\r\n";
         need(19);
-        if (std::memcmp(pAt, kSignature, sizeof kSignature) != 0) ThrowIo("The server sent a COPY of an unknown format.");
+        if (std::memcmp(pAt, kCopySignature, sizeof kCopySignature) != 0) ThrowIo("The server sent a COPY of an unknown format.");
         const std::uint64_t extension = ReadBigEndian(pAt + 15, 4);
         pAt += 19;
         need(extension);

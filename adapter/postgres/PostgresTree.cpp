@@ -10,10 +10,6 @@ namespace historian::postgres {
 
 namespace {
 
-[[noreturn]] void ThrowBadTree(const std::string& reason) {
-    throw runtime::FileLoadException(runtime::String::FromUtf8("The historian's node tree is damaged: " + reason));
-}
-
 using NodeMap = std::unordered_map<std::int64_t, runtime::Ref<PostgresNode>>;
 
 // The recursive statement walks down from the top, so a node whose parents

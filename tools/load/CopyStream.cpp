@@ -11,8 +11,6 @@ namespace load {
 namespace {
 
 constexpr std::size_t kFlushBytes = 1 << 20;
-// The binary COPY header: signature, flags, header extension length.
-constexpr char kSignature[] = "PGCOPY\n\377\r\n";
 
 using historian::postgres::BigEndian32;
 using historian::postgres::BigEndian64;
@@ -27,7 +25,8 @@ CopyStream::CopyStream(historian::postgres::PostgresSession& rSession, const cha
     const std::string reason = ok ? "" : PQresultErrorMessage(pResult);
     PQclear(pResult);
     if (!ok) rSession.Fail("COPY into " + m_table + " cannot start", reason.c_str());
-    m_buffer.append(kSignature, sizeof kSignature);  // with its terminating zero byte
+    // The binary COPY header: signature, flags, header extension length.
+    m_buffer.append(historian::postgres::kCopySignature, sizeof historian::postgres::kCopySignature);
     m_buffer += BigEndian32(0) + BigEndian32(0);
 }
 
