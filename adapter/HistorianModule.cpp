@@ -1,6 +1,6 @@
 #include "adapter/HistorianModule.h"
 
-#include "adapter/HistorianConnection.h"
+#include "adapter/sqlite/SqliteConnection.h"
 
 namespace historian {
 

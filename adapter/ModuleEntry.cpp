@@ -4,7 +4,7 @@
 // here, so that the historian's code, which the fuzzers link on its own,
 // knows nothing of them.
 #include "access/ModuleBoundary.h"
-#include "adapter/Configuration.h"
+#include "adapter/core/Configuration.h"
 #include "adapter/HistorianModule.h"
 #include "adapter/scenario/ScenarioConnection.h"
 #ifdef KELBO_HAVE_POSTGRESQL

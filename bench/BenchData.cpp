@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "adapter/SchemaSql.h"
-#include "tools/generate-plant/HistorianWriter.h"
+#include "adapter/sqlite/SchemaSql.h"
+#include "adapter/tools/generate-plant/HistorianWriter.h"
 
 namespace bench {
 

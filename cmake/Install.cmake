@@ -68,7 +68,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 # when it has that backend; everything else is the C and C++ runtime of the
 # compiler that built it.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libsqlite3-0, libstdc++6 (>= 11), libgcc-s1, libc6 (>= 2.34)")
-if(TARGET orvid_historian_postgres)
+if(TARGET historian_postgres)
   string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libpq5")
 endif()
 include(CPack)

@@ -27,6 +27,6 @@ function(kelbo_historian_fixture_library)
   target_link_libraries(kelbo_historian_fixture PUBLIC kelbo2_headers SQLite::SQLite3 kelbo_test_platform
     ${CMAKE_DL_LIBS})
   target_compile_definitions(kelbo_historian_fixture PUBLIC
-    KELBO_SCHEMA_SQL_FILE="${CMAKE_SOURCE_DIR}/adapter/schema.sql"
+    KELBO_SCHEMA_SQL_FILE="${CMAKE_SOURCE_DIR}/adapter/sqlite/schema.sql"
     KELBO_FIXTURE_SQL_FILE="${integration}/historian.sql")
 endfunction()

@@ -1,11 +1,11 @@
 #include "adapter/postgres/PostgresConnection.h"
 
 #include "runtime/Exception.h"
-#include "adapter/Configuration.h"
-#include "adapter/FailureLog.h"
-#include "adapter/HistorianTime.h"
-#include "adapter/ReadArguments.h"
-#include "adapter/SecretMask.h"
+#include "adapter/core/Configuration.h"
+#include "adapter/core/FailureLog.h"
+#include "adapter/core/HistorianTime.h"
+#include "adapter/core/ReadArguments.h"
+#include "adapter/core/SecretMask.h"
 #include "adapter/postgres/PostgresReads.h"
 #include "adapter/postgres/PostgresTree.h"
 

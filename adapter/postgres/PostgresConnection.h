@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "access/IConnection.h"
-#include "adapter/MemoryCap.h"
-#include "adapter/NodeSequence.h"
+#include "adapter/core/MemoryCap.h"
+#include "adapter/core/NodeSequence.h"
 #include "adapter/postgres/PostgresNode.h"
 #include "adapter/postgres/PostgresStore.h"
 

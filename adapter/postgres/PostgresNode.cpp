@@ -1,6 +1,6 @@
 #include "adapter/postgres/PostgresNode.h"
 
-#include "adapter/HistorianTime.h"
+#include "adapter/core/HistorianTime.h"
 #include "adapter/postgres/PostgresReads.h"
 
 namespace historian::postgres {

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "adapter/HistorianTag.h"
-#include "adapter/TreeNode.h"
+#include "adapter/sqlite/SqliteTag.h"
+#include "adapter/core/TreeNode.h"
 #include "adapter/postgres/PostgresStore.h"
 
 namespace historian::postgres {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "adapter/HistorianTime.h"
+#include "adapter/core/HistorianTime.h"
 
 namespace historian::postgres {
 

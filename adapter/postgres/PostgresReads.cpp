@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "runtime/Exception.h"
-#include "adapter/HistorianTime.h"
-#include "adapter/SeriesWalk.h"
+#include "adapter/core/HistorianTime.h"
+#include "adapter/core/SeriesWalk.h"
 #include "adapter/postgres/PostgresQueries.h"
 
 namespace historian::postgres {

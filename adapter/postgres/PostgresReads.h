@@ -10,10 +10,10 @@
 #include "access/BatchInfo.h"
 #include "runtime/Array.h"
 #include "runtime/Object.h"
-#include "adapter/BatchCatalog.h"
-#include "adapter/HistorianTag.h"
-#include "adapter/MemoryCap.h"
-#include "adapter/SampleReader.h"
+#include "adapter/sqlite/BatchCatalog.h"
+#include "adapter/sqlite/SqliteTag.h"
+#include "adapter/core/MemoryCap.h"
+#include "adapter/sqlite/SampleReader.h"
 #include "adapter/postgres/PostgresSession.h"
 
 namespace historian::postgres {

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "runtime/Exception.h"
-#include "adapter/SecretMask.h"
+#include "adapter/core/SecretMask.h"
 
 namespace historian::postgres {
 

@@ -3,8 +3,8 @@
 #include <libpq-fe.h>
 
 #include "runtime/Exception.h"
-#include "adapter/FailureLog.h"
-#include "adapter/SecretMask.h"
+#include "adapter/core/FailureLog.h"
+#include "adapter/core/SecretMask.h"
 #include "adapter/postgres/PostgresQueries.h"
 #include "adapter/postgres/PostgresSchema.h"
 

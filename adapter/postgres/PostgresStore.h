@@ -16,9 +16,9 @@
 #include <memory>
 #include <string>
 
-#include "adapter/LogWriter.h"
-#include "adapter/SessionPool.h"
-#include "adapter/StoreGuard.h"
+#include "adapter/core/LogWriter.h"
+#include "adapter/core/SessionPool.h"
+#include "adapter/core/StoreGuard.h"
 #include "adapter/postgres/PostgresSession.h"
 
 namespace historian::postgres {

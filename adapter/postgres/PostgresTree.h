@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "adapter/NodeSequence.h"
+#include "adapter/core/NodeSequence.h"
 #include "adapter/postgres/PostgresStore.h"
 
 namespace historian::postgres {

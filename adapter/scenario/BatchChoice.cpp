@@ -3,7 +3,7 @@
 #include <limits>
 
 #include "runtime/Exception.h"
-#include "adapter/HistorianTime.h"
+#include "adapter/core/HistorianTime.h"
 
 namespace scenario {
 

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "adapter/HistorianTime.h"
+#include "adapter/core/HistorianTime.h"
 #include "adapter/scenario/ObjectView.h"
 
 namespace scenario {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "access/IConnection.h"
-#include "adapter/LogWriter.h"
+#include "adapter/core/LogWriter.h"
 #include "adapter/scenario/ScenarioState.h"
 
 namespace scenario {

@@ -7,8 +7,8 @@
 #include <memory>
 
 #include "runtime/Exception.h"
-#include "adapter/FailureLog.h"
-#include "adapter/LogWriter.h"
+#include "adapter/core/FailureLog.h"
+#include "adapter/core/LogWriter.h"
 #include "adapter/scenario/FaultBook.h"
 #include "adapter/scenario/ScenarioModel.h"
 

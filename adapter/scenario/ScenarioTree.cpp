@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "adapter/HistorianTime.h"
-#include "adapter/ReadArguments.h"
+#include "adapter/core/HistorianTime.h"
+#include "adapter/core/ReadArguments.h"
 #include "adapter/scenario/BatchChoice.h"
 
 namespace scenario {

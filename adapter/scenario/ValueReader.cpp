@@ -4,7 +4,7 @@
 #include <limits>
 
 #include "runtime/Array.h"
-#include "adapter/HistorianTime.h"
+#include "adapter/core/HistorianTime.h"
 
 namespace scenario {
 

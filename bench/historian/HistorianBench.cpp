@@ -19,9 +19,9 @@
 #include <unordered_map>
 #include <vector>
 
-#include "adapter/HistorianConnection.h"
+#include "adapter/sqlite/SqliteConnection.h"
 #include "runtime/Array.h"
-#include "tools/generate-plant/HistorianWriter.h"
+#include "adapter/tools/generate-plant/HistorianWriter.h"
 
 namespace {
 

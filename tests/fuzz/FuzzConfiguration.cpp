@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "adapter/Configuration.h"
+#include "adapter/core/Configuration.h"
 #include "runtime/Exception.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t size) {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "adapter/SchemaSql.h"
+#include "adapter/sqlite/SchemaSql.h"
 #include "kelbo2.h"
 #include "tests/fuzz/FuzzInput.h"
 #include "tests/fuzz/FuzzModule.h"

@@ -14,8 +14,8 @@
 #include <sstream>
 #include <thread>
 
-#include "adapter/HistorianTime.h"
-#include "adapter/MemoryCap.h"
+#include "adapter/core/HistorianTime.h"
+#include "adapter/core/MemoryCap.h"
 #include "adapter/postgres/PostgresConnection.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"

@@ -7,8 +7,8 @@
 
 #include <sqlite3.h>
 
-#include "adapter/Database.h"
-#include "adapter/Statement.h"
+#include "adapter/sqlite/Database.h"
+#include "adapter/sqlite/Statement.h"
 #include "runtime/Exception.h"
 
 namespace historian_test {

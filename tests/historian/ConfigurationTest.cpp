@@ -2,8 +2,8 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/historian/HistorianTestSupport.h"
 
-#include "adapter/Configuration.h"
-#include "adapter/SecretMask.h"
+#include "adapter/core/Configuration.h"
+#include "adapter/core/SecretMask.h"
 #include "runtime/Exception.h"
 
 namespace historian_test {

@@ -11,8 +11,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "adapter/Database.h"
-#include "adapter/SchemaSql.h"
+#include "adapter/sqlite/Database.h"
+#include "adapter/sqlite/SchemaSql.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 

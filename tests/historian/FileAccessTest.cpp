@@ -11,7 +11,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "adapter/Database.h"
+#include "adapter/sqlite/Database.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 

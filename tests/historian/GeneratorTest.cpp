@@ -6,12 +6,12 @@
 #include <iterator>
 #include <set>
 
-#include "tools/generate-plant/PlantGenerator.h"
-#include "adapter/Database.h"
-#include "adapter/HistorianSummary.h"
-#include "adapter/HistorianTag.h"
-#include "adapter/HistorianTime.h"
-#include "adapter/SchemaSql.h"
+#include "adapter/tools/generate-plant/PlantGenerator.h"
+#include "adapter/sqlite/Database.h"
+#include "adapter/sqlite/FileSummary.h"
+#include "adapter/sqlite/SqliteTag.h"
+#include "adapter/core/HistorianTime.h"
+#include "adapter/sqlite/SchemaSql.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <sstream>
 
-#include "tools/generate-plant/HistorianWriter.h"
+#include "adapter/tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 #include "tests/support/TestPlatform.h"

@@ -14,7 +14,7 @@
 #include <cstdint>
 #include <string>
 
-#include "adapter/HistorianConnection.h"
+#include "adapter/sqlite/SqliteConnection.h"
 #include "runtime/DateTime.h"
 #include "runtime/Object.h"
 #include "tests/support/TestPlatform.h"

@@ -10,9 +10,9 @@
 #include <fstream>
 #include <set>
 
-#include "adapter/Database.h"
+#include "adapter/sqlite/Database.h"
 #include "runtime/Array.h"
-#include "tools/generate-plant/HistorianWriter.h"
+#include "adapter/tools/generate-plant/HistorianWriter.h"
 
 extern char** environ;
 

@@ -9,8 +9,8 @@
 #include <functional>
 #include <regex>
 
-#include "adapter/LogWriter.h"
-#include "adapter/MemoryCap.h"
+#include "adapter/core/LogWriter.h"
+#include "adapter/core/MemoryCap.h"
 #include "runtime/Exception.h"
 
 namespace historian_test {

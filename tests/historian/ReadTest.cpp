@@ -7,9 +7,9 @@
 #include <limits>
 #include <map>
 
-#include "adapter/Database.h"
-#include "adapter/SampleReader.h"
-#include "tools/generate-plant/HistorianWriter.h"
+#include "adapter/sqlite/Database.h"
+#include "adapter/sqlite/SampleReader.h"
+#include "adapter/tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 

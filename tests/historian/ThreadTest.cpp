@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "tests/integration/PluginFunctions.h"
-#include "tools/generate-plant/PlantGenerator.h"
+#include "adapter/tools/generate-plant/PlantGenerator.h"
 
 namespace historian_test {
 namespace {

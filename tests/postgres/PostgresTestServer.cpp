@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "tools/load/HistorianLoader.h"
+#include "adapter/tools/load/HistorianLoader.h"
 
 namespace pgtest {
 

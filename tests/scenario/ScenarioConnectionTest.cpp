@@ -14,7 +14,7 @@
 
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
-#include "adapter/HistorianTime.h"
+#include "adapter/core/HistorianTime.h"
 #include "adapter/scenario/ScenarioConnection.h"
 
 namespace {

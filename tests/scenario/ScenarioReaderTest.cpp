@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "runtime/Exception.h"
-#include "adapter/Configuration.h"
-#include "adapter/HistorianTime.h"
+#include "adapter/core/Configuration.h"
+#include "adapter/core/HistorianTime.h"
 #include "adapter/scenario/ScenarioReader.h"
 
 namespace {

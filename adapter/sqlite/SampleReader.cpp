@@ -1,0 +1,150 @@
+#include "adapter/sqlite/SampleReader.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "runtime/Exception.h"
+#include "adapter/core/HistorianTime.h"
+#include "adapter/core/SeriesWalk.h"
+
+namespace historian {
+
+namespace {
+
+constexpr std::int64_t kMinUnixTicks = runtime::DateTime::MinTicks - runtime::DateTime::UnixEpochTicks;
+constexpr std::int64_t kMaxUnixTicks = runtime::DateTime::MaxTicks - runtime::DateTime::UnixEpochTicks;
+
+WalkSample ReadSample(const Statement& statement, const TagInfo& tag, bool interpolated) {
+    WalkSample sample;
+    sample.time = ClampUnixMilliseconds(statement.ColumnInt64(0));
+    if (interpolated) {
+        sample.hasValue = ReadNumber(statement, 1, sample.number);
+    } else {
+        sample.box = BoxColumn(statement, 1, tag.type);
+        sample.hasValue = !sample.box.IsNull();
+    }
+    return sample;
+}
+
+}  // namespace
+
+bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime) {
+    StatementUse use(rQueries.latestSample);
+    use->BindInt64(1, tagId);
+    if (!use->Step()) return false;
+    rTime = use->ColumnInt64(0);
+    return true;
+}
+
+namespace {
+
+// The positions of the tags in the order of their ids.  Samples are kept by
+// tag id, so reading in that order walks the file forward.
+std::vector<std::size_t> InIdOrder(const std::vector<TagInfo>& tags) {
+    std::vector<std::size_t> order(tags.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tags[a].id < tags[b].id; });
+    return order;
+}
+
+// Whether the tags fill most of the range of ids between the first and the
+// last, so that one statement over the range costs less than one per tag.
+// A tag of the range that the read does not ask for costs as much as one it
+// asks for; a statement of its own costs about half as much again.
+bool FillsItsRange(const std::vector<TagInfo>& tags, const std::vector<std::size_t>& order) {
+    const auto span =
+        static_cast<std::uint64_t>(tags[order.back()].id) - static_cast<std::uint64_t>(tags[order.front()].id);
+    return span / 3 * 2 < tags.size();
+}
+
+}  // namespace
+
+void ReadCurrentValues(Queries& rQueries, const std::vector<TagInfo>& tags, runtime::ObjectArray& rValues) {
+    if (tags.empty()) return;
+    const std::vector<std::size_t> order = InIdOrder(tags);
+    auto store = [&](std::size_t position, const Statement& statement, int column) {
+        runtime::Object value = BoxColumn(statement, column, tags[position].type);
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(position)] = std::move(value);
+    };
+    if (!FillsItsRange(tags, order)) {
+        for (const std::size_t position : order) {
+            StatementUse use(rQueries.latestSample);
+            use->BindInt64(1, tags[position].id);
+            if (use->Step()) store(position, *use, 1);
+        }
+        return;
+    }
+    StatementUse use(rQueries.latestSamplesOfRange);
+    use->BindInt64(1, tags[order.front()].id);
+    use->BindInt64(2, tags[order.back()].id);
+    // Both come in id order: each row serves every position of its id (a tag
+    // may be asked for more than once); rows of tags not asked for are passed.
+    std::size_t next = 0;
+    while (next < order.size() && use->Step()) {
+        const std::int64_t id = use->ColumnInt64(0);
+        while (next < order.size() && tags[order[next]].id < id) ++next;
+        for (; next < order.size() && tags[order[next]].id == id; ++next) store(order[next], *use, 1);
+    }
+}
+
+std::int64_t ObservationSeries::UnixTicksAt(std::int64_t index) const noexcept {
+    std::int64_t offset = 0;
+    std::int64_t ticks = 0;
+    if (__builtin_mul_overflow(index, m_interval, &offset) || __builtin_add_overflow(m_start, offset, &ticks)) {
+        return m_interval < 0 ? kMinUnixTicks : kMaxUnixTicks;
+    }
+    if (ticks < kMinUnixTicks) return kMinUnixTicks;
+    if (ticks > kMaxUnixTicks) return kMaxUnixTicks;
+    return ticks;
+}
+
+Observations::Observations(const ObservationSeries& series, const std::vector<runtime::ObjectArray*>& rows,
+                           std::size_t width) {
+    const auto count = static_cast<std::size_t>(std::max<std::int64_t>(series.Count(), 0));
+    ticks.reserve(count);
+    slots.reserve(count);
+    for (std::int64_t k = 0; k < series.Count(); ++k) {
+        const std::int64_t index = series.IndexInTimeOrder(k);
+        runtime::ObjectArray& row = *rows[static_cast<std::size_t>(index)];
+        if (static_cast<std::size_t>(row.Length()) < width) runtime::ThrowIndexOutOfRange();
+        ticks.push_back(series.UnixTicksAt(index));
+        slots.push_back(row.begin());
+    }
+}
+
+void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& observations, std::size_t column) {
+    if (observations.ticks.empty()) return;
+    const bool interpolated = IsInterpolated(tag.type, tag.step);
+    const std::int64_t first = FloorDivide(observations.ticks.front(), kTicksPerMillisecond);
+
+    std::optional<WalkSample> before;
+    {
+        StatementUse use(rQueries.sampleAtOrBefore);
+        use->BindInt64(1, tag.id);
+        use->BindInt64(2, first);
+        if (use->Step()) before = ReadSample(*use, tag, interpolated);
+    }
+    StatementUse after(rQueries.samplesAfter);
+    after->BindInt64(1, tag.id);
+    after->BindInt64(2, first);
+    WalkSeries(observations, column, interpolated, tag.type, std::move(before), [&](WalkSample& rSample) {
+        if (!after->Step()) return false;
+        rSample = ReadSample(*after, tag, interpolated);
+        return true;
+    });
+}
+
+runtime::Ref<runtime::ObjectArray> SamplesBetween(Queries& rQueries, const TagInfo& tag, std::int64_t from,
+                                                  std::int64_t to) {
+    std::vector<runtime::Object> values;
+    StatementUse use(rQueries.samplesBetween);
+    use->BindInt64(1, tag.id);
+    use->BindInt64(2, from);
+    use->BindInt64(3, to);
+    while (use->Step()) values.push_back(BoxColumn(*use, 1, tag.type));
+    auto hArray = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(values.size()));
+    for (std::size_t i = 0; i < values.size(); ++i) (*hArray)[static_cast<std::int64_t>(i)] = std::move(values[i]);
+    return hArray;
+}
+
+}  // namespace historian

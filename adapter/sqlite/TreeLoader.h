@@ -1,0 +1,16 @@
+// Reads the node and tag tree from the file, once, when a connection opens.
+#pragma once
+
+#include <memory>
+
+#include "adapter/sqlite/SqliteStore.h"
+#include "adapter/core/NodeSequence.h"
+
+namespace historian {
+
+// The top-level nodes, each with its children and tags in position order.
+// Throws FileLoadException when a tag or node refers to a node that does not
+// exist or the parent links form a cycle.
+NodeList LoadTree(const std::shared_ptr<HistorianStore>& hStore);
+
+}  // namespace historian

@@ -1,0 +1,113 @@
+// OrvidAccess.Config.exe CONFIGURATION
+//
+// Opens the configuration as the access library does and prints what the
+// historian holds, or what is wrong with the configuration (exit code 1).
+// The plug-in starts the tool with the configuration text as its one argument,
+// exactly as the host passed it.  --help, -h and /? show the usage instead:
+// none of them can be a configuration, which needs a key=value entry.
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <string>
+#include <vector>
+
+#include "platform/ProgramArguments.h"
+#include "adapter/tools/config/ConfigReport.h"
+#include "adapter/core/Configuration.h"
+#include "adapter/scenario/ScenarioConnection.h"
+#include "runtime/Exception.h"
+#ifdef KELBO_HAVE_POSTGRESQL
+#include "adapter/postgres/PostgresConnection.h"
+#endif
+
+namespace {
+
+// A server: where the connection went and its tree, which the report walks
+// through the access interface.
+int ReportServer(const std::string& configuration) {
+#ifdef KELBO_HAVE_POSTGRESQL
+    const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration));
+    std::printf("PostgreSQL %s\n", hConnection->Describe().c_str());
+    config::PrintTree(*hConnection, stdout);
+    hConnection->Dispose();
+    std::printf("configuration is valid\n");
+    return 0;
+#else
+    (void)configuration;
+    throw runtime::NotSupportedException(runtime::String(u"This build has no PostgreSQL backend."));
+#endif
+}
+
+// A scenario: its scripted tree, which the report walks through the access
+// interface as it does a server's.
+int ReportScenario(const std::string& configuration) {
+    const auto hConnection = scenario::ScenarioConnection::Open(runtime::String::FromUtf8(configuration));
+    std::printf("scenario\n");
+    config::PrintTree(*hConnection, stdout);
+    hConnection->Dispose();
+    std::printf("configuration is valid\n");
+    return 0;
+}
+
+}  // namespace
+
+namespace {
+
+constexpr const char kUsage[] =
+    "usage: OrvidAccess.Config.exe \"Database=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n"
+    "       OrvidAccess.Config.exe \"Backend=PostgreSQL;Connection={CONNINFO}[;Log=FILE][;LogLevel=LEVEL]\"\n"
+    "       OrvidAccess.Config.exe \"Backend=Scenario;File=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n";
+
+constexpr const char kHelp[] =
+    "\n"
+    "Opens the configuration as the access library module OrvidAccess.Adapter.dll\n"
+    "does and prints what the historian holds: its nodes, tags, samples and\n"
+    "batches.  Exit code 0 when the configuration is valid, 1 when it is not (the\n"
+    "reason is printed), 2 for bad usage.\n"
+    "\n"
+    "  Backend=NAME     Historian (the default), PostgreSQL or Scenario\n"
+    "  Database=FILE    the historian file, opened read-only (required for Historian)\n"
+    "  Connection=TEXT  a libpq connection string or URI (required for PostgreSQL);\n"
+    "                   put it in braces when it holds ';', with '}' as '}}'\n"
+    "  File=FILE        the scenario file (required for Scenario)\n"
+    "  Log=FILE         the file log lines are appended to (else standard error)\n"
+    "  LogLevel=LEVEL   Error, Warning, Information or Verbose (the default)\n"
+    "\n"
+    "Entries are separated by ';', keys are case-insensitive, and a relative path\n"
+    "is taken relative to the working directory.\n";
+
+bool IsHelp(const char* argument) {
+    return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
+           std::strcmp(argument, "/?") == 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // In UTF-8 on every platform: the text may name any file.
+    const std::vector<std::string> arguments = platform::ProgramArguments(argc, argv);
+    if (arguments.size() == 1 && IsHelp(arguments[0].c_str())) {
+        std::fputs(kUsage, stdout);
+        std::fputs(kHelp, stdout);
+        return 0;
+    }
+    if (arguments.size() != 1) {
+        std::fputs(kUsage, stderr);
+        return 2;
+    }
+    const std::string& configuration = arguments[0];
+    try {
+        using Backend = historian::Configuration::Backend;
+        const Backend backend = historian::Configuration::ParseBackend(runtime::String::FromUtf8(configuration));
+        if (backend == Backend::PostgreSQL) return ReportServer(configuration);
+        if (backend == Backend::Scenario) return ReportScenario(configuration);
+        const auto hConnection = historian::HistorianConnection::Open(runtime::String::FromUtf8(configuration));
+        config::PrintReport(*hConnection, stdout);
+        hConnection->Dispose();
+        std::printf("configuration is valid\n");
+        return 0;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "configuration is not valid: %s\n", e.what());
+        return 1;
+    }
+}
