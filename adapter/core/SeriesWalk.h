@@ -11,8 +11,8 @@
 #include "runtime/Array.h"
 #include "runtime/Object.h"
 #include "adapter/core/HistorianTime.h"
-#include "adapter/sqlite/SampleReader.h"
-#include "adapter/sqlite/TagValue.h"
+#include "adapter/core/Observations.h"
+#include "adapter/core/TagInfo.h"
 
 namespace historian {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "adapter/sqlite/SqliteTag.h"
+#include "adapter/core/TagInfo.h"
 #include "adapter/core/TreeNode.h"
 #include "adapter/postgres/PostgresStore.h"
 

@@ -1,6 +1,6 @@
 // The reads of the server backend, each one statement for all its tags, run
-// inside the caller's snapshot.  Their answers are those of the file
-// backend's readers (SampleReader.h, BatchCatalog.h) for the same data.
+// inside the caller's snapshot.  Their answers are those of the SQLite
+// backend's readers for the same data.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,10 @@
 #include "access/BatchInfo.h"
 #include "runtime/Array.h"
 #include "runtime/Object.h"
-#include "adapter/sqlite/BatchCatalog.h"
-#include "adapter/sqlite/SqliteTag.h"
 #include "adapter/core/MemoryCap.h"
-#include "adapter/sqlite/SampleReader.h"
+#include "adapter/core/Observations.h"
+#include "adapter/core/SelectedBatch.h"
+#include "adapter/core/TagInfo.h"
 #include "adapter/postgres/PostgresSession.h"
 
 namespace historian::postgres {

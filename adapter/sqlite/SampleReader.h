@@ -14,7 +14,8 @@
 
 #include "runtime/Array.h"
 #include "runtime/Object.h"
-#include "adapter/sqlite/SqliteTag.h"
+#include "adapter/core/Observations.h"
+#include "adapter/core/TagInfo.h"
 #include "adapter/sqlite/Queries.h"
 
 namespace historian {
@@ -25,36 +26,6 @@ bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime
 // Slot i of `values`: the value of the newest sample of tags[i]; slots
 // without one are left as they are.  One statement reads every tag.
 void ReadCurrentValues(Queries& rQueries, const std::vector<TagInfo>& tags, runtime::ObjectArray& rValues);
-
-// Observation r of a series lies at start + r * interval; times that leave the
-// range of date-times are held at its ends, where no sample can lie.
-class ObservationSeries {
-public:
-    ObservationSeries(std::int64_t startUnixTicks, std::int64_t intervalTicks, std::int64_t count) noexcept
-        : m_start(startUnixTicks), m_interval(intervalTicks), m_count(count) {}
-
-    std::int64_t Count() const noexcept { return m_count; }
-    // The k-th observation in time order, and its time in ticks since the epoch.
-    std::int64_t IndexInTimeOrder(std::int64_t k) const noexcept { return m_interval < 0 ? m_count - 1 - k : k; }
-    std::int64_t UnixTicksAt(std::int64_t index) const noexcept;
-
-private:
-    std::int64_t m_start;
-    std::int64_t m_interval;
-    std::int64_t m_count;
-};
-
-// The observations of a read in time order: each one's time in ticks since
-// the epoch and the first slot of its row.  Made once for all the tags of a
-// read, so that the walk of each tag finds both without reckoning.  Throws
-// IndexOutOfRangeException, before any slot is written, when a row is
-// shorter than `width`.
-struct Observations {
-    Observations(const ObservationSeries& series, const std::vector<runtime::ObjectArray*>& rows, std::size_t width);
-
-    std::vector<std::int64_t> ticks;
-    std::vector<runtime::Object*> slots;
-};
 
 // Writes the tag's value at every observation into slot `column` of the
 // observation's row, walking the tag's samples once in time order: one query

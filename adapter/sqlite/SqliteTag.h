@@ -8,16 +8,9 @@
 
 #include "access/ITag.h"
 #include "adapter/sqlite/SqliteStore.h"
-#include "adapter/sqlite/TagValue.h"
+#include "adapter/core/TagInfo.h"
 
 namespace historian {
-
-// What the reads need to know of a tag, fixed when the connection opens.
-struct TagInfo {
-    std::int64_t id = 0;
-    TagValueType type = TagValueType::Double;
-    bool step = false;
-};
 
 class HistorianTag final : public orvid::ITag {
 public:
