@@ -7,7 +7,7 @@ namespace historian {
 namespace {
 
 runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
-    return HistorianConnection::Open(configuration);
+    return sqlite::SqliteConnection::Open(configuration);
 }
 
 const orvid::ModuleDescriptor kModule{orvid::kModuleInterfaceVersion,

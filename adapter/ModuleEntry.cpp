@@ -23,7 +23,7 @@ static_assert(SameText(ORVID_ACCESS_MODULE_ENTRY, "OrvidAccessModule"),
 runtime::Ref<orvid::IConnection> CreateConnection(const runtime::String& configuration) {
     using Backend = historian::Configuration::Backend;
     const Backend backend = historian::Configuration::ParseBackend(configuration);
-    if (backend == Backend::Scenario) return scenario::ScenarioConnection::Open(configuration);
+    if (backend == Backend::Scenario) return historian::scenario::ScenarioConnection::Open(configuration);
 #ifdef KELBO_HAVE_POSTGRESQL
     if (backend == Backend::PostgreSQL) return historian::postgres::PostgresConnection::Open(configuration);
 #endif

@@ -74,12 +74,12 @@ DataShapes FullShapes() { return {{1000, 100, 10000}, {100, 99, 100, 100000}}; }
 DataShapes SmallShapes() { return {{100, 10, 1000}, {10, 99, 10, 10000}}; }
 
 std::string SamplesFile(const std::string& folder, const SamplesShape& shape) {
-    return folder + "/samples-v" + std::to_string(historian::kSchemaVersion) + "-" + std::to_string(shape.denseTags) +
+    return folder + "/samples-v" + std::to_string(historian::sqlite::kSchemaVersion) + "-" + std::to_string(shape.denseTags) +
            "-" + std::to_string(shape.sparseTags) + "-" + std::to_string(shape.points) + ".db";
 }
 
 std::string TreeFile(const std::string& folder, const TreeShape& shape) {
-    return folder + "/tree-v" + std::to_string(historian::kSchemaVersion) + "-" + std::to_string(shape.Nodes()) + "-" +
+    return folder + "/tree-v" + std::to_string(historian::sqlite::kSchemaVersion) + "-" + std::to_string(shape.Nodes()) + "-" +
            std::to_string(shape.Tags()) + "-" + std::to_string(shape.sampledTags) + ".db";
 }
 

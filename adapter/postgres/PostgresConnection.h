@@ -1,6 +1,6 @@
 // The access library's connection over a historian in a PostgreSQL server:
 // the tree, the four reads, the clock and the log, with the semantics of the
-// file backend (HistorianConnection.h).
+// file backend (SqliteConnection.h).
 //
 // Each read is one read-only REPEATABLE READ transaction on the one session
 // of the connection, so reads from several threads take turns.  When the

@@ -5,7 +5,7 @@
 #include "runtime/Exception.h"
 #include "adapter/core/HistorianTime.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -63,4 +63,4 @@ std::vector<const BatchModel*> AllBatches(const ScenarioModel& model) {
     return batches;
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -14,7 +14,7 @@
 #include "access/BatchInfo.h"
 #include "adapter/scenario/ScenarioModel.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 // Throws ArgumentException naming the batch (and the node, if given) when
 // none of the batches has the name.
@@ -30,4 +30,4 @@ orvid::BatchInfo DescribeBatch(const BatchModel& batch);
 // Every batch of the scenario, for the reads that name no node.
 std::vector<const BatchModel*> AllBatches(const ScenarioModel& model);
 
-}  // namespace scenario
+}  // namespace historian::scenario

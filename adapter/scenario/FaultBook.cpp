@@ -6,7 +6,7 @@
 
 #include "runtime/Exception.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 FaultBook::FaultBook(const ScenarioModel& model) : m_rModel(model), m_calls(model.faults.size(), 0) {}
 
@@ -47,4 +47,4 @@ std::vector<const FaultModel*> FaultBook::CallRead(Operation operation, const st
     });
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

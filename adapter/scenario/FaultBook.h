@@ -12,7 +12,7 @@
 
 #include "adapter/scenario/ScenarioModel.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 class FaultBook {
 public:
@@ -36,4 +36,4 @@ private:
     std::vector<std::int64_t> m_calls;  // per fault
 };
 
-}  // namespace scenario
+}  // namespace historian::scenario

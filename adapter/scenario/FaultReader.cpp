@@ -5,7 +5,7 @@
 #include "adapter/core/HistorianTime.h"
 #include "adapter/scenario/ObjectView.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -210,4 +210,4 @@ void FaultReader::Returns(const JsonCursor& cursor, FaultModel& rFault) const {
     }
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

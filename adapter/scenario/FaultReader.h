@@ -6,7 +6,7 @@
 #include "adapter/scenario/ScenarioModel.h"
 #include "adapter/scenario/ValueReader.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 class FaultReader {
 public:
@@ -25,4 +25,4 @@ private:
     const ScenarioModel& m_rModel;
 };
 
-}  // namespace scenario
+}  // namespace historian::scenario

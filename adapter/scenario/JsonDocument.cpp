@@ -5,7 +5,7 @@
 
 #include "runtime/Exception.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -265,4 +265,4 @@ void JsonDocument::Fail(const JsonCursor& cursor, const std::string& message) co
     ThrowFormat(Where(cursor) + ": " + message);
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace scenario {
+namespace historian::scenario {
 
 using Json = nlohmann::json;
 
@@ -56,4 +56,4 @@ private:
     Json m_root;
 };
 
-}  // namespace scenario
+}  // namespace historian::scenario

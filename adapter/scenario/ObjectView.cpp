@@ -1,6 +1,6 @@
 #include "adapter/scenario/ObjectView.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -40,4 +40,4 @@ const char* ObjectView::OnlyOne(std::initializer_list<const char*> keys) const {
     return found;
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -12,7 +12,7 @@
 
 #include "adapter/scenario/JsonDocument.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 class ObjectView {
 public:
@@ -60,4 +60,4 @@ private:
     const char* m_what;
 };
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -72,4 +72,4 @@ void ApplyToTagRows(const FiredFaults& fired, const std::vector<const TagModel*>
     }
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -8,7 +8,7 @@
 #include "access/IConnection.h"
 #include "adapter/scenario/ScenarioModel.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 using FiredFaults = std::vector<const FaultModel*>;
 
@@ -23,4 +23,4 @@ void ApplyToTagRows(const FiredFaults& fired, const std::vector<const TagModel*>
 // A new runtime array of the values.
 runtime::Ref<runtime::ObjectArray> ToArray(const std::vector<runtime::Object>& values);
 
-}  // namespace scenario
+}  // namespace historian::scenario

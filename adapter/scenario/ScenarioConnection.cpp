@@ -10,7 +10,7 @@
 #include "adapter/scenario/ScenarioReader.h"
 #include "adapter/scenario/ScenarioTree.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -160,4 +160,4 @@ void ScenarioConnection::Dispose() {
     m_hState->SetLog(nullptr);
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -16,7 +16,7 @@
 #include "adapter/core/LogWriter.h"
 #include "adapter/scenario/ScenarioState.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 class ScenarioConnection final : public orvid::IConnection {
 public:
@@ -61,4 +61,4 @@ private:
     std::shared_ptr<ScenarioState> m_hState;
 };
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -1,6 +1,6 @@
 #include "adapter/scenario/ScenarioModel.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 const char* OperationName(Operation operation) noexcept {
     switch (operation) {
@@ -25,4 +25,4 @@ const char* OperationName(Operation operation) noexcept {
     return "?";
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

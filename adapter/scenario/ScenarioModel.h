@@ -13,7 +13,7 @@
 #include "runtime/Object.h"
 #include "adapter/scenario/Series.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 struct TagModel {
     std::string name;
@@ -100,4 +100,4 @@ const TagModel* FindTag(const NodeModel& from, const std::string& relativePath);
 // The longest wait a fault may ask for, so that a test cannot hang on one.
 constexpr std::int64_t kMaxDelayMilliseconds = 10'000;
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -11,7 +11,7 @@
 #include "adapter/scenario/ObjectView.h"
 #include "adapter/scenario/ValueReader.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -235,4 +235,4 @@ std::unique_ptr<const ScenarioModel> LoadScenario(const std::string& path) {
     return ReadScenario(std::move(text), path);
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -9,7 +9,7 @@
 
 #include "adapter/scenario/ScenarioModel.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 // `name` is how messages call the text (the file's path).  Throws
 // FormatException for a text that is not a valid scenario.
@@ -19,4 +19,4 @@ std::unique_ptr<const ScenarioModel> ReadScenario(std::string text, const std::s
 // ReadScenario throws.
 std::unique_ptr<const ScenarioModel> LoadScenario(const std::string& path);
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -12,7 +12,7 @@
 #include "adapter/scenario/FaultBook.h"
 #include "adapter/scenario/ScenarioModel.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 struct ScenarioState {
     explicit ScenarioState(std::unique_ptr<const ScenarioModel> hScenario)
@@ -48,4 +48,4 @@ struct ScenarioState {
     std::atomic<bool> disposed{false};
 };
 
-}  // namespace scenario
+}  // namespace historian::scenario

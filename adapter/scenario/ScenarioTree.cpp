@@ -6,7 +6,7 @@
 #include "adapter/core/ReadArguments.h"
 #include "adapter/scenario/BatchChoice.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -106,4 +106,4 @@ runtime::Ref<orvid::INode> ScenarioNodeEnumerator::Current() {
     });
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

@@ -9,7 +9,7 @@
 #include "access/IConnection.h"
 #include "adapter/scenario/ScenarioState.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 class ScenarioNode final : public orvid::INode {
 public:
@@ -71,4 +71,4 @@ private:
     std::size_t m_position = 0;  // one past the current node; 0 before the first
 };
 
-}  // namespace scenario
+}  // namespace historian::scenario

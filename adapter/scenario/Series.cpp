@@ -7,7 +7,7 @@
 
 #include "runtime/Exception.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -133,4 +133,4 @@ std::vector<runtime::Object> Series::Between(std::int64_t from, std::int64_t to)
     return values;
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

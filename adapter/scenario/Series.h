@@ -20,7 +20,7 @@
 
 #include "runtime/Object.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 enum class ValueType { Float, Double, String, Integer };
 
@@ -68,4 +68,4 @@ private:
 // tag's whole number as Double).
 runtime::Object BoxNumber(double number, ValueType type) noexcept;
 
-}  // namespace scenario
+}  // namespace historian::scenario

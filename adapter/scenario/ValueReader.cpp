@@ -6,7 +6,7 @@
 #include "runtime/Array.h"
 #include "adapter/core/HistorianTime.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 namespace {
 
@@ -155,4 +155,4 @@ runtime::Object ValueReader::TypedRuntimeValue(const JsonCursor& cursor, const s
                                  "Decimal and Array");
 }
 
-}  // namespace scenario
+}  // namespace historian::scenario

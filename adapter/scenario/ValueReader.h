@@ -9,7 +9,7 @@
 #include "adapter/scenario/JsonDocument.h"
 #include "adapter/scenario/Series.h"
 
-namespace scenario {
+namespace historian::scenario {
 
 class ValueReader {
 public:
@@ -42,4 +42,4 @@ private:
     const JsonDocument& m_rDocument;
 };
 
-}  // namespace scenario
+}  // namespace historian::scenario

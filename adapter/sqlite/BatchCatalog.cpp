@@ -6,7 +6,7 @@
 #include "adapter/core/HistorianTime.h"
 #include "adapter/sqlite/TagValue.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 namespace {
 
@@ -73,4 +73,4 @@ runtime::Object BatchValue(Queries& rQueries, std::int64_t batchId, const TagInf
     return BoxColumn(*use, 0, tag.type);
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

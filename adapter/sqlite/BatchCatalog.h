@@ -13,7 +13,7 @@
 #include "adapter/core/TagInfo.h"
 #include "adapter/sqlite/Queries.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 // The batch of that name anywhere in the tree; the reads of the connection,
 // which name tags but no node, use this.  Throws ArgumentException naming the
@@ -30,4 +30,4 @@ runtime::Ref<orvid::BatchInfoList> ActiveBatches(Queries& rQueries, std::int64_t
 // The recorded value of the tag for the batch, or an empty slot.
 runtime::Object BatchValue(Queries& rQueries, std::int64_t batchId, const TagInfo& tag);
 
-}  // namespace historian
+}  // namespace historian::sqlite

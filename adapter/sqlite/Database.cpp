@@ -6,7 +6,7 @@
 
 #include "runtime/Exception.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 namespace {
 
@@ -105,7 +105,7 @@ Database Database::OpenReadOnly(const std::string& path, ReadMode mode, int busy
     CheckIsFile(path);
     // No mutex of SQLite's own around every call on the connection: a read
     // connection belongs to one session, which the store lends to one read
-    // at a time, so no two threads ever use it at once (HistorianStore).
+    // at a time, so no two threads ever use it at once (SqliteStore).
     Database database = Open(path, FileUri(path, mode == ReadMode::Immutable ? "immutable=1" : "mode=ro"),
                              SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
     database.SetBusyTimeout(busyTimeoutMilliseconds);
@@ -152,4 +152,4 @@ std::int64_t Database::QueryInteger(const char* sql) const {
     return statement.ColumnInt64(0);
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -9,7 +9,7 @@
 
 struct sqlite3;
 
-namespace historian {
+namespace historian::sqlite {
 
 // How a historian file is opened for reading.  Immutable is for a file that
 // nothing can change while it is read (a read-only folder without a
@@ -64,4 +64,4 @@ private:
 // Whether an extended result code says that another program holds a lock.
 bool IsLockError(int extendedCode) noexcept;
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -1,9 +1,9 @@
 #include "adapter/sqlite/FileSummary.h"
 
-namespace historian {
+namespace historian::sqlite {
 
-HistorianSummary HistorianSummary::Read(const Database& database) {
-    HistorianSummary summary;
+FileSummary FileSummary::Read(const Database& database) {
+    FileSummary summary;
     summary.nodes = database.QueryInteger("SELECT count(*) FROM nodes");
     summary.tags = database.QueryInteger("SELECT count(*) FROM tags");
     summary.samples = database.QueryInteger("SELECT count(*) FROM samples");
@@ -19,4 +19,4 @@ HistorianSummary HistorianSummary::Read(const Database& database) {
     return summary;
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -5,9 +5,9 @@
 
 #include "adapter/sqlite/Database.h"
 
-namespace historian {
+namespace historian::sqlite {
 
-struct HistorianSummary {
+struct FileSummary {
     std::int64_t nodes = 0;
     std::int64_t tags = 0;
     std::int64_t samples = 0;
@@ -18,7 +18,7 @@ struct HistorianSummary {
     std::int64_t firstSample = 0;  // milliseconds since the epoch
     std::int64_t lastSample = 0;
 
-    static HistorianSummary Read(const Database& database);
+    static FileSummary Read(const Database& database);
 };
 
-}  // namespace historian
+}  // namespace historian::sqlite

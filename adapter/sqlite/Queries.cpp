@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace historian {
+namespace historian::sqlite {
 
 const char* const kSoundBatch =
     "typeof(begin_time) = 'integer' AND (end_time IS NULL OR (typeof(end_time) = 'integer' AND end_time >= begin_time))";
@@ -71,4 +71,4 @@ Queries::Queries(const Database& database, int schemaVersion, const SampleFilter
               .c_str())),
       batchValue(database.Prepare("SELECT value FROM batch_values WHERE batch = ?1 AND tag = ?2")) {}
 
-}  // namespace historian
+}  // namespace historian::sqlite

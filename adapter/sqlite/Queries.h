@@ -11,7 +11,7 @@
 #include "adapter/sqlite/Database.h"
 #include "adapter/sqlite/Statement.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 struct SampleFilter;
 
@@ -59,4 +59,4 @@ private:
 // The condition that a batch row is sound, for queries of the batches table.
 extern const char* const kSoundBatch;
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -1,6 +1,6 @@
 #include "adapter/sqlite/ReadSession.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 ReadSession::ReadSession(const std::string& path, ReadMode mode, int busyTimeoutMilliseconds)
     : m_hDatabase(std::make_unique<Database>(Database::OpenReadOnly(path, mode, busyTimeoutMilliseconds))) {}
@@ -24,4 +24,4 @@ bool ReadSession::End() noexcept {
     return !m_hDatabase->InTransaction();
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -10,7 +10,7 @@
 #include "adapter/sqlite/Database.h"
 #include "adapter/sqlite/Queries.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 class ReadSession {
 public:
@@ -37,4 +37,4 @@ private:
     std::unique_ptr<Queries> m_hQueries;
 };
 
-}  // namespace historian
+}  // namespace historian::sqlite

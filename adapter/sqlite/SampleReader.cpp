@@ -8,7 +8,7 @@
 #include "adapter/core/SeriesWalk.h"
 #include "adapter/sqlite/TagValue.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 namespace {
 
@@ -120,4 +120,4 @@ runtime::Ref<runtime::ObjectArray> SamplesBetween(Queries& rQueries, const TagIn
     return hArray;
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -18,7 +18,7 @@
 #include "adapter/core/TagInfo.h"
 #include "adapter/sqlite/Queries.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 // The time of the tag's newest sample, in milliseconds; false for none.
 bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime);
@@ -39,4 +39,4 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& obser
 runtime::Ref<runtime::ObjectArray> SamplesBetween(Queries& rQueries, const TagInfo& tag, std::int64_t from,
                                                   std::int64_t to);
 
-}  // namespace historian
+}  // namespace historian::sqlite

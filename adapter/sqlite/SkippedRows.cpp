@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace historian {
+namespace historian::sqlite {
 
 namespace {
 
@@ -25,7 +25,7 @@ public:
 
 private:
     void Write(const std::string& text) {
-        m_rLog.Write(u"HistorianConnection::Open",
+        m_rLog.Write(u"SqliteConnection::Open",
                      runtime::String::FromUtf8("The historian file '" + m_path + "' is damaged: " + text),
                      orvid::LogLevel::Warning);
     }
@@ -72,10 +72,10 @@ void ReportSamples(const Database& file, LogWriter& rLog, const std::string& pat
 
 }  // namespace
 
-void ReportSkippedRows(HistorianStore& rStore, LogWriter& rLog) {
-    HistorianStore::Snapshot snapshot = rStore.Read();
+void ReportSkippedRows(SqliteStore& rStore, LogWriter& rLog) {
+    SqliteStore::Snapshot snapshot = rStore.Read();
     ReportBatches(snapshot.File(), rLog, rStore.Path());
     if (rStore.SchemaVersion() < 2) ReportSamples(snapshot.File(), rLog, rStore.Path());
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -11,8 +11,8 @@
 #include "adapter/sqlite/SqliteStore.h"
 #include "adapter/core/LogWriter.h"
 
-namespace historian {
+namespace historian::sqlite {
 
-void ReportSkippedRows(HistorianStore& rStore, LogWriter& rLog);
+void ReportSkippedRows(SqliteStore& rStore, LogWriter& rLog);
 
-}  // namespace historian
+}  // namespace historian::sqlite

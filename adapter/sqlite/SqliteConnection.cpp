@@ -11,16 +11,16 @@
 #include "adapter/sqlite/SampleReader.h"
 #include "adapter/sqlite/TreeLoader.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 namespace {
 
-runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configuration) {
+runtime::Ref<SqliteConnection> OpenConfigured(const runtime::String& configuration) {
     const Configuration parsed = Configuration::Parse(configuration);
-    std::shared_ptr<HistorianStore> hStore = HistorianStore::Open(parsed.databasePath, parsed.busyTimeoutMilliseconds);
+    std::shared_ptr<SqliteStore> hStore = SqliteStore::Open(parsed.databasePath, parsed.busyTimeoutMilliseconds);
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
     if (hStore->IsImmutable()) {
-        hLog->Write(u"HistorianConnection::Open",
+        hLog->Write(u"SqliteConnection::Open",
                     runtime::String::FromUtf8("The historian file '" + parsed.databasePath +
                                               "' lies in a folder that cannot be written and has no write-ahead "
                                               "log: it is read as a file that does not change."),
@@ -28,63 +28,63 @@ runtime::Ref<HistorianConnection> OpenConfigured(const runtime::String& configur
     }
     ReportSkippedRows(*hStore, *hLog);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
-    return runtime::New<HistorianConnection>(std::move(hStore), std::move(hLog), std::move(hNodes),
+    return runtime::New<SqliteConnection>(std::move(hStore), std::move(hLog), std::move(hNodes),
                                              MemoryCap(parsed.memoryLimit));
 }
 
 }  // namespace
 
-runtime::Ref<HistorianConnection> HistorianConnection::Open(const runtime::String& configuration) {
+runtime::Ref<SqliteConnection> SqliteConnection::Open(const runtime::String& configuration) {
     try {
         return OpenConfigured(configuration);
     } catch (const std::exception& e) {
-        LogOpenFailure(configuration, u"HistorianConnection::Open", e.what());
+        LogOpenFailure(configuration, u"SqliteConnection::Open", e.what());
         throw;
     }
 }
 
-HistorianConnection::HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
+SqliteConnection::SqliteConnection(std::shared_ptr<SqliteStore> hStore, std::unique_ptr<LogWriter> hLog,
                                          std::shared_ptr<const NodeList> hNodes, MemoryCap cap)
     : m_hStore(std::move(hStore)), m_hLog(std::move(hLog)), m_hNodes(std::move(hNodes)), m_cap(cap) {
     m_hStore->AttachLog(m_hLog);
 }
 
-HistorianConnection::~HistorianConnection() = default;
+SqliteConnection::~SqliteConnection() = default;
 
-std::vector<const HistorianTag*> HistorianConnection::ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
-    return historian::ResolveTags<HistorianTag>(tags, m_hStore.get());
+std::vector<const SqliteTag*> SqliteConnection::ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
+    return historian::ResolveTags<SqliteTag>(tags, m_hStore.get());
 }
 
-runtime::Ref<orvid::NodeEnumerable> HistorianConnection::Nodes() {
+runtime::Ref<orvid::NodeEnumerable> SqliteConnection::Nodes() {
     m_hStore->ThrowIfClosed();
     return runtime::New<NodeSequence>(m_hStore, m_hNodes);
 }
 
-runtime::DateTime HistorianConnection::CurrentTime() {
+runtime::DateTime SqliteConnection::CurrentTime() {
     m_hStore->ThrowIfClosed();
     return runtime::DateTime::UtcNow();
 }
 
-void HistorianConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
+void SqliteConnection::ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                                           const runtime::Ref<runtime::ObjectArray>& values) {
-    Logged(*m_hStore, u"HistorianConnection::ReadCurrentData", [&] {
-        HistorianStore::Snapshot snapshot = m_hStore->Read();
+    Logged(*m_hStore, u"SqliteConnection::ReadCurrentData", [&] {
+        SqliteStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
         m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
         std::vector<TagInfo> infos;
         infos.reserve(resolved.size());
-        for (const HistorianTag* pTag : resolved) infos.push_back(pTag->Info());
+        for (const SqliteTag* pTag : resolved) infos.push_back(pTag->Info());
         ReadCurrentValues(rQueries, infos, rValues);
     });
 }
 
-void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
+void SqliteConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
                                              const runtime::Ref<orvid::ObjectArrayArray>& rows,
                                              runtime::DateTime start, runtime::TimeSpan interval) {
-    Logged(*m_hStore, u"HistorianConnection::ReadHistoricalData", [&] {
-        HistorianStore::Snapshot snapshot = m_hStore->Read();
+    Logged(*m_hStore, u"SqliteConnection::ReadHistoricalData", [&] {
+        SqliteStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         const auto numRows = static_cast<std::uint64_t>(Required(rows, u"The row array").Length());
@@ -96,11 +96,11 @@ void HistorianConnection::ReadHistoricalData(const runtime::Ref<orvid::ITagArray
     });
 }
 
-void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,
+void SqliteConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags,
                                         const runtime::Ref<runtime::ObjectArray>& values,
                                         const runtime::String& batch, runtime::DateTime hint) {
-    Logged(*m_hStore, u"HistorianConnection::ReadBatchData", [&] {
-        HistorianStore::Snapshot snapshot = m_hStore->Read();
+    Logged(*m_hStore, u"SqliteConnection::ReadBatchData", [&] {
+        SqliteStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         runtime::ObjectArray& rValues = Required(values, u"The value array");
@@ -113,11 +113,11 @@ void HistorianConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& ta
     });
 }
 
-void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
+void SqliteConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags,
                                            const runtime::Ref<orvid::ObjectArrayArray>& data,
                                            const runtime::String& batch, runtime::DateTime hint) {
-    Logged(*m_hStore, u"HistorianConnection::ReadDiscreteData", [&] {
-        HistorianStore::Snapshot snapshot = m_hStore->Read();
+    Logged(*m_hStore, u"SqliteConnection::ReadDiscreteData", [&] {
+        SqliteStore::Snapshot snapshot = m_hStore->Read();
         Queries& rQueries = snapshot.Statements();
         const auto resolved = ResolveTags(tags);
         orvid::ObjectArrayArray& rData = Required(data, u"The data array");
@@ -129,7 +129,7 @@ void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>&
         series.reserve(resolved.size());
         // The arrays are made here, so the cap is checked as each one comes.
         std::uint64_t numValues = 0;
-        for (const HistorianTag* pTag : resolved) {
+        for (const SqliteTag* pTag : resolved) {
             series.push_back(SamplesBetween(rQueries, pTag->Info(), selected.begin, last));
             numValues += static_cast<std::uint64_t>(series.back()->Length());
             m_cap.Require(MemoryCap::ValueBytes(numValues, series.size()));
@@ -138,15 +138,15 @@ void HistorianConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>&
     });
 }
 
-void HistorianConnection::LogMessage(const runtime::String& source, const runtime::String& message,
+void SqliteConnection::LogMessage(const runtime::String& source, const runtime::String& message,
                                      orvid::LogLevel level) {
     m_hStore->ThrowIfClosed();
     m_hLog->Write(source, message, level);
 }
 
-void HistorianConnection::Dispose() {
+void SqliteConnection::Dispose() {
     m_hStore->Close();
     m_hLog.reset();
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -21,22 +21,22 @@
 #include "adapter/core/MemoryCap.h"
 #include "adapter/core/NodeSequence.h"
 
-namespace historian {
+namespace historian::sqlite {
 
-class HistorianTag;
+class SqliteTag;
 
-class HistorianConnection final : public orvid::IConnection {
+class SqliteConnection final : public orvid::IConnection {
 public:
     // Parses the configuration, opens the file, checks its schema, opens the
     // log and reads the tree.  Whatever fails raises a runtime exception that
     // says what is wrong, and nothing stays open; the reason is also written
     // to the log that the configuration names, when it names one that opens,
     // since the caller may have no other place to show it.
-    static runtime::Ref<HistorianConnection> Open(const runtime::String& configuration);
+    static runtime::Ref<SqliteConnection> Open(const runtime::String& configuration);
 
-    HistorianConnection(std::shared_ptr<HistorianStore> hStore, std::unique_ptr<LogWriter> hLog,
+    SqliteConnection(std::shared_ptr<SqliteStore> hStore, std::unique_ptr<LogWriter> hLog,
                         std::shared_ptr<const NodeList> hNodes, MemoryCap cap = MemoryCap());
-    ~HistorianConnection() override;
+    ~SqliteConnection() override;
 
     runtime::Ref<orvid::NodeEnumerable> Nodes() override;
     runtime::DateTime CurrentTime() override;
@@ -57,12 +57,12 @@ public:
 
     // The open file in one read transaction, for tools that describe it;
     // raises once disposed.
-    HistorianStore::Snapshot ReadSnapshot() { return m_hStore->Read(); }
+    SqliteStore::Snapshot ReadSnapshot() { return m_hStore->Read(); }
 
 private:
-    std::vector<const HistorianTag*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
+    std::vector<const SqliteTag*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const;
 
-    std::shared_ptr<HistorianStore> m_hStore;
+    std::shared_ptr<SqliteStore> m_hStore;
     // Shared with the store, through which the nodes and tags log the
     // failures they raise.
     std::shared_ptr<LogWriter> m_hLog;
@@ -70,4 +70,4 @@ private:
     MemoryCap m_cap;
 };
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -10,11 +10,11 @@
 #include "adapter/sqlite/SqliteStore.h"
 #include "adapter/core/TreeNode.h"
 
-namespace historian {
+namespace historian::sqlite {
 
-class HistorianNode final : public TreeNode {
+class SqliteNode final : public TreeNode {
 public:
-    HistorianNode(std::shared_ptr<HistorianStore> hStore, std::int64_t id, runtime::String name) noexcept;
+    SqliteNode(std::shared_ptr<SqliteStore> hStore, std::int64_t id, runtime::String name) noexcept;
 
     // Batches of this node that overlap [start, end] (both included), by begin;
     // null when there is none.
@@ -24,8 +24,8 @@ public:
     orvid::BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) override;
 
 private:
-    std::shared_ptr<HistorianStore> m_hStore;
+    std::shared_ptr<SqliteStore> m_hStore;
     std::int64_t m_id;
 };
 
-}  // namespace historian
+}  // namespace historian::sqlite

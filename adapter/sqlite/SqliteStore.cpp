@@ -7,7 +7,7 @@
 #include "runtime/Exception.h"
 #include "adapter/sqlite/SchemaSql.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 namespace {
 
@@ -71,10 +71,10 @@ void CheckIdentity(const std::string& path, const Identity& identity) {
         throw runtime::FileLoadException(
             Text("The file '" + path + "' is not a historian database: it has no historian schema."));
     }
-    if (identity.version < HistorianStore::kOldestSchemaVersion || identity.version > kSchemaVersion) {
+    if (identity.version < SqliteStore::kOldestSchemaVersion || identity.version > kSchemaVersion) {
         throw runtime::FileLoadException(Text("The historian file '" + path + "' has schema version " +
                                               std::to_string(identity.version) + ", but this module reads versions " +
-                                              std::to_string(HistorianStore::kOldestSchemaVersion) + " to " +
+                                              std::to_string(SqliteStore::kOldestSchemaVersion) + " to " +
                                               std::to_string(kSchemaVersion) + "."));
     }
 }
@@ -91,7 +91,7 @@ void PrepareChecked(ReadSession& rSession, const std::string& path, int busyTime
 
 }  // namespace
 
-std::shared_ptr<HistorianStore> HistorianStore::Open(const std::string& path, int busyTimeoutMilliseconds) {
+std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busyTimeoutMilliseconds) {
     ReadMode mode = ReadMode::Shared;
     auto hSession = std::make_unique<ReadSession>(path, mode, busyTimeoutMilliseconds);
     Identity identity;
@@ -107,11 +107,11 @@ std::shared_ptr<HistorianStore> HistorianStore::Open(const std::string& path, in
     }
     CheckIdentity(path, identity);
     PrepareChecked(*hSession, path, busyTimeoutMilliseconds, identity.version);
-    return std::make_shared<HistorianStore>(path, mode, busyTimeoutMilliseconds, static_cast<int>(identity.version),
+    return std::make_shared<SqliteStore>(path, mode, busyTimeoutMilliseconds, static_cast<int>(identity.version),
                                             std::move(hSession));
 }
 
-HistorianStore::HistorianStore(std::string path, ReadMode mode, int busyTimeoutMilliseconds, int schemaVersion,
+SqliteStore::SqliteStore(std::string path, ReadMode mode, int busyTimeoutMilliseconds, int schemaVersion,
                                std::unique_ptr<ReadSession> hFirst)
     : m_path(std::move(path)),
       m_mode(mode),
@@ -119,7 +119,7 @@ HistorianStore::HistorianStore(std::string path, ReadMode mode, int busyTimeoutM
       m_schemaVersion(schemaVersion),
       m_pool(kMaxSessions, std::move(hFirst)) {}
 
-std::unique_ptr<ReadSession> HistorianStore::OpenSession() const {
+std::unique_ptr<ReadSession> SqliteStore::OpenSession() const {
     auto hSession = std::make_unique<ReadSession>(m_path, m_mode, m_busyTimeout);
     Identity identity;
     std::string reason;
@@ -135,20 +135,20 @@ std::unique_ptr<ReadSession> HistorianStore::OpenSession() const {
     return hSession;
 }
 
-std::unique_ptr<ReadSession> HistorianStore::Lend() {
+std::unique_ptr<ReadSession> SqliteStore::Lend() {
     Pool::Refusal refusal = Pool::Refusal::None;
     std::unique_ptr<ReadSession> hSession = m_pool.Lend([this] { return OpenSession(); }, refusal);
     if (!hSession) ThrowIfClosed();
     return hSession;
 }
 
-void HistorianStore::GiveBack(std::unique_ptr<ReadSession> hSession) noexcept {
+void SqliteStore::GiveBack(std::unique_ptr<ReadSession> hSession) noexcept {
     // A session whose transaction would not end keeps an old snapshot.
     const bool clean = hSession->End();
     m_pool.GiveBack(std::move(hSession), clean ? Pool::Return::Keep : Pool::Return::Drop);
 }
 
-HistorianStore::Snapshot HistorianStore::Read() {
+SqliteStore::Snapshot SqliteStore::Read() {
     std::unique_ptr<ReadSession> hSession = Lend();
     try {
         hSession->Begin();
@@ -159,20 +159,20 @@ HistorianStore::Snapshot HistorianStore::Read() {
     return Snapshot(*this, std::move(hSession));
 }
 
-HistorianStore::Snapshot::Snapshot(HistorianStore& rStore, std::unique_ptr<ReadSession> hSession) noexcept
+SqliteStore::Snapshot::Snapshot(SqliteStore& rStore, std::unique_ptr<ReadSession> hSession) noexcept
     : m_pStore(&rStore), m_hSession(std::move(hSession)) {}
 
-HistorianStore::Snapshot::~Snapshot() {
+SqliteStore::Snapshot::~Snapshot() {
     if (m_hSession) m_pStore->GiveBack(std::move(m_hSession));
 }
 
-void HistorianStore::ThrowIfClosed() const {
+void SqliteStore::ThrowIfClosed() const {
     if (m_pool.IsClosed()) ThrowDisposed();
 }
 
-void HistorianStore::Close() noexcept {
+void SqliteStore::Close() noexcept {
     m_pool.Close();
     std::atomic_store(&m_hLog, std::shared_ptr<LogWriter>());
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

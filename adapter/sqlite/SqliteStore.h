@@ -19,9 +19,9 @@
 #include "adapter/core/SessionPool.h"
 #include "adapter/core/StoreGuard.h"
 
-namespace historian {
+namespace historian::sqlite {
 
-class HistorianStore final : public StoreGuard {
+class SqliteStore final : public StoreGuard {
 public:
     // At most this many sessions are open; a read that finds all of them lent
     // waits for one.
@@ -34,18 +34,18 @@ public:
     // file, FileLoadException for a path or file that is not such a historian
     // and IOException for a file that another program keeps locked; the file
     // is closed again before the exception leaves.
-    static std::shared_ptr<HistorianStore> Open(const std::string& path, int busyTimeoutMilliseconds);
+    static std::shared_ptr<SqliteStore> Open(const std::string& path, int busyTimeoutMilliseconds);
 
-    HistorianStore(std::string path, ReadMode mode, int busyTimeoutMilliseconds, int schemaVersion,
+    SqliteStore(std::string path, ReadMode mode, int busyTimeoutMilliseconds, int schemaVersion,
                    std::unique_ptr<ReadSession> hFirst);
-    HistorianStore(const HistorianStore&) = delete;
-    HistorianStore& operator=(const HistorianStore&) = delete;
+    SqliteStore(const SqliteStore&) = delete;
+    SqliteStore& operator=(const SqliteStore&) = delete;
 
     // A session lent for one read, inside one read transaction; given back
     // when the object goes.
     class Snapshot {
     public:
-        Snapshot(HistorianStore& rStore, std::unique_ptr<ReadSession> hSession) noexcept;
+        Snapshot(SqliteStore& rStore, std::unique_ptr<ReadSession> hSession) noexcept;
         Snapshot(Snapshot&& other) noexcept = default;
         Snapshot& operator=(Snapshot&&) = delete;
         ~Snapshot();
@@ -54,7 +54,7 @@ public:
         const Database& File() const noexcept { return m_hSession->File(); }
 
     private:
-        HistorianStore* m_pStore;
+        SqliteStore* m_pStore;
         std::unique_ptr<ReadSession> m_hSession;
     };
 
@@ -91,4 +91,4 @@ private:
     std::shared_ptr<LogWriter> m_hLog;  // read and replaced atomically
 };
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -10,12 +10,12 @@
 #include "adapter/sqlite/SqliteStore.h"
 #include "adapter/core/TagInfo.h"
 
-namespace historian {
+namespace historian::sqlite {
 
-class HistorianTag final : public orvid::ITag {
+class SqliteTag final : public orvid::ITag {
 public:
     // The store outlives the tag: the tag's table holds it (TagTable).
-    HistorianTag(HistorianStore* pStore, runtime::String name, TagInfo info) noexcept;
+    SqliteTag(SqliteStore* pStore, runtime::String name, TagInfo info) noexcept;
 
     runtime::String GetName() override;
     // The time of the newest sample, read from the file at every call.
@@ -23,10 +23,10 @@ public:
 
     const TagInfo& Info() const noexcept { return m_info; }
     // Whether the tag was handed out by the connection that owns this store.
-    bool BelongsTo(const HistorianStore* pStore) const noexcept { return m_pStore == pStore; }
+    bool BelongsTo(const SqliteStore* pStore) const noexcept { return m_pStore == pStore; }
 
 private:
-    HistorianStore* m_pStore;
+    SqliteStore* m_pStore;
     runtime::String m_strName;
     TagInfo m_info;
 };
@@ -39,18 +39,18 @@ private:
 // would.
 class TagTable {
 public:
-    TagTable(std::shared_ptr<HistorianStore> hStore, std::size_t capacity);
+    TagTable(std::shared_ptr<SqliteStore> hStore, std::size_t capacity);
 
     // Adds a tag; no more than the capacity, so that none ever moves.
-    HistorianTag& Add(runtime::String name, TagInfo info);
+    SqliteTag& Add(runtime::String name, TagInfo info);
     // A reference to a tag of this table that keeps the table alive.
-    static runtime::Ref<orvid::ITag> Share(const std::shared_ptr<TagTable>& hTable, HistorianTag& rTag) noexcept {
+    static runtime::Ref<orvid::ITag> Share(const std::shared_ptr<TagTable>& hTable, SqliteTag& rTag) noexcept {
         return runtime::Ref<orvid::ITag>(hTable, &rTag);
     }
 
 private:
-    std::shared_ptr<HistorianStore> m_hStore;
-    std::vector<HistorianTag> m_tags;
+    std::shared_ptr<SqliteStore> m_hStore;
+    std::vector<SqliteTag> m_tags;
 };
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -9,7 +9,7 @@
 
 #include "adapter/sqlite/Database.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 void Statement::Finalizer::operator()(sqlite3_stmt* pStatement) const noexcept { sqlite3_finalize(pStatement); }
 
@@ -105,4 +105,4 @@ std::string_view Statement::ColumnText(int column) const {
     return std::string_view(reinterpret_cast<const char*>(pText), static_cast<std::size_t>(length));
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

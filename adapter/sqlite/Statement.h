@@ -13,7 +13,7 @@
 struct sqlite3;
 struct sqlite3_stmt;
 
-namespace historian {
+namespace historian::sqlite {
 
 enum class ColumnKind { Integer, Real, Text, Blob, Null };
 
@@ -78,4 +78,4 @@ private:
     Statement& m_rStatement;
 };
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -5,7 +5,7 @@
 
 #include "runtime/Exception.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 bool ReadNumber(const Statement& statement, int column, double& rValue) {
     const ColumnKind kind = statement.KindOf(column);
@@ -33,4 +33,4 @@ runtime::Object BoxColumn(const Statement& statement, int column, TagValueType t
     return runtime::Object();
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -6,7 +6,7 @@
 #include "adapter/core/TagInfo.h"
 #include "adapter/sqlite/Statement.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 // A stored value counts only when SQLite holds it in the storage class of its
 // tag's type: an integer or a real for float and double tags, an integer for
@@ -21,4 +21,4 @@ runtime::Object BoxColumn(const Statement& statement, int column, TagValueType t
 // The number in `column` for a float or double tag; false when there is none.
 bool ReadNumber(const Statement& statement, int column, double& rValue);
 
-}  // namespace historian
+}  // namespace historian::sqlite

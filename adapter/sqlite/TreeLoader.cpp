@@ -11,7 +11,7 @@
 #include "adapter/sqlite/SqliteNode.h"
 #include "adapter/sqlite/SqliteTag.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 namespace {
 
@@ -20,7 +20,7 @@ struct NodeRow {
     std::optional<std::int64_t> parent;
     std::int64_t position = 0;
     std::string name;
-    runtime::Ref<HistorianNode> hNode;
+    runtime::Ref<SqliteNode> hNode;
 };
 
 // A reference to a node must be an integer id; anything else would be read
@@ -102,7 +102,7 @@ std::vector<std::size_t> GroupByNode(const std::vector<TagRow>& tags, std::size_
     return order;
 }
 
-void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, const std::vector<NodeRow>& rows,
+void AddTags(Queries& rQueries, const std::shared_ptr<SqliteStore>& hStore, const std::vector<NodeRow>& rows,
              const std::unordered_map<std::int64_t, std::size_t>& byId) {
     std::vector<TagRow> tags;
     StatementUse use(rQueries.tags);
@@ -141,9 +141,9 @@ void AddTags(Queries& rQueries, const std::shared_ptr<HistorianStore>& hStore, c
 
 }  // namespace
 
-NodeList LoadTree(const std::shared_ptr<HistorianStore>& hStore) {
+NodeList LoadTree(const std::shared_ptr<SqliteStore>& hStore) {
     // One snapshot for the whole tree: nodes and tags of the same commit.
-    HistorianStore::Snapshot snapshot = hStore->Read();
+    SqliteStore::Snapshot snapshot = hStore->Read();
     Queries& rQueries = snapshot.Statements();
     std::vector<NodeRow> rows = ReadNodeRows(rQueries);
     std::unordered_map<std::int64_t, std::size_t> byId;
@@ -153,13 +153,13 @@ NodeList LoadTree(const std::shared_ptr<HistorianStore>& hStore) {
 
     NodeList roots;
     for (NodeRow& row : rows) {
-        row.hNode = runtime::New<HistorianNode>(hStore, row.id, runtime::String::FromUtf8(row.name));
+        row.hNode = runtime::New<SqliteNode>(hStore, row.id, runtime::String::FromUtf8(row.name));
         std::string().swap(row.name);
     }
     // Rows come grouped by parent in position order, so appending keeps it.
     for (const NodeRow& row : rows) {
         if (row.parent) {
-            HistorianNode::AddNode(rows[byId.at(*row.parent)].hNode, row.hNode);
+            SqliteNode::AddNode(rows[byId.at(*row.parent)].hNode, row.hNode);
         } else {
             roots.push_back(row.hNode);
         }
@@ -168,4 +168,4 @@ NodeList LoadTree(const std::shared_ptr<HistorianStore>& hStore) {
     return roots;
 }
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -6,11 +6,11 @@
 #include "adapter/sqlite/SqliteStore.h"
 #include "adapter/core/NodeSequence.h"
 
-namespace historian {
+namespace historian::sqlite {
 
 // The top-level nodes, each with its children and tags in position order.
 // Throws FileLoadException when a tag or node refers to a node that does not
 // exist or the parent links form a cycle.
-NodeList LoadTree(const std::shared_ptr<HistorianStore>& hStore);
+NodeList LoadTree(const std::shared_ptr<SqliteStore>& hStore);
 
-}  // namespace historian
+}  // namespace historian::sqlite

@@ -85,8 +85,8 @@ void WriteTree(const std::string& path, int nodes, int tags, int samplesPerTag) 
     w.Commit();
 }
 
-runtime::Ref<historian::HistorianConnection> OpenModule(const std::string& path) {
-    return historian::HistorianConnection::Open(runtime::String::FromUtf8("Database=" + path + ";LogLevel=Error"));
+runtime::Ref<historian::sqlite::SqliteConnection> OpenModule(const std::string& path) {
+    return historian::sqlite::SqliteConnection::Open(runtime::String::FromUtf8("Database=" + path + ";LogLevel=Error"));
 }
 
 // Every tag of the tree, depth first.

@@ -312,17 +312,17 @@ TEST_F(Kelbo2, FailedCallsNameTheFunctionTheStatusAndTheModulesReason) {
     const std::vector<Case> cases = {
         {{"--database", missing, "tree"},
          "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n" + logged +
-             "HistorianConnection::Open: The connection cannot be opened: The historian file '" + missing +
+             "SqliteConnection::Open: The connection cannot be opened: The historian file '" + missing +
              "' does not exist.\n"},
         {{"--config", "Database=" + FixturePath() + ";Colour=blue", "tree"},
          "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n" + logged +
-             "HistorianConnection::Open: The connection cannot be opened: Unknown configuration key 'Colour'"},
+             "SqliteConnection::Open: The connection cannot be opened: Unknown configuration key 'Colour'"},
         {{"--database", FixturePath(), "batch", "B-999", "--hint", "2026-11-30", "Plant/Reactor R1/Phase"},
          "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n" + logged +
-             "HistorianConnection::ReadBatchData: The call failed: There is no batch named 'B-999'.\n"},
+             "SqliteConnection::ReadBatchData: The call failed: There is no batch named 'B-999'.\n"},
         {{"--database", FixturePath(), "discrete", "B-999", "Plant/Reactor R1/Phase"},
          "kelbo2: kelbo2_connectionReadDiscreteData failed: KELBO2_STATUS_ERROR\n" + logged +
-             "HistorianConnection::ReadDiscreteData: The call failed: There is no batch named 'B-999'.\n"},
+             "SqliteConnection::ReadDiscreteData: The call failed: There is no batch named 'B-999'.\n"},
     };
     const endtoend::TempDirectory temporary;
     for (const Case& c : cases) {
@@ -363,7 +363,7 @@ TEST_F(Kelbo2, AFailureShowsOnlyTheNewLinesOfTheUsersLog) {
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
               "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n"
-              "kelbo2: the access library logged: Error HistorianConnection::ReadBatchData: The call failed: "
+              "kelbo2: the access library logged: Error SqliteConnection::ReadBatchData: The call failed: "
               "There is no batch named 'B-999'.\n");
     std::ifstream in(log);
     std::vector<std::string> lines;

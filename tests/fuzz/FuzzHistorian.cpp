@@ -78,7 +78,7 @@ void WriteHistorian(const std::string& path, fuzz::FuzzInput& input) {
     if (sqlite3_open(path.c_str(), &pDatabase) != SQLITE_OK) std::abort();
     // A scratch file: no journal, no waiting for the disk.
     sqlite3_exec(pDatabase, "PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;", nullptr, nullptr, nullptr);
-    sqlite3_exec(pDatabase, historian::kSchemaSql, nullptr, nullptr, nullptr);
+    sqlite3_exec(pDatabase, historian::sqlite::kSchemaSql, nullptr, nullptr, nullptr);
     sqlite3_exec(pDatabase, "BEGIN", nullptr, nullptr, nullptr);
     {
         Inserter node(pDatabase, "INSERT OR IGNORE INTO nodes VALUES (?1, ?2, ?3, ?4)");

@@ -59,8 +59,8 @@ protected:
 
 TEST_F(ColumnMemory, AccessorsThrowWhereSqliteGivesADefaultForWantOfMemory) {
     FailingSqliteAllocator allocator;
-    historian::Database db = historian::Database::OpenReadOnly(database, historian::ReadMode::Shared, 0);
-    historian::Statement statement = db.Prepare("SELECT 1234567890123, NULL, 0, '', 0.0");
+    historian::sqlite::Database db = historian::sqlite::Database::OpenReadOnly(database, historian::sqlite::ReadMode::Shared, 0);
+    historian::sqlite::Statement statement = db.Prepare("SELECT 1234567890123, NULL, 0, '', 0.0");
     // Each check reads a fresh row with every allocation failing.
     auto armedRow = [&] {
         allocator.Disarm();

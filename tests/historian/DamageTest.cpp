@@ -30,7 +30,7 @@ std::string ReadText(const std::string& path) {
 }
 
 void RunSql(const std::string& path, const std::string& sql) {
-    historian::Database::OpenForWriting(path).Execute(sql.c_str());
+    historian::sqlite::Database::OpenForWriting(path).Execute(sql.c_str());
 }
 
 class HistorianDamage : public ::testing::TestWithParam<Backend> {
@@ -139,7 +139,7 @@ TEST_P(HistorianDamage, DamagedBatchesAreSkippedAndEachIsLoggedOnceAtOpen) {
          }) {
         EXPECT_NE(text.find(line), std::string::npos) << line << "\nin\n" << text;
     }
-    EXPECT_NE(text.find(" Warning HistorianConnection::Open: The historian file '" + path + "' is damaged: "),
+    EXPECT_NE(text.find(" Warning SqliteConnection::Open: The historian file '" + path + "' is damaged: "),
               std::string::npos);
     // Once at open, not at every read.
     const auto before = text.size();
@@ -225,8 +225,8 @@ TEST(HistorianCurrentSchema, RefusesEveryKindOfDamage) {
     };
     ScratchDirectory dir;
     const std::string path = dir.File("strict.db");
-    RunSql(path, std::string(historian::kSchemaSql) + kSound);
-    const auto database = historian::Database::OpenForWriting(path);
+    RunSql(path, std::string(historian::sqlite::kSchemaSql) + kSound);
+    const auto database = historian::sqlite::Database::OpenForWriting(path);
     for (const char* damaged : kDamaged) {
         EXPECT_THROW(database.Execute(damaged), runtime::IOException) << damaged;
     }

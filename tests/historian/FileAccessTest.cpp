@@ -18,14 +18,14 @@
 namespace historian_test {
 namespace {
 
-using historian::Database;
+using historian::sqlite::Database;
 using Clock = std::chrono::steady_clock;
 
 long MillisecondsSince(Clock::time_point start) {
     return static_cast<long>(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
 }
 
-std::string CurrentTemperature(historian::HistorianConnection& rConnection) {
+std::string CurrentTemperature(historian::sqlite::SqliteConnection& rConnection) {
     auto hValues = runtime::NewArray<runtime::Object>(1);
     rConnection.ReadCurrentData(Tags(rConnection, {"Zürich/Reaktor R1/Temperatur"}), hValues);
     return Describe((*hValues)[0]);

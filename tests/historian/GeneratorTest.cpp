@@ -26,7 +26,7 @@ std::string Bytes(const std::string& path) {
 // Walks the tree, collecting each tag's type and step flag.
 void CollectTags(orvid::INode& rNode, std::set<std::pair<historian::TagValueType, bool>>& rKinds, int& rCount) {
     for (std::int32_t i = 0; i < rNode.GetNumTags(); ++i) {
-        const auto& info = dynamic_cast<historian::HistorianTag&>(*rNode.GetTag(i)).Info();
+        const auto& info = dynamic_cast<historian::sqlite::SqliteTag&>(*rNode.GetTag(i)).Info();
         rKinds.insert({info.type, info.step});
         ++rCount;
     }
@@ -48,8 +48,8 @@ TEST(HistorianGenerator, TheSameSeedGivesTheSameFileAndAnotherSeedAnother) {
     EXPECT_FALSE(std::filesystem::exists(dir.File("a.db.partial")));
 
     // The file is of the current schema version, whose tables are strict.
-    const auto database = historian::Database::OpenForWriting(dir.File("a.db"));
-    EXPECT_EQ(database.QueryInteger("PRAGMA user_version"), historian::kSchemaVersion);
+    const auto database = historian::sqlite::Database::OpenForWriting(dir.File("a.db"));
+    EXPECT_EQ(database.QueryInteger("PRAGMA user_version"), historian::sqlite::kSchemaVersion);
     EXPECT_EQ(database.QueryInteger("SELECT count(*) FROM pragma_table_list WHERE schema = 'main' AND strict"), 5);
     EXPECT_THROW(database.Execute("INSERT INTO samples VALUES (1, 'yesterday', 1.0)"), runtime::IOException);
 }
@@ -109,15 +109,15 @@ TEST(HistorianGenerator, TheFullPlantHasAWeekOfMinuteSamples) {
     EXPECT_EQ(counts.runningBatches, 1);
     const auto hConnection = OpenFixture(dir.File("plant.db"));
     const auto snapshot = hConnection->ReadSnapshot();
-    const auto summary = historian::HistorianSummary::Read(snapshot.File());
+    const auto summary = historian::sqlite::FileSummary::Read(snapshot.File());
     EXPECT_EQ(summary.samples, counts.samples);
     EXPECT_EQ(summary.firstSample, options.end - 7 * 86'400'000);
     EXPECT_EQ(summary.lastSample, options.end);
     EXPECT_EQ(FindNode(*hConnection, "Basel/Reaktor R201")->GetNumTags(), 9);
     // A minute tag has a sample for every minute of the week, both ends included.
     const auto& tag =
-        dynamic_cast<historian::HistorianTag&>(*FindTag(*hConnection, "Zürich/Kühlwasser/Vorlauftemperatur"));
-    historian::Statement count = snapshot.File().Prepare("SELECT count(*) FROM samples WHERE tag = ?1");
+        dynamic_cast<historian::sqlite::SqliteTag&>(*FindTag(*hConnection, "Zürich/Kühlwasser/Vorlauftemperatur"));
+    historian::sqlite::Statement count = snapshot.File().Prepare("SELECT count(*) FROM samples WHERE tag = ?1");
     count.BindInt64(1, tag.Info().id);
     ASSERT_TRUE(count.Step());
     EXPECT_EQ(count.ColumnInt64(0), 7 * 1440 + 1);

@@ -74,8 +74,8 @@ void WriteFixture(const std::string& path) {
     w.Commit();
 }
 
-runtime::Ref<historian::HistorianConnection> OpenFixture(const std::string& path, const std::string& extra) {
-    return historian::HistorianConnection::Open(runtime::String::FromUtf8("Database=" + path + extra));
+runtime::Ref<historian::sqlite::SqliteConnection> OpenFixture(const std::string& path, const std::string& extra) {
+    return historian::sqlite::SqliteConnection::Open(runtime::String::FromUtf8("Database=" + path + extra));
 }
 
 namespace {

@@ -66,7 +66,7 @@ runtime::DateTime At(double secondsAfterT0, runtime::DateTimeKind kind = runtime
 // Druck 2.0; second B-1: Ausbeute 93.25.
 void WriteFixture(const std::string& path);
 
-runtime::Ref<historian::HistorianConnection> OpenFixture(const std::string& path, const std::string& extra = "");
+runtime::Ref<historian::sqlite::SqliteConnection> OpenFixture(const std::string& path, const std::string& extra = "");
 
 // A node or tag by its path of names, e.g. "Zürich/Reaktor R1/Temperatur".
 runtime::Ref<orvid::INode> FindNode(orvid::IConnection& rConnection, const std::string& path);

@@ -32,7 +32,7 @@ void WriteGenerationZero(const std::string& path, const char* journalMode) {
         }
         writer.Commit();
     }
-    historian::Database::OpenForWriting(path).Execute((std::string("PRAGMA journal_mode = ") + journalMode).c_str());
+    historian::sqlite::Database::OpenForWriting(path).Execute((std::string("PRAGMA journal_mode = ") + journalMode).c_str());
 }
 
 pid_t StartWriter(const std::string& path, int milliseconds, const std::string& countFile) {
@@ -63,7 +63,7 @@ double SingleGeneration(const runtime::ObjectArray& values) {
 }
 
 // Reads all tags, current and historical by turns, until the writer ends.
-ReadCounts ReadWhileWriting(historian::HistorianConnection& rConnection, pid_t writer, int& rStatus) {
+ReadCounts ReadWhileWriting(historian::sqlite::SqliteConnection& rConnection, pid_t writer, int& rStatus) {
     const auto hNode = FindNode(rConnection, "Anlage");
     auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(kTags);
     for (int i = 0; i < kTags; ++i) (*hTags)[i] = hNode->GetTag(i);

@@ -90,15 +90,16 @@ TEST_F(HistorianLogging, AFailedOpenLogsItsReason) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.configuration);
         std::filesystem::remove(log);
-        EXPECT_THROW(historian::HistorianConnection::Open(runtime::String::FromUtf8(c.configuration + "; Log = " + log)),
+        EXPECT_THROW(historian::sqlite::SqliteConnection::Open(runtime::String::FromUtf8(c.configuration + "; Log = " + log)),
                      runtime::Exception);
         const auto lines = Lines(log);
         ASSERT_EQ(lines.size(), 1u);
-        EXPECT_EQ(lines[0].substr(25, 66), "Error HistorianConnection::Open: The connection cannot be opened: ");
+        const std::string prefix = "Error SqliteConnection::Open: The connection cannot be opened: ";
+        EXPECT_EQ(lines[0].substr(25, prefix.size()), prefix);
         EXPECT_NE(lines[0].find(c.reason), std::string::npos) << lines[0];
     }
     ::testing::internal::CaptureStderr();
-    EXPECT_THROW(historian::HistorianConnection::Open(u"Database=missing.db"), runtime::FileNotFoundException);
+    EXPECT_THROW(historian::sqlite::SqliteConnection::Open(u"Database=missing.db"), runtime::FileNotFoundException);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find("cannot be opened: The historian file 'missing.db'"),
               std::string::npos);
 }
@@ -126,7 +127,7 @@ TEST_F(HistorianLogging, ALogThatCannotBeOpenedIsRefusedAtOnceWithTheReasonOnSta
         SCOPED_TRACE(c.name);
         const int reader = c.reader ? open(c.path.c_str(), O_RDONLY | O_NONBLOCK) : -1;
         ::testing::internal::CaptureStderr();
-        EXPECT_THROW(historian::HistorianConnection::Open(runtime::String::FromUtf8("Database=" + database +
+        EXPECT_THROW(historian::sqlite::SqliteConnection::Open(runtime::String::FromUtf8("Database=" + database +
                                                                                    ";Log=" + c.path)),
                      runtime::IOException);
         const std::string written = ::testing::internal::GetCapturedStderr();
@@ -138,7 +139,7 @@ TEST_F(HistorianLogging, ALogThatCannotBeOpenedIsRefusedAtOnceWithTheReasonOnSta
     }
     // Another fault of the configuration is reported with the log's own.
     ::testing::internal::CaptureStderr();
-    EXPECT_THROW(historian::HistorianConnection::Open(runtime::String::FromUtf8("Database=" + dir.File("x.db") +
+    EXPECT_THROW(historian::sqlite::SqliteConnection::Open(runtime::String::FromUtf8("Database=" + dir.File("x.db") +
                                                                                ";Log=" + fifo)),
                  runtime::FileNotFoundException);
     const std::string written = ::testing::internal::GetCapturedStderr();
@@ -178,12 +179,12 @@ TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
 
     const auto lines = Lines(log);
     ASSERT_EQ(lines.size(), 3u);
-    EXPECT_EQ(lines[0].substr(25), "Error HistorianConnection::ReadHistoricalData: The call failed: The read needs about " +
+    EXPECT_EQ(lines[0].substr(25), "Error SqliteConnection::ReadHistoricalData: The call failed: The read needs about " +
                                        std::to_string(historian::MemoryCap::ValueBytes(2000, 1000)) +
                                        " bytes, more than MemoryLimit=" + std::to_string(limit) + " allows.");
-    EXPECT_NE(lines[1].find("Error HistorianConnection::ReadCurrentData: The call failed: The read needs about"),
+    EXPECT_NE(lines[1].find("Error SqliteConnection::ReadCurrentData: The call failed: The read needs about"),
               std::string::npos);
-    EXPECT_NE(lines[2].find("Error HistorianConnection::ReadBatchData: The call failed: The read needs about"),
+    EXPECT_NE(lines[2].find("Error SqliteConnection::ReadBatchData: The call failed: The read needs about"),
               std::string::npos);
 
     // The discrete arrays are the module's own: counted as they are made.
@@ -193,7 +194,7 @@ TEST_F(HistorianLogging, AReadBeyondTheMemoryLimitIsRefusedAndLogged) {
     EXPECT_THROW(hTight->ReadDiscreteData(Tags(*hTight, {"Zürich/Reaktor R1/Temperatur"}), hData, u"Rand", At(100)),
                  runtime::OutOfMemoryException);
     EXPECT_NE(::testing::internal::GetCapturedStderr().find(
-                  "HistorianConnection::ReadDiscreteData: The call failed: The read needs about"),
+                  "SqliteConnection::ReadDiscreteData: The call failed: The read needs about"),
               std::string::npos);
     EXPECT_FALSE((*hData)[0]);
 }
@@ -214,17 +215,17 @@ TEST_F(HistorianLogging, EveryFailedCallLogsTheCallAndItsReason) {
         std::function<void()> work;
         const char* reason;
     } cases[] = {
-        {"HistorianConnection::ReadBatchData", [&] { hConnection->ReadBatchData(hTags, values(), u"B-404", At(0)); },
+        {"SqliteConnection::ReadBatchData", [&] { hConnection->ReadBatchData(hTags, values(), u"B-404", At(0)); },
          "There is no batch named 'B-404'."},
-        {"HistorianConnection::ReadDiscreteData",
+        {"SqliteConnection::ReadDiscreteData",
          [&] { hConnection->ReadDiscreteData(hTags, rows(), u"B-404", At(0)); }, "There is no batch named 'B-404'."},
-        {"HistorianConnection::ReadCurrentData", [&] { hConnection->ReadCurrentData(hForeign, values()); },
+        {"SqliteConnection::ReadCurrentData", [&] { hConnection->ReadCurrentData(hForeign, values()); },
          "The tag at index 0 is not a tag of this historian connection."},
-        {"HistorianConnection::ReadHistoricalData",
+        {"SqliteConnection::ReadHistoricalData",
          [&] { hConnection->ReadHistoricalData(hTags, nullptr, At(0), runtime::TimeSpan::FromSeconds(1)); },
          "The row array is null."},
-        {"HistorianNode::GetBatchInfo", [&] { hReactor->GetBatchInfo(u"B-404", At(0)); }, "B-404"},
-        {"HistorianNode::GetTag", [&] { hReactor->GetTag(99); }, "Tag index 99 is out of range"},
+        {"SqliteNode::GetBatchInfo", [&] { hReactor->GetBatchInfo(u"B-404", At(0)); }, "B-404"},
+        {"SqliteNode::GetTag", [&] { hReactor->GetTag(99); }, "Tag index 99 is out of range"},
     };
     std::size_t expectedLines = 0;
     for (const auto& c : cases) {

@@ -107,7 +107,7 @@ TEST_P(HistorianReads, IntegerSamplesAreBoxedAsExactDoubles) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.stored);
         hConnection->Dispose();
-        historian::Database::OpenForWriting(path).Execute(
+        historian::sqlite::Database::OpenForWriting(path).Execute(
             ("UPDATE samples SET value = " + std::string(c.stored) +
              " WHERE tag = (SELECT id FROM tags WHERE name = 'Zähler')").c_str());
         hConnection = backend.Open(GetParam(), path);

@@ -59,9 +59,9 @@ protected:
         return path;
     }
     std::string LogPath() const { return (m_directory / "log.txt").string(); }
-    Ref<scenario::ScenarioConnection> Open(const std::string& faults) const {
+    Ref<historian::scenario::ScenarioConnection> Open(const std::string& faults) const {
         const std::string file = Write("s.json", std::string("{") + kTree + ", \"faults\": [" + faults + "]}");
-        return scenario::ScenarioConnection::Open(
+        return historian::scenario::ScenarioConnection::Open(
             runtime::String::FromUtf8("Backend=Scenario;File=" + file + ";Log=" + LogPath()));
     }
     std::string Log() const {
@@ -323,7 +323,7 @@ TEST_F(ScenarioConnectionTest, RefusesTagsOfAnotherConnection) {
 TEST_F(ScenarioConnectionTest, LogsWhyAFileCannotBeOpenedAndWhatItIsToldToLog) {
     const std::string file = Write("bad.json", "{\"now\": \"2026-12-01T00:00:00Z\",\n \"nodez\": []}");
     const std::string configuration = "Backend=Scenario;File=" + file + ";Log=" + LogPath();
-    const std::string message = MessageOf([&] { scenario::ScenarioConnection::Open(runtime::String::FromUtf8(configuration)); });
+    const std::string message = MessageOf([&] { historian::scenario::ScenarioConnection::Open(runtime::String::FromUtf8(configuration)); });
     EXPECT_EQ(message, file + ", line 2, column 2: unknown key 'nodez' in a scenario; the keys are description, now, "
                               "nodes, faults");
     EXPECT_NE(Log().find(" Error ScenarioConnection::Open: The connection cannot be opened: " + message + "\n"),

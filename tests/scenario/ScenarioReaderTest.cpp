@@ -12,7 +12,7 @@
 
 namespace {
 
-using scenario::ReadScenario;
+using historian::scenario::ReadScenario;
 
 std::int64_t Ms(const char* iso) {
     std::int64_t ms = 0;
@@ -183,10 +183,10 @@ TEST(ScenarioReader, GivesEachRuleItsValuesAndDiscreteValues) {
 
 TEST(ScenarioReader, ReadsBothSampleScenarios) {
     for (const char* name : {"healthy.json", "faults.json"}) {
-        const auto model = scenario::LoadScenario(std::string(KELBO_SCENARIO_DIR) + "/" + name);
+        const auto model = historian::scenario::LoadScenario(std::string(KELBO_SCENARIO_DIR) + "/" + name);
         EXPECT_FALSE(model->nodes.empty()) << name;
     }
-    EXPECT_THROW(scenario::LoadScenario(std::string(KELBO_SCENARIO_DIR) + "/none.json"),
+    EXPECT_THROW(historian::scenario::LoadScenario(std::string(KELBO_SCENARIO_DIR) + "/none.json"),
                  runtime::FileNotFoundException);
 }
 

@@ -13,9 +13,9 @@ namespace {
 
 using SampleCounts = std::unordered_map<std::int64_t, std::int64_t>;
 
-SampleCounts CountSamples(const historian::Database& database) {
+SampleCounts CountSamples(const historian::sqlite::Database& database) {
     SampleCounts counts;
-    historian::Statement statement = database.Prepare("SELECT tag, count(*) FROM samples GROUP BY tag");
+    historian::sqlite::Statement statement = database.Prepare("SELECT tag, count(*) FROM samples GROUP BY tag");
     while (statement.Step()) counts[statement.ColumnInt64(0)] = statement.ColumnInt64(1);
     return counts;
 }
@@ -51,7 +51,7 @@ void PrintTag(orvid::ITag& rTag, const SampleCounts* pCounts, const std::string&
         return;
     }
     const SampleCounts& counts = *pCounts;
-    const auto& tag = dynamic_cast<historian::HistorianTag&>(rTag);
+    const auto& tag = dynamic_cast<historian::sqlite::SqliteTag&>(rTag);
     const auto found = counts.find(tag.Info().id);
     const std::int64_t samples = found == counts.end() ? 0 : found->second;
     const runtime::DateTime updated = rTag.GetUpdateTime();
@@ -75,10 +75,10 @@ void PrintNodes(orvid::IConnection& rConnection, const SampleCounts* pCounts, st
 
 }  // namespace
 
-void PrintReport(historian::HistorianConnection& rConnection, std::FILE* pOut) {
-    const historian::HistorianStore::Snapshot snapshot = rConnection.ReadSnapshot();
-    const historian::Database& database = snapshot.File();
-    const historian::HistorianSummary summary = historian::HistorianSummary::Read(database);
+void PrintReport(historian::sqlite::SqliteConnection& rConnection, std::FILE* pOut) {
+    const historian::sqlite::SqliteStore::Snapshot snapshot = rConnection.ReadSnapshot();
+    const historian::sqlite::Database& database = snapshot.File();
+    const historian::sqlite::FileSummary summary = historian::sqlite::FileSummary::Read(database);
     std::fprintf(pOut, "historian %s\n", database.Path().c_str());
     std::fprintf(pOut, "  %lld nodes, %lld tags, %lld samples, %lld batches (%lld running), %lld batch values\n",
                  static_cast<long long>(summary.nodes), static_cast<long long>(summary.tags),

@@ -9,7 +9,7 @@ namespace config {
 
 // The file's counts, then the tree: every node with its batches and every tag
 // with its type, its number of samples and the time of its newest sample.
-void PrintReport(historian::HistorianConnection& rConnection, std::FILE* pOut);
+void PrintReport(historian::sqlite::SqliteConnection& rConnection, std::FILE* pOut);
 
 // The tree of any connection: every node with its batches and every tag with
 // the time of its newest sample.

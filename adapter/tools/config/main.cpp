@@ -41,7 +41,7 @@ int ReportServer(const std::string& configuration) {
 // A scenario: its scripted tree, which the report walks through the access
 // interface as it does a server's.
 int ReportScenario(const std::string& configuration) {
-    const auto hConnection = scenario::ScenarioConnection::Open(runtime::String::FromUtf8(configuration));
+    const auto hConnection = historian::scenario::ScenarioConnection::Open(runtime::String::FromUtf8(configuration));
     std::printf("scenario\n");
     config::PrintTree(*hConnection, stdout);
     hConnection->Dispose();
@@ -101,7 +101,7 @@ int main(int argc, char** argv) {
         const Backend backend = historian::Configuration::ParseBackend(runtime::String::FromUtf8(configuration));
         if (backend == Backend::PostgreSQL) return ReportServer(configuration);
         if (backend == Backend::Scenario) return ReportScenario(configuration);
-        const auto hConnection = historian::HistorianConnection::Open(runtime::String::FromUtf8(configuration));
+        const auto hConnection = historian::sqlite::SqliteConnection::Open(runtime::String::FromUtf8(configuration));
         config::PrintReport(*hConnection, stdout);
         hConnection->Dispose();
         std::printf("configuration is valid\n");

@@ -11,7 +11,7 @@ namespace plant {
 
 namespace {
 
-void Bind(historian::Statement& rStatement, int index, const StoredValue& value) {
+void Bind(historian::sqlite::Statement& rStatement, int index, const StoredValue& value) {
     if (const auto* pNumber = std::get_if<double>(&value)) {
         rStatement.BindDouble(index, *pNumber);
     } else if (const auto* pInteger = std::get_if<std::int64_t>(&value)) {
@@ -24,7 +24,7 @@ void Bind(historian::Statement& rStatement, int index, const StoredValue& value)
 }  // namespace
 
 struct HistorianWriter::Statements {
-    explicit Statements(const historian::Database& database)
+    explicit Statements(const historian::sqlite::Database& database)
         : node(database.Prepare("INSERT INTO nodes (id, parent, position, name) VALUES (?1, ?2, ?3, ?4)")),
           tag(database.Prepare(
               "INSERT INTO tags (id, node, position, name, value_type, step) VALUES (?1, ?2, ?3, ?4, ?5, ?6)")),
@@ -33,16 +33,16 @@ struct HistorianWriter::Statements {
               "INSERT INTO batches (id, node, name, begin_time, end_time) VALUES (?1, ?2, ?3, ?4, ?5)")),
           batchValue(database.Prepare("INSERT INTO batch_values (batch, tag, value) VALUES (?1, ?2, ?3)")) {}
 
-    historian::Statement node, tag, sample, batch, batchValue;
+    historian::sqlite::Statement node, tag, sample, batch, batchValue;
 };
 
 HistorianWriter::HistorianWriter(std::string path) : m_path(std::move(path)), m_workPath(m_path + ".partial") {
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::u8path(m_workPath), ignored);
-    m_hDatabase = std::make_unique<historian::Database>(historian::Database::OpenForWriting(m_workPath));
+    m_hDatabase = std::make_unique<historian::sqlite::Database>(historian::sqlite::Database::OpenForWriting(m_workPath));
     // The work file is thrown away on any failure, so it needs no journal.
     m_hDatabase->Execute("PRAGMA journal_mode = OFF; PRAGMA synchronous = OFF;");
-    m_hDatabase->Execute(historian::kSchemaSql);
+    m_hDatabase->Execute(historian::sqlite::kSchemaSql);
     m_hDatabase->Execute("BEGIN");
     m_hStatements = std::make_unique<Statements>(*m_hDatabase);
 }
@@ -57,7 +57,7 @@ HistorianWriter::~HistorianWriter() {
 
 std::int64_t HistorianWriter::AddNode(std::optional<std::int64_t> parent, std::string_view name) {
     const std::int64_t id = ++m_counts.nodes;
-    historian::StatementUse use(m_hStatements->node);
+    historian::sqlite::StatementUse use(m_hStatements->node);
     use->BindInt64(1, id);
     if (parent) use->BindInt64(2, *parent);
     use->BindInt64(3, m_nextNodePosition[parent.value_or(0)]++);
@@ -69,7 +69,7 @@ std::int64_t HistorianWriter::AddNode(std::optional<std::int64_t> parent, std::s
 std::int64_t HistorianWriter::AddTag(std::int64_t node, std::string_view name, historian::TagValueType type,
                                      bool step) {
     const std::int64_t id = ++m_counts.tags;
-    historian::StatementUse use(m_hStatements->tag);
+    historian::sqlite::StatementUse use(m_hStatements->tag);
     use->BindInt64(1, id);
     use->BindInt64(2, node);
     use->BindInt64(3, m_nextTagPosition[node]++);
@@ -81,7 +81,7 @@ std::int64_t HistorianWriter::AddTag(std::int64_t node, std::string_view name, h
 }
 
 void HistorianWriter::AddSample(std::int64_t tag, std::int64_t time, const StoredValue& value) {
-    historian::StatementUse use(m_hStatements->sample);
+    historian::sqlite::StatementUse use(m_hStatements->sample);
     use->BindInt64(1, tag);
     use->BindInt64(2, time);
     Bind(*use, 3, value);
@@ -92,7 +92,7 @@ void HistorianWriter::AddSample(std::int64_t tag, std::int64_t time, const Store
 std::int64_t HistorianWriter::AddBatch(std::int64_t node, std::string_view name, std::int64_t begin,
                                        std::optional<std::int64_t> end) {
     const std::int64_t id = ++m_counts.batches;
-    historian::StatementUse use(m_hStatements->batch);
+    historian::sqlite::StatementUse use(m_hStatements->batch);
     use->BindInt64(1, id);
     use->BindInt64(2, node);
     use->BindText(3, name);
@@ -104,7 +104,7 @@ std::int64_t HistorianWriter::AddBatch(std::int64_t node, std::string_view name,
 }
 
 void HistorianWriter::AddBatchValue(std::int64_t batch, std::int64_t tag, const StoredValue& value) {
-    historian::StatementUse use(m_hStatements->batchValue);
+    historian::sqlite::StatementUse use(m_hStatements->batchValue);
     use->BindInt64(1, batch);
     use->BindInt64(2, tag);
     Bind(*use, 3, value);

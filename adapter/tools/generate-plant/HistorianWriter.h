@@ -56,7 +56,7 @@ private:
 
     std::string m_path;
     std::string m_workPath;
-    std::unique_ptr<historian::Database> m_hDatabase;
+    std::unique_ptr<historian::sqlite::Database> m_hDatabase;
     std::unique_ptr<Statements> m_hStatements;
     std::map<std::int64_t, std::int64_t> m_nextNodePosition;  // by parent; 0 for the top level
     std::map<std::int64_t, std::int64_t> m_nextTagPosition;   // by node

@@ -18,9 +18,9 @@ namespace load {
 
 namespace {
 
-using historian::ColumnKind;
-using historian::Statement;
-using historian::StatementUse;
+using historian::sqlite::ColumnKind;
+using historian::sqlite::Statement;
+using historian::sqlite::StatementUse;
 using historian::TagValueType;
 using historian::postgres::PostgresSession;
 
@@ -40,7 +40,7 @@ void CopyValue(CopyStream& rCopy, const Statement& row, int column, TagValueType
     double number = 0;
     const ColumnKind kind = row.KindOf(column);
     const bool numeric = type == TagValueType::Float || type == TagValueType::Double;
-    const bool hasNumber = numeric && historian::ReadNumber(row, column, number);
+    const bool hasNumber = numeric && historian::sqlite::ReadNumber(row, column, number);
     if (hasNumber) rCopy.Double(number); else rCopy.Null();
     if (type == TagValueType::Integer && kind == ColumnKind::Integer) rCopy.Int64(row.ColumnInt64(column)); else rCopy.Null();
     if (type == TagValueType::String && kind == ColumnKind::Text) rCopy.Text(row.ColumnText(column)); else rCopy.Null();
@@ -55,7 +55,7 @@ TagValueType TypeOf(const TagTypes& types, std::int64_t tag) {
     return found->second;
 }
 
-std::int64_t CopyNodes(PostgresSession& rSession, const historian::Database& file) {
+std::int64_t CopyNodes(PostgresSession& rSession, const historian::sqlite::Database& file) {
     CopyStream copy(rSession, "nodes", "id, parent, position, name");
     Statement rows = file.Prepare("SELECT id, parent, position, name FROM nodes ORDER BY id");
     StatementUse use(rows);
@@ -69,7 +69,7 @@ std::int64_t CopyNodes(PostgresSession& rSession, const historian::Database& fil
     return copy.Finish();
 }
 
-std::int64_t CopyTags(PostgresSession& rSession, const historian::Database& file, TagTypes& rTypes) {
+std::int64_t CopyTags(PostgresSession& rSession, const historian::sqlite::Database& file, TagTypes& rTypes) {
     CopyStream copy(rSession, "tags", "id, node, position, name, value_type, step");
     Statement rows = file.Prepare("SELECT id, node, position, name, value_type, step FROM tags ORDER BY id");
     StatementUse use(rows);
@@ -89,7 +89,7 @@ std::int64_t CopyTags(PostgresSession& rSession, const historian::Database& file
 
 // One partition for each month that holds samples; the month is worked out
 // by the server, from the first millisecond of each distinct month.
-std::int64_t AddPartitions(PostgresSession& rSession, const historian::Database& file) {
+std::int64_t AddPartitions(PostgresSession& rSession, const historian::sqlite::Database& file) {
     Statement months = file.Prepare(
         "SELECT DISTINCT strftime('%Y-%m-01T00:00:00Z', time / 1000 - (time % 1000 < 0), 'unixepoch') FROM samples"
         " WHERE " KELBO_READABLE_SAMPLE);
@@ -109,7 +109,7 @@ std::int64_t AddPartitions(PostgresSession& rSession, const historian::Database&
     return count;
 }
 
-std::int64_t CopySamples(PostgresSession& rSession, const historian::Database& file, const TagTypes& types) {
+std::int64_t CopySamples(PostgresSession& rSession, const historian::sqlite::Database& file, const TagTypes& types) {
     CopyStream copy(rSession, "samples", "tag, time, number, integer, text");
     Statement rows = file.Prepare("SELECT tag, time, value FROM samples WHERE " KELBO_READABLE_SAMPLE " ORDER BY tag, time");
     StatementUse use(rows);
@@ -123,10 +123,10 @@ std::int64_t CopySamples(PostgresSession& rSession, const historian::Database& f
     return copy.Finish();
 }
 
-std::int64_t CopyBatches(PostgresSession& rSession, const historian::Database& file) {
+std::int64_t CopyBatches(PostgresSession& rSession, const historian::sqlite::Database& file) {
     CopyStream copy(rSession, "batches", "id, node, name, begin_time, end_time");
     Statement rows = file.Prepare(
-        (std::string("SELECT id, node, name, begin_time, end_time FROM batches WHERE ") + historian::kSoundBatch +
+        (std::string("SELECT id, node, name, begin_time, end_time FROM batches WHERE ") + historian::sqlite::kSoundBatch +
          " ORDER BY id")
             .c_str());
     StatementUse use(rows);
@@ -141,11 +141,11 @@ std::int64_t CopyBatches(PostgresSession& rSession, const historian::Database& f
     return copy.Finish();
 }
 
-std::int64_t CopyBatchValues(PostgresSession& rSession, const historian::Database& file, const TagTypes& types) {
+std::int64_t CopyBatchValues(PostgresSession& rSession, const historian::sqlite::Database& file, const TagTypes& types) {
     CopyStream copy(rSession, "batch_values", "batch, tag, number, integer, text");
     Statement rows = file.Prepare((std::string("SELECT batch, tag, value FROM batch_values WHERE batch IN"
                                                " (SELECT id FROM batches WHERE ") +
-                                   historian::kSoundBatch + ") ORDER BY batch, tag")
+                                   historian::sqlite::kSoundBatch + ") ORDER BY batch, tag")
                                       .c_str());
     StatementUse use(rows);
     while (use->Step()) {
@@ -158,7 +158,7 @@ std::int64_t CopyBatchValues(PostgresSession& rSession, const historian::Databas
     return copy.Finish();
 }
 
-LoadCounts CopyTables(PostgresSession& rSession, const historian::Database& file) {
+LoadCounts CopyTables(PostgresSession& rSession, const historian::sqlite::Database& file) {
     LoadCounts counts;
     TagTypes types;
     counts.nodes = CopyNodes(rSession, file);
@@ -173,9 +173,9 @@ LoadCounts CopyTables(PostgresSession& rSession, const historian::Database& file
 }  // namespace
 
 LoadCounts LoadHistorian(const std::string& historianFile, const std::string& conninfo) {
-    const std::shared_ptr<historian::HistorianStore> hFile =
-        historian::HistorianStore::Open(historianFile, historian::Configuration::kDefaultBusyTimeoutMilliseconds);
-    historian::HistorianStore::Snapshot snapshot = hFile->Read();
+    const std::shared_ptr<historian::sqlite::SqliteStore> hFile =
+        historian::sqlite::SqliteStore::Open(historianFile, historian::Configuration::kDefaultBusyTimeoutMilliseconds);
+    historian::sqlite::SqliteStore::Snapshot snapshot = hFile->Read();
     const std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(conninfo);
     const int version = historian::postgres::ReadSchemaVersion(*hSession);
     if (version != 0) {
