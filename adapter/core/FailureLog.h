@@ -10,7 +10,7 @@
 #include <string>
 
 #include "adapter/core/LogWriter.h"
-#include "adapter/core/StoreGuard.h"
+#include "adapter/core/TreeStore.h"
 
 namespace historian {
 
@@ -43,8 +43,8 @@ decltype(auto) LoggedTo(LogOf&& logOf, const char16_t* call, Work&& work) {
 
 // The same for the calls of a connection and of the objects it hands out.
 template <class Work>
-decltype(auto) Logged(const StoreGuard& guard, const char16_t* call, Work&& work) {
-    return LoggedTo([&guard] { return guard.FailureLog(); }, call, std::forward<Work>(work));
+decltype(auto) Logged(const TreeStore& store, const char16_t* call, Work&& work) {
+    return LoggedTo([&store] { return store.FailureLog(); }, call, std::forward<Work>(work));
 }
 
 }  // namespace historian

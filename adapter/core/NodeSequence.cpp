@@ -4,7 +4,7 @@
 
 namespace historian {
 
-NodeSequence::NodeSequence(std::shared_ptr<const StoreGuard> hStore, std::shared_ptr<const NodeList> hNodes) noexcept
+NodeSequence::NodeSequence(std::shared_ptr<const TreeStore> hStore, std::shared_ptr<const NodeList> hNodes) noexcept
     : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)) {}
 
 runtime::Ref<runtime::IEnumerator<runtime::Ref<orvid::INode>>> NodeSequence::GetEnumerator() {
@@ -12,7 +12,7 @@ runtime::Ref<runtime::IEnumerator<runtime::Ref<orvid::INode>>> NodeSequence::Get
     return runtime::New<NodeEnumerator>(m_hStore, m_hNodes);
 }
 
-NodeEnumerator::NodeEnumerator(std::shared_ptr<const StoreGuard> hStore, std::shared_ptr<const NodeList> hNodes) noexcept
+NodeEnumerator::NodeEnumerator(std::shared_ptr<const TreeStore> hStore, std::shared_ptr<const NodeList> hNodes) noexcept
     : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)) {}
 
 bool NodeEnumerator::MoveNext() {

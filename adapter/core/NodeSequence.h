@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "access/IConnection.h"
-#include "adapter/core/StoreGuard.h"
+#include "adapter/core/TreeStore.h"
 
 namespace historian {
 
@@ -15,17 +15,17 @@ using NodeList = std::vector<runtime::Ref<orvid::INode>>;
 
 class NodeSequence final : public orvid::NodeEnumerable {
 public:
-    NodeSequence(std::shared_ptr<const StoreGuard> hStore, std::shared_ptr<const NodeList> hNodes) noexcept;
+    NodeSequence(std::shared_ptr<const TreeStore> hStore, std::shared_ptr<const NodeList> hNodes) noexcept;
     runtime::Ref<runtime::IEnumerator<runtime::Ref<orvid::INode>>> GetEnumerator() override;
 
 private:
-    std::shared_ptr<const StoreGuard> m_hStore;
+    std::shared_ptr<const TreeStore> m_hStore;
     std::shared_ptr<const NodeList> m_hNodes;
 };
 
 class NodeEnumerator final : public runtime::IEnumerator<runtime::Ref<orvid::INode>> {
 public:
-    NodeEnumerator(std::shared_ptr<const StoreGuard> hStore, std::shared_ptr<const NodeList> hNodes) noexcept;
+    NodeEnumerator(std::shared_ptr<const TreeStore> hStore, std::shared_ptr<const NodeList> hNodes) noexcept;
     bool MoveNext() override;
     // Throws InvalidOperationException before the first MoveNext and after
     // the last.
@@ -33,7 +33,7 @@ public:
     void Dispose() override;
 
 private:
-    std::shared_ptr<const StoreGuard> m_hStore;
+    std::shared_ptr<const TreeStore> m_hStore;
     std::shared_ptr<const NodeList> m_hNodes;
     std::size_t m_position = 0;  // one past the current node; 0 before the first
     bool m_disposed = false;

@@ -32,10 +32,10 @@ const typename Items::value_type& At(const Items& items, std::int32_t index, con
 
 // The tags as the backend's own class; ArgumentException for one that a
 // connection with another `pOwner` (or another backend) handed out, which
-// names the kind of `connection`.
+// names the `backend` that refused it.
 template <class TagClass, class Owner>
 std::vector<const TagClass*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags, const Owner* pOwner,
-                                         const char* connection = "historian") {
+                                         const char* backend) {
     const orvid::ITagArray& rTags = Required(tags, u"The tag array");
     std::vector<const TagClass*> resolved;
     resolved.reserve(static_cast<std::size_t>(rTags.Length()));
@@ -43,7 +43,7 @@ std::vector<const TagClass*> ResolveTags(const runtime::Ref<orvid::ITagArray>& t
         const auto* pTag = dynamic_cast<const TagClass*>(rTags[i].get());
         if (pTag == nullptr || !pTag->BelongsTo(pOwner)) {
             throw runtime::ArgumentException(runtime::String::FromUtf8(
-                "The tag at index " + std::to_string(i) + " is not a tag of this " + connection + " connection."));
+                "The tag at index " + std::to_string(i) + " is not a tag of this " + backend + " connection."));
         }
         resolved.push_back(pTag);
     }

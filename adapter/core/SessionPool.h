@@ -14,17 +14,19 @@
 
 namespace historian {
 
+// What becomes of a session given back.
+enum class SessionReturn {
+    Keep,     // idle for the next read (closed instead once the pool is)
+    Drop,     // closed: it cannot serve another read
+    LoseAll,  // closed with every idle one, and no session is lent again
+};
+
 template <class Session>
 class SessionPool {
 public:
     // Why a read was refused a session.
     enum class Refusal { None, Closed, Lost };
-    // What becomes of a session given back.
-    enum class Return {
-        Keep,     // idle for the next read (closed instead once the pool is)
-        Drop,     // closed: it cannot serve another read
-        LoseAll,  // closed with every idle one, and no session is lent again
-    };
+    using Return = SessionReturn;
 
     SessionPool(std::size_t most, std::unique_ptr<Session> hFirst) : m_most(most) {
         m_idle.push_back(std::move(hFirst));

@@ -10,8 +10,8 @@ void ThrowBadTree(const std::string& reason) {
     throw runtime::FileLoadException(runtime::String::FromUtf8("The historian's node tree is damaged: " + reason));
 }
 
-TreeNode::TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, CallNames names) noexcept
-    : m_hGuard(std::move(hGuard)), m_names(names), m_strName(std::move(name)) {}
+TreeNode::TreeNode(std::shared_ptr<TreeStore> hStore, std::int64_t id, runtime::String name) noexcept
+    : m_hStore(std::move(hStore)), m_id(id), m_strName(std::move(name)) {}
 
 // A child that only this node still holds would destroy its own children in
 // its destructor, and so on down the chain; taking its children over first
@@ -33,32 +33,41 @@ TreeNode::~TreeNode() {
 }
 
 runtime::String TreeNode::GetName() {
-    m_hGuard->ThrowIfClosed();
+    m_hStore->ThrowIfClosed();
     return m_strName;
 }
 
 std::int32_t TreeNode::GetNumNodes() {
-    m_hGuard->ThrowIfClosed();
+    m_hStore->ThrowIfClosed();
     return static_cast<std::int32_t>(m_vecNodes.size());
 }
 
 std::int32_t TreeNode::GetNumTags() {
-    m_hGuard->ThrowIfClosed();
+    m_hStore->ThrowIfClosed();
     return static_cast<std::int32_t>(m_vecTags.size());
 }
 
 runtime::Ref<orvid::INode> TreeNode::GetNode(std::int32_t index) {
-    return Logged(*m_hGuard, m_names.getNode, [&]() -> runtime::Ref<orvid::INode> {
-        m_hGuard->ThrowIfClosed();
+    return Logged(*m_hStore, m_hStore->Calls().getNode, [&]() -> runtime::Ref<orvid::INode> {
+        m_hStore->ThrowIfClosed();
         return At(m_vecNodes, index, "Node");
     });
 }
 
 runtime::Ref<orvid::ITag> TreeNode::GetTag(std::int32_t index) {
-    return Logged(*m_hGuard, m_names.getTag, [&] {
-        m_hGuard->ThrowIfClosed();
+    return Logged(*m_hStore, m_hStore->Calls().getTag, [&] {
+        m_hStore->ThrowIfClosed();
         return At(m_vecTags, index, "Tag");
     });
+}
+
+runtime::Ref<orvid::BatchInfoList> TreeNode::GetActiveBatches(runtime::DateTime start, runtime::DateTime end) {
+    return m_hStore->ActiveBatches(m_id, start, end);
+}
+
+orvid::BatchInfo TreeNode::GetBatchInfo(const runtime::String& name, runtime::DateTime hint) {
+    const SelectedBatch batch = m_hStore->BatchOfNode(name, hint, m_id, Path());
+    return orvid::BatchInfo{name, batch.Begin(), batch.End()};
 }
 
 void TreeNode::AddNode(const runtime::Ref<TreeNode>& hParent, runtime::Ref<TreeNode> hChild) {

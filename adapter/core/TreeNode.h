@@ -1,9 +1,10 @@
-// What every backend's node holds: its name, a weak link to its parent, and
-// the children and tags read once when the connection opens.  Each backend's
-// node adds the batch queries, which ask its store at every call.  Paths are
-// worked out from the parents when a message needs one, so a node's memory
-// does not grow with its depth; nor does destroying a deep chain take a stack
-// frame per level.
+// A node of the tree as the access interface hands it out, for every backend
+// that reads through a store: its name, its id in the data, a weak link to
+// its parent, and the children and tags read once when the connection opens.
+// Its batches are asked of the store at every call.  Paths are worked out
+// from the parents when a message needs one, so a node's memory does not grow
+// with its depth; nor does destroying a deep chain take a stack frame per
+// level.
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,7 @@
 #include <vector>
 
 #include "access/INode.h"
-#include "adapter/core/StoreGuard.h"
+#include "adapter/core/TreeStore.h"
 
 namespace historian {
 
@@ -20,15 +21,9 @@ namespace historian {
 // tree whose nodes or tags refer to what is not there.
 [[noreturn]] void ThrowBadTree(const std::string& reason);
 
-class TreeNode : public orvid::INode {
+class TreeNode final : public orvid::INode {
 public:
-    // How a backend's node names its calls in the log when they fail.
-    struct CallNames {
-        const char16_t* getNode;
-        const char16_t* getTag;
-    };
-
-    TreeNode(std::shared_ptr<const StoreGuard> hGuard, runtime::String name, CallNames names) noexcept;
+    TreeNode(std::shared_ptr<TreeStore> hStore, std::int64_t id, runtime::String name) noexcept;
     TreeNode(const TreeNode&) = delete;
     TreeNode& operator=(const TreeNode&) = delete;
     // Takes the subtree apart in a loop, so that a deep tree does not take
@@ -42,6 +37,10 @@ public:
     // and log it.
     runtime::Ref<orvid::INode> GetNode(std::int32_t index) final;
     runtime::Ref<orvid::ITag> GetTag(std::int32_t index) final;
+    runtime::Ref<orvid::BatchInfoList> GetActiveBatches(runtime::DateTime start, runtime::DateTime end) final;
+    // Throws ArgumentException naming the batch when the node has none of
+    // that name.
+    orvid::BatchInfo GetBatchInfo(const runtime::String& name, runtime::DateTime hint) final;
 
     // Used only while the tree is loaded.
     static void AddNode(const runtime::Ref<TreeNode>& hParent, runtime::Ref<TreeNode> hChild);
@@ -52,8 +51,8 @@ public:
     std::string Path() const;
 
 private:
-    std::shared_ptr<const StoreGuard> m_hGuard;
-    CallNames m_names;
+    std::shared_ptr<TreeStore> m_hStore;
+    std::int64_t m_id;
     runtime::String m_strName;
     std::weak_ptr<const TreeNode> m_hParent;
     std::vector<runtime::Ref<TreeNode>> m_vecNodes;

@@ -310,18 +310,23 @@ bool PostgresSession::IsLost() const { return PQstatus(m_pConnection) != CONNECT
 
 bool PostgresSession::IsIdle() const { return !IsLost() && PQtransactionStatus(m_pConnection) == PQTRANS_IDLE; }
 
-PostgresSnapshot::PostgresSnapshot(PostgresSession& rSession) : m_rSession(rSession) {
-    m_rSession.Execute("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
+SessionReturn PostgresSession::HowToReturn() const noexcept {
+    if (IsLost()) return SessionReturn::LoseAll;
+    return IsIdle() ? SessionReturn::Keep : SessionReturn::Drop;
+}
+
+PostgresTransaction::PostgresTransaction(PostgresSession& rSession, Kind kind) : m_rSession(rSession) {
+    m_rSession.Execute(kind == Kind::Write ? "BEGIN" : "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     m_open = true;
 }
 
-PostgresSnapshot::~PostgresSnapshot() {
+PostgresTransaction::~PostgresTransaction() {
     if (!m_open || m_rSession.IsLost()) return;
     PGresult* pResult = PQexec(m_rSession.Handle(), "ROLLBACK");
     PQclear(pResult);
 }
 
-void PostgresSnapshot::Commit() {
+void PostgresTransaction::Commit() {
     m_open = false;
     m_rSession.Execute("COMMIT");
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "adapter/core/SessionPool.h"
 #include "adapter/postgres/PostgresParameters.h"
 #include "adapter/postgres/PostgresQueries.h"
 
@@ -114,6 +115,9 @@ public:
     bool IsLost() const;
     // Connected and outside any transaction: ready for another read.
     bool IsIdle() const;
+    // The idle sessions reached the same server as a lost one; they end with
+    // it.  A session still inside a transaction would keep an old snapshot.
+    SessionReturn HowToReturn() const noexcept;
 
     // Throws IOException naming what failed, with the server's reason.
     [[noreturn]] void Fail(const std::string& what, const char* reason) const;
@@ -126,14 +130,17 @@ private:
     pg_conn* m_pConnection;
 };
 
-// A read-only REPEATABLE READ transaction on a session: one snapshot for
-// everything a call reads.  Rolled back unless committed.
-class PostgresSnapshot {
+// A transaction on a session, rolled back unless committed: by default a
+// read-only REPEATABLE READ one, one snapshot for everything a call reads;
+// or one that writes (the loader's).
+class PostgresTransaction {
 public:
-    explicit PostgresSnapshot(PostgresSession& rSession);
-    ~PostgresSnapshot();
-    PostgresSnapshot(const PostgresSnapshot&) = delete;
-    PostgresSnapshot& operator=(const PostgresSnapshot&) = delete;
+    enum class Kind { ReadOnlySnapshot, Write };
+
+    explicit PostgresTransaction(PostgresSession& rSession, Kind kind = Kind::ReadOnlySnapshot);
+    ~PostgresTransaction();
+    PostgresTransaction(const PostgresTransaction&) = delete;
+    PostgresTransaction& operator=(const PostgresTransaction&) = delete;
 
     PostgresSession& Session() noexcept { return m_rSession; }
     void Commit();

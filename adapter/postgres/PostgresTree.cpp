@@ -1,16 +1,18 @@
 #include "adapter/postgres/PostgresTree.h"
 
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/Exception.h"
-#include "adapter/postgres/PostgresNode.h"
+#include "adapter/core/TreeNode.h"
+#include "adapter/core/TreeTag.h"
 #include "adapter/postgres/PostgresQueries.h"
 
 namespace historian::postgres {
 
 namespace {
 
-using NodeMap = std::unordered_map<std::int64_t, runtime::Ref<PostgresNode>>;
+using NodeMap = std::unordered_map<std::int64_t, runtime::Ref<TreeNode>>;
 
 // The recursive statement walks down from the top, so a node whose parents
 // never reach the top (a cycle, a missing parent) is simply not in it.
@@ -21,7 +23,7 @@ NodeList AddNodes(PostgresSession& rSession, const std::shared_ptr<PostgresStore
     while (rows.Next()) {
         const PostgresRow row = rows.Row();
         const std::int64_t id = row.Int64(0);
-        auto hNode = runtime::New<PostgresNode>(hStore, id, runtime::String::FromUtf8(row.Text(2)));
+        auto hNode = runtime::New<TreeNode>(hStore, id, runtime::String::FromUtf8(row.Text(2)));
         if (row.IsNull(1)) {
             roots.push_back(hNode);
         } else {
@@ -37,7 +39,15 @@ NodeList AddNodes(PostgresSession& rSession, const std::shared_ptr<PostgresStore
     return roots;
 }
 
+// The tags come in tree order; they are made once all are read, in one
+// table of the size then known.
 void AddTags(PostgresSession& rSession, const std::shared_ptr<PostgresStore>& hStore, const NodeMap& byId) {
+    struct TagRow {
+        TreeNode* pNode;
+        runtime::String name;
+        TagInfo info;
+    };
+    std::vector<TagRow> tags;
     PostgresRows rows(rSession, kTreeTags, PostgresParameters());
     while (rows.Next()) {
         const PostgresRow row = rows.Row();
@@ -49,7 +59,11 @@ void AddTags(PostgresSession& rSession, const std::shared_ptr<PostgresStore>& hS
         info.id = row.Int64(0);
         info.type = ParseTagValueType(row.Text(3));
         info.step = row.Bool(4);
-        node->second->AddTag(runtime::New<PostgresTag>(hStore, runtime::String::FromUtf8(row.Text(2)), info));
+        tags.push_back(TagRow{node->second.get(), runtime::String::FromUtf8(row.Text(2)), info});
+    }
+    const auto hTable = std::make_shared<TagTable>(hStore, tags.size());
+    for (TagRow& rRow : tags) {
+        rRow.pNode->AddTag(TagTable::Share(hTable, hTable->Add(std::move(rRow.name), rRow.info)));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <memory>
 
 #include "adapter/core/NodeSequence.h"
-#include "adapter/postgres/PostgresStore.h"
+#include "adapter/postgres/PostgresBackend.h"
 
 namespace historian::postgres {
 

@@ -12,16 +12,32 @@ void ReadSession::Begin() {
     use->Run();
 }
 
-bool ReadSession::End() noexcept {
+void ReadSession::End() noexcept {
     try {
         StatementUse use(m_hQueries->commit);
         use->Run();
     } catch (...) {
     }
-    // A read-only transaction commits unless a statement is still running;
-    // a session left in a transaction would keep its old snapshot, so it is
-    // not used again.
-    return !m_hDatabase->InTransaction();
+    // A read-only transaction commits unless a statement is still running.
+    m_clean = !m_hDatabase->InTransaction();
+}
+
+ReadSession::Snapshot::Snapshot(ReadSession& rSession) : m_rSession(rSession) {
+    try {
+        m_rSession.Begin();
+    } catch (...) {
+        m_rSession.End();
+        throw;
+    }
+}
+
+ReadSession::Snapshot::~Snapshot() {
+    if (m_open) m_rSession.End();
+}
+
+void ReadSession::Snapshot::Commit() noexcept {
+    m_open = false;
+    m_rSession.End();
 }
 
 }  // namespace historian::sqlite

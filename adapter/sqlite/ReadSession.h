@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "adapter/core/SessionPool.h"
 #include "adapter/sqlite/Database.h"
 #include "adapter/sqlite/Queries.h"
 
@@ -25,16 +26,35 @@ public:
     // Prepares the statements for the file's schema version, once it has been
     // checked; throws IOException when they do not fit its tables.
     void Prepare(int schemaVersion);
-    // Starts and ends the read transaction.  End never throws: it reports
-    // whether the session is clean again and can serve another read.
-    void Begin();
-    bool End() noexcept;
+
+    // One read transaction: begun when made, ended when committed or gone.
+    class Snapshot {
+    public:
+        explicit Snapshot(ReadSession& rSession);
+        ~Snapshot();
+        Snapshot(const Snapshot&) = delete;
+        Snapshot& operator=(const Snapshot&) = delete;
+        // A read-only transaction has nothing to commit; it only ends.
+        void Commit() noexcept;
+
+    private:
+        ReadSession& m_rSession;
+        bool m_open = true;
+    };
+
+    // A session left inside a transaction would keep its old snapshot, so it
+    // does not serve another read.
+    SessionReturn HowToReturn() const noexcept { return m_clean ? SessionReturn::Keep : SessionReturn::Drop; }
 
 private:
+    void Begin();
+    void End() noexcept;
+
     // Declared before the statements, so that it is closed after they are
     // finalized.
     std::unique_ptr<Database> m_hDatabase;
     std::unique_ptr<Queries> m_hQueries;
+    bool m_clean = true;
 };
 
 }  // namespace historian::sqlite

@@ -38,10 +38,10 @@ namespace {
 
 // The positions of the tags in the order of their ids.  Samples are kept by
 // tag id, so reading in that order walks the file forward.
-std::vector<std::size_t> InIdOrder(const std::vector<TagInfo>& tags) {
+std::vector<std::size_t> InIdOrder(const std::vector<const TagInfo*>& tags) {
     std::vector<std::size_t> order(tags.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tags[a].id < tags[b].id; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tags[a]->id < tags[b]->id; });
     return order;
 }
 
@@ -49,39 +49,39 @@ std::vector<std::size_t> InIdOrder(const std::vector<TagInfo>& tags) {
 // last, so that one statement over the range costs less than one per tag.
 // A tag of the range that the read does not ask for costs as much as one it
 // asks for; a statement of its own costs about half as much again.
-bool FillsItsRange(const std::vector<TagInfo>& tags, const std::vector<std::size_t>& order) {
+bool FillsItsRange(const std::vector<const TagInfo*>& tags, const std::vector<std::size_t>& order) {
     const auto span =
-        static_cast<std::uint64_t>(tags[order.back()].id) - static_cast<std::uint64_t>(tags[order.front()].id);
+        static_cast<std::uint64_t>(tags[order.back()]->id) - static_cast<std::uint64_t>(tags[order.front()]->id);
     return span / 3 * 2 < tags.size();
 }
 
 }  // namespace
 
-void ReadCurrentValues(Queries& rQueries, const std::vector<TagInfo>& tags, runtime::ObjectArray& rValues) {
+void ReadCurrentValues(Queries& rQueries, const std::vector<const TagInfo*>& tags, runtime::ObjectArray& rValues) {
     if (tags.empty()) return;
     const std::vector<std::size_t> order = InIdOrder(tags);
     auto store = [&](std::size_t position, const Statement& statement, int column) {
-        runtime::Object value = BoxColumn(statement, column, tags[position].type);
+        runtime::Object value = BoxColumn(statement, column, tags[position]->type);
         if (!value.IsNull()) rValues[static_cast<std::int64_t>(position)] = std::move(value);
     };
     if (!FillsItsRange(tags, order)) {
         for (const std::size_t position : order) {
             StatementUse use(rQueries.latestSample);
-            use->BindInt64(1, tags[position].id);
+            use->BindInt64(1, tags[position]->id);
             if (use->Step()) store(position, *use, 1);
         }
         return;
     }
     StatementUse use(rQueries.latestSamplesOfRange);
-    use->BindInt64(1, tags[order.front()].id);
-    use->BindInt64(2, tags[order.back()].id);
+    use->BindInt64(1, tags[order.front()]->id);
+    use->BindInt64(2, tags[order.back()]->id);
     // Both come in id order: each row serves every position of its id (a tag
     // may be asked for more than once); rows of tags not asked for are passed.
     std::size_t next = 0;
     while (next < order.size() && use->Step()) {
         const std::int64_t id = use->ColumnInt64(0);
-        while (next < order.size() && tags[order[next]].id < id) ++next;
-        for (; next < order.size() && tags[order[next]].id == id; ++next) store(order[next], *use, 1);
+        while (next < order.size() && tags[order[next]]->id < id) ++next;
+        for (; next < order.size() && tags[order[next]]->id == id; ++next) store(order[next], *use, 1);
     }
 }
 

@@ -25,7 +25,7 @@ bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime
 
 // Slot i of `values`: the value of the newest sample of tags[i]; slots
 // without one are left as they are.  One statement reads every tag.
-void ReadCurrentValues(Queries& rQueries, const std::vector<TagInfo>& tags, runtime::ObjectArray& rValues);
+void ReadCurrentValues(Queries& rQueries, const std::vector<const TagInfo*>& tags, runtime::ObjectArray& rValues);
 
 // Writes the tag's value at every observation into slot `column` of the
 // observation's row, walking the tag's samples once in time order: one query

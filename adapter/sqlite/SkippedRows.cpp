@@ -25,7 +25,7 @@ public:
 
 private:
     void Write(const std::string& text) {
-        m_rLog.Write(u"SqliteConnection::Open",
+        m_rLog.Write(SqliteBackend::kCalls.open,
                      runtime::String::FromUtf8("The historian file '" + m_path + "' is damaged: " + text),
                      orvid::LogLevel::Warning);
     }
@@ -72,10 +72,13 @@ void ReportSamples(const Database& file, LogWriter& rLog, const std::string& pat
 
 }  // namespace
 
-void ReportSkippedRows(SqliteStore& rStore, LogWriter& rLog) {
-    SqliteStore::Snapshot snapshot = rStore.Read();
-    ReportBatches(snapshot.File(), rLog, rStore.Path());
-    if (rStore.SchemaVersion() < 2) ReportSamples(snapshot.File(), rLog, rStore.Path());
+void ReportSkippedRows(SqliteStore& rStore) {
+    const std::shared_ptr<LogWriter> hLog = rStore.FailureLog();
+    const FilePlace& place = rStore.Where();
+    rStore.Within([&](ReadSession& rSession) {
+        ReportBatches(rSession.File(), *hLog, place.path);
+        if (place.schemaVersion < 2) ReportSamples(rSession.File(), *hLog, place.path);
+    });
 }
 
 }  // namespace historian::sqlite

@@ -8,11 +8,11 @@
 // damaged samples, which reads every sample once.
 #pragma once
 
-#include "adapter/sqlite/SqliteStore.h"
-#include "adapter/core/LogWriter.h"
+#include "adapter/sqlite/SqliteBackend.h"
 
 namespace historian::sqlite {
 
-void ReportSkippedRows(SqliteStore& rStore, LogWriter& rLog);
+// The lines go to the store's log.
+void ReportSkippedRows(SqliteStore& rStore);
 
 }  // namespace historian::sqlite

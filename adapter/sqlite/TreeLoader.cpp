@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "runtime/Exception.h"
-#include "adapter/sqlite/SqliteNode.h"
-#include "adapter/sqlite/SqliteTag.h"
+#include "adapter/core/TreeNode.h"
+#include "adapter/core/TreeTag.h"
+#include "adapter/sqlite/TagValue.h"
 
 namespace historian::sqlite {
 
@@ -20,7 +21,7 @@ struct NodeRow {
     std::optional<std::int64_t> parent;
     std::int64_t position = 0;
     std::string name;
-    runtime::Ref<SqliteNode> hNode;
+    runtime::Ref<TreeNode> hNode;
 };
 
 // A reference to a node must be an integer id; anything else would be read
@@ -139,12 +140,7 @@ void AddTags(Queries& rQueries, const std::shared_ptr<SqliteStore>& hStore, cons
     }
 }
 
-}  // namespace
-
-NodeList LoadTree(const std::shared_ptr<SqliteStore>& hStore) {
-    // One snapshot for the whole tree: nodes and tags of the same commit.
-    SqliteStore::Snapshot snapshot = hStore->Read();
-    Queries& rQueries = snapshot.Statements();
+NodeList ReadTree(Queries& rQueries, const std::shared_ptr<SqliteStore>& hStore) {
     std::vector<NodeRow> rows = ReadNodeRows(rQueries);
     std::unordered_map<std::int64_t, std::size_t> byId;
     byId.reserve(rows.size());
@@ -153,19 +149,26 @@ NodeList LoadTree(const std::shared_ptr<SqliteStore>& hStore) {
 
     NodeList roots;
     for (NodeRow& row : rows) {
-        row.hNode = runtime::New<SqliteNode>(hStore, row.id, runtime::String::FromUtf8(row.name));
+        row.hNode = runtime::New<TreeNode>(hStore, row.id, runtime::String::FromUtf8(row.name));
         std::string().swap(row.name);
     }
     // Rows come grouped by parent in position order, so appending keeps it.
     for (const NodeRow& row : rows) {
         if (row.parent) {
-            SqliteNode::AddNode(rows[byId.at(*row.parent)].hNode, row.hNode);
+            TreeNode::AddNode(rows[byId.at(*row.parent)].hNode, row.hNode);
         } else {
             roots.push_back(row.hNode);
         }
     }
     AddTags(rQueries, hStore, rows, byId);
     return roots;
+}
+
+}  // namespace
+
+NodeList LoadTree(const std::shared_ptr<SqliteStore>& hStore) {
+    // One snapshot for the whole tree: nodes and tags of the same commit.
+    return hStore->Within([&](ReadSession& rSession) { return ReadTree(rSession.Statements(), hStore); });
 }
 
 }  // namespace historian::sqlite

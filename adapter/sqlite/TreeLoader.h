@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "adapter/sqlite/SqliteStore.h"
+#include "adapter/sqlite/SqliteBackend.h"
 #include "adapter/core/NodeSequence.h"
 
 namespace historian::sqlite {

@@ -9,7 +9,7 @@
 #include "adapter/tools/generate-plant/PlantGenerator.h"
 #include "adapter/sqlite/Database.h"
 #include "adapter/sqlite/FileSummary.h"
-#include "adapter/sqlite/SqliteTag.h"
+#include "adapter/core/TreeTag.h"
 #include "adapter/core/HistorianTime.h"
 #include "adapter/sqlite/SchemaSql.h"
 #include "runtime/Array.h"
@@ -26,7 +26,7 @@ std::string Bytes(const std::string& path) {
 // Walks the tree, collecting each tag's type and step flag.
 void CollectTags(orvid::INode& rNode, std::set<std::pair<historian::TagValueType, bool>>& rKinds, int& rCount) {
     for (std::int32_t i = 0; i < rNode.GetNumTags(); ++i) {
-        const auto& info = dynamic_cast<historian::sqlite::SqliteTag&>(*rNode.GetTag(i)).Info();
+        const auto& info = dynamic_cast<historian::TreeTag&>(*rNode.GetTag(i)).Info();
         rKinds.insert({info.type, info.step});
         ++rCount;
     }
@@ -108,19 +108,20 @@ TEST(HistorianGenerator, TheFullPlantHasAWeekOfMinuteSamples) {
     EXPECT_EQ(counts.tags, 300);
     EXPECT_EQ(counts.runningBatches, 1);
     const auto hConnection = OpenFixture(dir.File("plant.db"));
-    const auto snapshot = hConnection->ReadSnapshot();
-    const auto summary = historian::sqlite::FileSummary::Read(snapshot.File());
-    EXPECT_EQ(summary.samples, counts.samples);
-    EXPECT_EQ(summary.firstSample, options.end - 7 * 86'400'000);
-    EXPECT_EQ(summary.lastSample, options.end);
     EXPECT_EQ(FindNode(*hConnection, "Basel/Reaktor R201")->GetNumTags(), 9);
-    // A minute tag has a sample for every minute of the week, both ends included.
     const auto& tag =
-        dynamic_cast<historian::sqlite::SqliteTag&>(*FindTag(*hConnection, "Zürich/Kühlwasser/Vorlauftemperatur"));
-    historian::sqlite::Statement count = snapshot.File().Prepare("SELECT count(*) FROM samples WHERE tag = ?1");
-    count.BindInt64(1, tag.Info().id);
-    ASSERT_TRUE(count.Step());
-    EXPECT_EQ(count.ColumnInt64(0), 7 * 1440 + 1);
+        dynamic_cast<historian::TreeTag&>(*FindTag(*hConnection, "Zürich/Kühlwasser/Vorlauftemperatur"));
+    hConnection->Data().Within([&](historian::sqlite::ReadSession& rSession) {
+        const auto summary = historian::sqlite::FileSummary::Read(rSession.File());
+        EXPECT_EQ(summary.samples, counts.samples);
+        EXPECT_EQ(summary.firstSample, options.end - 7 * 86'400'000);
+        EXPECT_EQ(summary.lastSample, options.end);
+        // A minute tag has a sample for every minute of the week, both ends included.
+        historian::sqlite::Statement count = rSession.File().Prepare("SELECT count(*) FROM samples WHERE tag = ?1");
+        count.BindInt64(1, tag.Info().id);
+        ASSERT_TRUE(count.Step());
+        EXPECT_EQ(count.ColumnInt64(0), 7 * 1440 + 1);
+    });
 }
 
 TEST(HistorianIsoTime, ReadsAndWritesUtcTimes) {

@@ -220,7 +220,7 @@ TEST_F(HistorianLogging, EveryFailedCallLogsTheCallAndItsReason) {
         {"SqliteConnection::ReadDiscreteData",
          [&] { hConnection->ReadDiscreteData(hTags, rows(), u"B-404", At(0)); }, "There is no batch named 'B-404'."},
         {"SqliteConnection::ReadCurrentData", [&] { hConnection->ReadCurrentData(hForeign, values()); },
-         "The tag at index 0 is not a tag of this historian connection."},
+         "The tag at index 0 is not a tag of this SQLite connection."},
         {"SqliteConnection::ReadHistoricalData",
          [&] { hConnection->ReadHistoricalData(hTags, nullptr, At(0), runtime::TimeSpan::FromSeconds(1)); },
          "The row array is null."},

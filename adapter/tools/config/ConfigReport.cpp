@@ -4,7 +4,7 @@
 #include <unordered_map>
 
 #include "adapter/sqlite/FileSummary.h"
-#include "adapter/sqlite/SqliteTag.h"
+#include "adapter/core/TreeTag.h"
 #include "adapter/core/HistorianTime.h"
 
 namespace config {
@@ -51,7 +51,7 @@ void PrintTag(orvid::ITag& rTag, const SampleCounts* pCounts, const std::string&
         return;
     }
     const SampleCounts& counts = *pCounts;
-    const auto& tag = dynamic_cast<historian::sqlite::SqliteTag&>(rTag);
+    const auto& tag = dynamic_cast<historian::TreeTag&>(rTag);
     const auto found = counts.find(tag.Info().id);
     const std::int64_t samples = found == counts.end() ? 0 : found->second;
     const runtime::DateTime updated = rTag.GetUpdateTime();
@@ -76,20 +76,22 @@ void PrintNodes(orvid::IConnection& rConnection, const SampleCounts* pCounts, st
 }  // namespace
 
 void PrintReport(historian::sqlite::SqliteConnection& rConnection, std::FILE* pOut) {
-    const historian::sqlite::SqliteStore::Snapshot snapshot = rConnection.ReadSnapshot();
-    const historian::sqlite::Database& database = snapshot.File();
-    const historian::sqlite::FileSummary summary = historian::sqlite::FileSummary::Read(database);
-    std::fprintf(pOut, "historian %s\n", database.Path().c_str());
-    std::fprintf(pOut, "  %lld nodes, %lld tags, %lld samples, %lld batches (%lld running), %lld batch values\n",
-                 static_cast<long long>(summary.nodes), static_cast<long long>(summary.tags),
-                 static_cast<long long>(summary.samples), static_cast<long long>(summary.batches),
-                 static_cast<long long>(summary.runningBatches), static_cast<long long>(summary.batchValues));
-    if (summary.hasSamples) {
-        std::fprintf(pOut, "  samples from %s to %s\n", historian::FormatIsoMilliseconds(summary.firstSample).c_str(),
-                     historian::FormatIsoMilliseconds(summary.lastSample).c_str());
-    }
-    const SampleCounts counts = CountSamples(database);
-    PrintNodes(rConnection, &counts, pOut);
+    rConnection.Data().Within([&](historian::sqlite::ReadSession& rSession) {
+        const historian::sqlite::Database& database = rSession.File();
+        const historian::sqlite::FileSummary summary = historian::sqlite::FileSummary::Read(database);
+        std::fprintf(pOut, "historian %s\n", database.Path().c_str());
+        std::fprintf(pOut, "  %lld nodes, %lld tags, %lld samples, %lld batches (%lld running), %lld batch values\n",
+                     static_cast<long long>(summary.nodes), static_cast<long long>(summary.tags),
+                     static_cast<long long>(summary.samples), static_cast<long long>(summary.batches),
+                     static_cast<long long>(summary.runningBatches), static_cast<long long>(summary.batchValues));
+        if (summary.hasSamples) {
+            std::fprintf(pOut, "  samples from %s to %s\n",
+                         historian::FormatIsoMilliseconds(summary.firstSample).c_str(),
+                         historian::FormatIsoMilliseconds(summary.lastSample).c_str());
+        }
+        const SampleCounts counts = CountSamples(database);
+        PrintNodes(rConnection, &counts, pOut);
+    });
 }
 
 void PrintTree(orvid::IConnection& rConnection, std::FILE* pOut) { PrintNodes(rConnection, nullptr, pOut); }

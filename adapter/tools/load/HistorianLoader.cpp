@@ -7,7 +7,7 @@
 
 #include "runtime/Exception.h"
 #include "adapter/core/Configuration.h"
-#include "adapter/sqlite/SqliteStore.h"
+#include "adapter/sqlite/SqliteBackend.h"
 #include "adapter/core/HistorianTime.h"
 #include "adapter/sqlite/Queries.h"
 #include "adapter/sqlite/TagValue.h"
@@ -23,6 +23,7 @@ using historian::sqlite::Statement;
 using historian::sqlite::StatementUse;
 using historian::TagValueType;
 using historian::postgres::PostgresSession;
+using historian::postgres::PostgresTransaction;
 
 using TagTypes = std::unordered_map<std::int64_t, TagValueType>;
 
@@ -173,9 +174,10 @@ LoadCounts CopyTables(PostgresSession& rSession, const historian::sqlite::Databa
 }  // namespace
 
 LoadCounts LoadHistorian(const std::string& historianFile, const std::string& conninfo) {
-    const std::shared_ptr<historian::sqlite::SqliteStore> hFile =
-        historian::sqlite::SqliteStore::Open(historianFile, historian::Configuration::kDefaultBusyTimeoutMilliseconds);
-    historian::sqlite::SqliteStore::Snapshot snapshot = hFile->Read();
+    historian::sqlite::FilePlace place;
+    const std::unique_ptr<historian::sqlite::ReadSession> hFile = historian::sqlite::SqliteBackend::OpenFirst(
+        historianFile, historian::Configuration::kDefaultBusyTimeoutMilliseconds, place);
+    const historian::sqlite::ReadSession::Snapshot snapshot(*hFile);
     const std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(conninfo);
     const int version = historian::postgres::ReadSchemaVersion(*hSession);
     if (version != 0) {
@@ -183,16 +185,10 @@ LoadCounts LoadHistorian(const std::string& historianFile, const std::string& co
             "The database already holds a historian (schema version " + std::to_string(version) +
             "); load into an empty database."));
     }
-    hSession->Execute("BEGIN");
-    LoadCounts counts;
-    try {
-        historian::postgres::ApplySchemaSteps(*hSession, 0);
-        counts = CopyTables(*hSession, snapshot.File());
-        hSession->Execute("COMMIT");
-    } catch (...) {
-        if (!hSession->IsLost()) PQclear(PQexec(hSession->Handle(), "ROLLBACK"));
-        throw;
-    }
+    PostgresTransaction transaction(*hSession, PostgresTransaction::Kind::Write);
+    historian::postgres::ApplySchemaSteps(*hSession, 0);
+    const LoadCounts counts = CopyTables(*hSession, hFile->File());
+    transaction.Commit();
     // Statistics for the planner, which would otherwise guess at the new rows.
     hSession->Execute("ANALYZE");
     return counts;

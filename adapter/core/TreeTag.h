@@ -1,32 +1,34 @@
-// A tag of the historian, as the access interface hands it out.
+// A tag of the tree as the access interface hands it out, for every backend
+// that reads through a store: its name and what the reads need to know of it,
+// fixed when the connection opens.  Its update time is asked of the store at
+// every call.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "access/ITag.h"
-#include "adapter/sqlite/SqliteStore.h"
 #include "adapter/core/TagInfo.h"
+#include "adapter/core/TreeStore.h"
 
-namespace historian::sqlite {
+namespace historian {
 
-class SqliteTag final : public orvid::ITag {
+class TreeTag final : public orvid::ITag {
 public:
     // The store outlives the tag: the tag's table holds it (TagTable).
-    SqliteTag(SqliteStore* pStore, runtime::String name, TagInfo info) noexcept;
+    TreeTag(TreeStore* pStore, runtime::String name, TagInfo info) noexcept;
 
     runtime::String GetName() override;
-    // The time of the newest sample, read from the file at every call.
+    // The time of the newest sample, read at every call.
     runtime::DateTime GetUpdateTime() override;
 
     const TagInfo& Info() const noexcept { return m_info; }
     // Whether the tag was handed out by the connection that owns this store.
-    bool BelongsTo(const SqliteStore* pStore) const noexcept { return m_pStore == pStore; }
+    bool BelongsTo(const TreeStore* pStore) const noexcept { return m_pStore == pStore; }
 
 private:
-    SqliteStore* m_pStore;
+    TreeStore* m_pStore;
     runtime::String m_strName;
     TagInfo m_info;
 };
@@ -39,18 +41,18 @@ private:
 // would.
 class TagTable {
 public:
-    TagTable(std::shared_ptr<SqliteStore> hStore, std::size_t capacity);
+    TagTable(std::shared_ptr<TreeStore> hStore, std::size_t capacity);
 
     // Adds a tag; no more than the capacity, so that none ever moves.
-    SqliteTag& Add(runtime::String name, TagInfo info);
+    TreeTag& Add(runtime::String name, TagInfo info);
     // A reference to a tag of this table that keeps the table alive.
-    static runtime::Ref<orvid::ITag> Share(const std::shared_ptr<TagTable>& hTable, SqliteTag& rTag) noexcept {
+    static runtime::Ref<orvid::ITag> Share(const std::shared_ptr<TagTable>& hTable, TreeTag& rTag) noexcept {
         return runtime::Ref<orvid::ITag>(hTable, &rTag);
     }
 
 private:
-    std::shared_ptr<SqliteStore> m_hStore;
-    std::vector<SqliteTag> m_tags;
+    std::shared_ptr<TreeStore> m_hStore;
+    std::vector<TreeTag> m_tags;
 };
 
-}  // namespace historian::sqlite
+}  // namespace historian

@@ -1,10 +1,12 @@
-#include "adapter/sqlite/SqliteStore.h"
+#include "adapter/sqlite/SqliteBackend.h"
 
 #include <sqlite3.h>
 
 #include <filesystem>
 
 #include "runtime/Exception.h"
+#include "adapter/sqlite/BatchCatalog.h"
+#include "adapter/sqlite/SampleReader.h"
 #include "adapter/sqlite/SchemaSql.h"
 
 namespace historian::sqlite {
@@ -71,10 +73,10 @@ void CheckIdentity(const std::string& path, const Identity& identity) {
         throw runtime::FileLoadException(
             Text("The file '" + path + "' is not a historian database: it has no historian schema."));
     }
-    if (identity.version < SqliteStore::kOldestSchemaVersion || identity.version > kSchemaVersion) {
+    if (identity.version < SqliteBackend::kOldestSchemaVersion || identity.version > kSchemaVersion) {
         throw runtime::FileLoadException(Text("The historian file '" + path + "' has schema version " +
                                               std::to_string(identity.version) + ", but this module reads versions " +
-                                              std::to_string(SqliteStore::kOldestSchemaVersion) + " to " +
+                                              std::to_string(SqliteBackend::kOldestSchemaVersion) + " to " +
                                               std::to_string(kSchemaVersion) + "."));
     }
 }
@@ -91,7 +93,10 @@ void PrepareChecked(ReadSession& rSession, const std::string& path, int busyTime
 
 }  // namespace
 
-std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busyTimeoutMilliseconds) {
+const CallNames SqliteBackend::kCalls = HISTORIAN_CALL_NAMES(Sqlite);
+
+std::unique_ptr<ReadSession> SqliteBackend::OpenFirst(const std::string& path, int busyTimeoutMilliseconds,
+                                                      FilePlace& rPlace) {
     ReadMode mode = ReadMode::Shared;
     auto hSession = std::make_unique<ReadSession>(path, mode, busyTimeoutMilliseconds);
     Identity identity;
@@ -107,72 +112,74 @@ std::shared_ptr<SqliteStore> SqliteStore::Open(const std::string& path, int busy
     }
     CheckIdentity(path, identity);
     PrepareChecked(*hSession, path, busyTimeoutMilliseconds, identity.version);
-    return std::make_shared<SqliteStore>(path, mode, busyTimeoutMilliseconds, static_cast<int>(identity.version),
-                                            std::move(hSession));
+    rPlace = FilePlace{path, mode, busyTimeoutMilliseconds, static_cast<int>(identity.version)};
+    return hSession;
 }
 
-SqliteStore::SqliteStore(std::string path, ReadMode mode, int busyTimeoutMilliseconds, int schemaVersion,
-                               std::unique_ptr<ReadSession> hFirst)
-    : m_path(std::move(path)),
-      m_mode(mode),
-      m_busyTimeout(busyTimeoutMilliseconds),
-      m_schemaVersion(schemaVersion),
-      m_pool(kMaxSessions, std::move(hFirst)) {}
-
-std::unique_ptr<ReadSession> SqliteStore::OpenSession() const {
-    auto hSession = std::make_unique<ReadSession>(m_path, m_mode, m_busyTimeout);
+std::unique_ptr<ReadSession> SqliteBackend::OpenAnother(const FilePlace& place) {
+    auto hSession = std::make_unique<ReadSession>(place.path, place.mode, place.busyTimeoutMilliseconds);
     Identity identity;
     std::string reason;
     if (!ReadIdentity(hSession->File(), identity, reason)) {
-        if (IsLockError(hSession->File().LastErrorCode())) ThrowLocked(m_path, m_busyTimeout);
-        ThrowNotHistorian(m_path, reason);
+        if (IsLockError(hSession->File().LastErrorCode())) ThrowLocked(place.path, place.busyTimeoutMilliseconds);
+        ThrowNotHistorian(place.path, reason);
     }
-    if (identity.applicationId != kApplicationId || identity.version != m_schemaVersion) {
-        throw runtime::FileLoadException(
-            Text("The historian file '" + m_path + "' has been replaced by another file since the connection opened."));
+    if (identity.applicationId != kApplicationId || identity.version != place.schemaVersion) {
+        throw runtime::FileLoadException(Text("The historian file '" + place.path +
+                                              "' has been replaced by another file since the connection opened."));
     }
-    PrepareChecked(*hSession, m_path, m_busyTimeout, identity.version);
+    PrepareChecked(*hSession, place.path, place.busyTimeoutMilliseconds, identity.version);
     return hSession;
 }
 
-std::unique_ptr<ReadSession> SqliteStore::Lend() {
-    Pool::Refusal refusal = Pool::Refusal::None;
-    std::unique_ptr<ReadSession> hSession = m_pool.Lend([this] { return OpenSession(); }, refusal);
-    if (!hSession) ThrowIfClosed();
-    return hSession;
+void SqliteBackend::ThrowLost(const FilePlace& place) {
+    throw runtime::IOException(Text("The historian file '" + place.path + "' cannot be read any more."));
 }
 
-void SqliteStore::GiveBack(std::unique_ptr<ReadSession> hSession) noexcept {
-    // A session whose transaction would not end keeps an old snapshot.
-    const bool clean = hSession->End();
-    m_pool.GiveBack(std::move(hSession), clean ? Pool::Return::Keep : Pool::Return::Drop);
+void SqliteBackend::ReadCurrent(ReadSession& rSession, const Tags& tags, runtime::ObjectArray& rValues) {
+    ReadCurrentValues(rSession.Statements(), tags, rValues);
 }
 
-SqliteStore::Snapshot SqliteStore::Read() {
-    std::unique_ptr<ReadSession> hSession = Lend();
-    try {
-        hSession->Begin();
-    } catch (...) {
-        GiveBack(std::move(hSession));
-        throw;
+void SqliteBackend::ReadSeries(ReadSession& rSession, const Tags& tags, const Observations& observations) {
+    for (std::size_t t = 0; t < tags.size(); ++t) FillSeries(rSession.Statements(), *tags[t], observations, t);
+}
+
+SelectedBatch SqliteBackend::SelectBatch(ReadSession& rSession, const runtime::String& name, runtime::DateTime hint,
+                                         const std::int64_t* pNodeId, const std::string& nodePath) {
+    if (pNodeId == nullptr) return sqlite::SelectBatch(rSession.Statements(), name, hint);
+    return SelectBatchOfNode(rSession.Statements(), name, hint, *pNodeId, nodePath);
+}
+
+void SqliteBackend::ReadBatchValues(ReadSession& rSession, const Tags& tags, std::int64_t batchId,
+                                    runtime::ObjectArray& rValues) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        runtime::Object value = BatchValue(rSession.Statements(), batchId, *tags[i]);
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
     }
-    return Snapshot(*this, std::move(hSession));
 }
 
-SqliteStore::Snapshot::Snapshot(SqliteStore& rStore, std::unique_ptr<ReadSession> hSession) noexcept
-    : m_pStore(&rStore), m_hSession(std::move(hSession)) {}
-
-SqliteStore::Snapshot::~Snapshot() {
-    if (m_hSession) m_pStore->GiveBack(std::move(m_hSession));
+std::vector<runtime::Ref<runtime::ObjectArray>> SqliteBackend::ReadSamples(ReadSession& rSession, const Tags& tags,
+                                                                           std::int64_t from, std::int64_t to,
+                                                                           const MemoryCap& cap) {
+    std::vector<runtime::Ref<runtime::ObjectArray>> series;
+    series.reserve(tags.size());
+    // The arrays are made here, so the cap is checked as each one comes.
+    std::uint64_t numValues = 0;
+    for (const TagInfo* pTag : tags) {
+        series.push_back(SamplesBetween(rSession.Statements(), *pTag, from, to));
+        numValues += static_cast<std::uint64_t>(series.back()->Length());
+        cap.Require(MemoryCap::ValueBytes(numValues, series.size()));
+    }
+    return series;
 }
 
-void SqliteStore::ThrowIfClosed() const {
-    if (m_pool.IsClosed()) ThrowDisposed();
+bool SqliteBackend::LatestTime(ReadSession& rSession, std::int64_t tagId, std::int64_t& rTime) {
+    return LatestSampleTime(rSession.Statements(), tagId, rTime);
 }
 
-void SqliteStore::Close() noexcept {
-    m_pool.Close();
-    std::atomic_store(&m_hLog, std::shared_ptr<LogWriter>());
+runtime::Ref<orvid::BatchInfoList> SqliteBackend::ActiveBatches(ReadSession& rSession, std::int64_t nodeId,
+                                                                 runtime::DateTime start, runtime::DateTime end) {
+    return sqlite::ActiveBatches(rSession.Statements(), nodeId, start, end);
 }
 
 }  // namespace historian::sqlite

@@ -1,0 +1,139 @@
+// The access library's connection for a backend that reads through a store
+// (Store.h): the tree, the four reads, the clock and the log, the same for
+// every such backend.  Its traits class gives the reads, each run inside the
+// call's snapshot on the session it was lent:
+//
+//   static void ReadCurrent(Session&, const TagList&, runtime::ObjectArray&);
+//   static void ReadSeries(Session&, const TagList&, const Observations&);
+//   static SelectedBatch SelectBatch(Session&, const runtime::String& name, runtime::DateTime hint,
+//                                    const std::int64_t* pNodeId, const std::string& nodePath);
+//   static void ReadBatchValues(Session&, const TagList&, std::int64_t batchId, runtime::ObjectArray&);
+//   static std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamples(
+//       Session&, const TagList&, std::int64_t from, std::int64_t to, const MemoryCap&);
+//   static bool LatestTime(Session&, std::int64_t tagId, std::int64_t& rTime);
+//   static runtime::Ref<orvid::BatchInfoList> ActiveBatches(Session&, std::int64_t nodeId,
+//                                                            runtime::DateTime start, runtime::DateTime end);
+//
+// Reads fill the arrays they are given in place and leave a slot empty where
+// there is no value.  Tags must be ones that this connection handed out.  The
+// batch reads name no node: the batch is selected among all batches of the
+// name.  Each read checks its arguments inside its snapshot, so that a
+// refusal is logged like every other failure of the call.
+//
+// Every read, query and log call may run on several threads at once.
+// Dispose must not overlap any other call on the connection, its nodes and
+// tags.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "access/IConnection.h"
+#include "adapter/core/MemoryCap.h"
+#include "adapter/core/NodeSequence.h"
+#include "adapter/core/Observations.h"
+#include "adapter/core/ReadArguments.h"
+#include "adapter/core/Store.h"
+#include "adapter/core/TreeTag.h"
+
+namespace historian {
+
+using TagList = std::vector<const TagInfo*>;
+
+template <class Backend>
+class StoreConnection : public orvid::IConnection {
+public:
+    using BackendStore = Store<Backend>;
+    using Session = typename Backend::Session;
+
+    StoreConnection(std::shared_ptr<BackendStore> hStore, std::shared_ptr<const NodeList> hNodes,
+                    MemoryCap cap) noexcept
+        : m_hStore(std::move(hStore)), m_hNodes(std::move(hNodes)), m_cap(cap) {}
+
+    runtime::Ref<orvid::NodeEnumerable> Nodes() override {
+        m_hStore->ThrowIfClosed();
+        return runtime::New<NodeSequence>(m_hStore, m_hNodes);
+    }
+
+    runtime::DateTime CurrentTime() override {
+        m_hStore->ThrowIfClosed();
+        return runtime::DateTime::UtcNow();
+    }
+
+    void ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
+                         const runtime::Ref<runtime::ObjectArray>& values) override {
+        m_hStore->Read(Backend::kCalls.readCurrent, [&](Session& rSession) {
+            const TagList resolved = ResolveTags(tags);
+            runtime::ObjectArray& rValues = Required(values, u"The value array");
+            m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
+            Backend::ReadCurrent(rSession, resolved, rValues);
+        });
+    }
+
+    void ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
+                            const runtime::Ref<orvid::ObjectArrayArray>& rows, runtime::DateTime start,
+                            runtime::TimeSpan interval) override {
+        m_hStore->Read(Backend::kCalls.readHistorical, [&](Session& rSession) {
+            const TagList resolved = ResolveTags(tags);
+            const auto numRows = static_cast<std::uint64_t>(Required(rows, u"The row array").Length());
+            m_cap.Require(MemoryCap::ValueBytes(numRows * resolved.size(), numRows));
+            const std::vector<runtime::ObjectArray*> rowPointers = PrepareRows(rows, resolved.size());
+            const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
+            // Checks every row before a slot is written.
+            const Observations observations(series, rowPointers, resolved.size());
+            Backend::ReadSeries(rSession, resolved, observations);
+        });
+    }
+
+    void ReadBatchData(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<runtime::ObjectArray>& values,
+                       const runtime::String& batch, runtime::DateTime hint) override {
+        m_hStore->Read(Backend::kCalls.readBatch, [&](Session& rSession) {
+            const TagList resolved = ResolveTags(tags);
+            runtime::ObjectArray& rValues = Required(values, u"The value array");
+            m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
+            const SelectedBatch selected = Backend::SelectBatch(rSession, batch, hint, nullptr, std::string());
+            Backend::ReadBatchValues(rSession, resolved, selected.id, rValues);
+        });
+    }
+
+    void ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<orvid::ObjectArrayArray>& data,
+                          const runtime::String& batch, runtime::DateTime hint) override {
+        m_hStore->Read(Backend::kCalls.readDiscrete, [&](Session& rSession) {
+            const TagList resolved = ResolveTags(tags);
+            orvid::ObjectArrayArray& rData = Required(data, u"The data array");
+            const SelectedBatch selected = Backend::SelectBatch(rSession, batch, hint, nullptr, std::string());
+            // Everything is read before the first element is set, so a failure
+            // leaves the caller's array as it was.
+            std::vector<runtime::Ref<runtime::ObjectArray>> series =
+                Backend::ReadSamples(rSession, resolved, selected.begin, selected.LastMillisecond(), m_cap);
+            for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
+        });
+    }
+
+    void LogMessage(const runtime::String& source, const runtime::String& message, orvid::LogLevel level) override {
+        m_hStore->Log(source, message, level);
+    }
+
+    // Ends the sessions and closes the log; every later call raises
+    // ObjectDisposedException.  A second Dispose does nothing.
+    void Dispose() override { m_hStore->Close(); }
+
+    // The store, for tools that describe what the connection reached.
+    BackendStore& Data() const noexcept { return *m_hStore; }
+
+private:
+    TagList ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
+        TagList infos;
+        for (const TreeTag* pTag : historian::ResolveTags<TreeTag>(tags, m_hStore.get(), Backend::kName)) {
+            infos.push_back(&pTag->Info());
+        }
+        return infos;
+    }
+
+    std::shared_ptr<BackendStore> m_hStore;
+    std::shared_ptr<const NodeList> m_hNodes;
+    MemoryCap m_cap;
+};
+
+}  // namespace historian

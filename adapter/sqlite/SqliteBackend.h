@@ -1,0 +1,68 @@
+// The SQLite backend's part of the store and the connection (Store.h,
+// StoreConnection.h): its sessions are SQLite connections to one historian
+// file, opened read-only, and its reads run the file's prepared statements.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "access/BatchInfo.h"
+#include "runtime/Array.h"
+#include "adapter/core/MemoryCap.h"
+#include "adapter/core/Observations.h"
+#include "adapter/core/SelectedBatch.h"
+#include "adapter/core/Store.h"
+#include "adapter/core/TagInfo.h"
+#include "adapter/sqlite/ReadSession.h"
+
+namespace historian::sqlite {
+
+// Where a connection's sessions read: the file as its first session found it.
+struct FilePlace {
+    std::string path;
+    ReadMode mode = ReadMode::Shared;
+    int busyTimeoutMilliseconds = 0;
+    int schemaVersion = 0;
+};
+
+struct SqliteBackend {
+    using Session = ReadSession;
+    using Snapshot = ReadSession::Snapshot;
+    using Place = FilePlace;
+    using Tags = std::vector<const TagInfo*>;
+
+    static constexpr const char* kName = "SQLite";
+    static const CallNames kCalls;
+    // The schema versions this module reads.
+    static constexpr int kOldestSchemaVersion = 1;
+
+    // Opens the file read-only and checks that it is a historian of a schema
+    // version this module reads.  Throws FileNotFoundException for a missing
+    // file, FileLoadException for a path or file that is not such a historian
+    // and IOException for a file that another program keeps locked; the file
+    // is closed again before the exception leaves.
+    static std::unique_ptr<Session> OpenFirst(const std::string& path, int busyTimeoutMilliseconds, Place& rPlace);
+    // Another session to the same file; FileLoadException when the file has
+    // been replaced by another since the connection opened.
+    static std::unique_ptr<Session> OpenAnother(const Place& place);
+    [[noreturn]] static void ThrowLost(const Place& place);
+
+    static void ReadCurrent(Session& rSession, const Tags& tags, runtime::ObjectArray& rValues);
+    static void ReadSeries(Session& rSession, const Tags& tags, const Observations& observations);
+    static SelectedBatch SelectBatch(Session& rSession, const runtime::String& name, runtime::DateTime hint,
+                                     const std::int64_t* pNodeId, const std::string& nodePath);
+    static void ReadBatchValues(Session& rSession, const Tags& tags, std::int64_t batchId,
+                                runtime::ObjectArray& rValues);
+    static std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamples(Session& rSession, const Tags& tags,
+                                                                       std::int64_t from, std::int64_t to,
+                                                                       const MemoryCap& cap);
+    static bool LatestTime(Session& rSession, std::int64_t tagId, std::int64_t& rTime);
+    static runtime::Ref<orvid::BatchInfoList> ActiveBatches(Session& rSession, std::int64_t nodeId,
+                                                             runtime::DateTime start, runtime::DateTime end);
+};
+
+using SqliteStore = Store<SqliteBackend>;
+
+}  // namespace historian::sqlite
