@@ -161,7 +161,7 @@ using Backend = Configuration::Backend;
 
 bool ParseBackendName(std::string_view value, Backend& rBackend) {
     const std::string lower = Lower(value);
-    if (lower == "historian") rBackend = Backend::Historian;
+    if (lower == "historian") rBackend = Backend::Sqlite;
     else if (lower == "scenario") rBackend = Backend::Scenario;
     else if (lower == "postgresql") rBackend = Backend::PostgreSQL;
     else return false;
@@ -169,7 +169,7 @@ bool ParseBackendName(std::string_view value, Backend& rBackend) {
 }
 
 Backend ParseBackendValue(std::string_view value) {
-    Backend backend = Backend::Historian;
+    Backend backend = Backend::Sqlite;
     if (!ParseBackendName(value, backend)) {
         throw runtime::FormatException(Text("The configuration value Backend='" + std::string(value) +
                                             "' is not one of Historian, Scenario or PostgreSQL."));
@@ -217,7 +217,7 @@ struct PlaceKey {
 };
 
 constexpr PlaceKey kPlaceKeys[] = {
-    {Backend::Historian, kDatabase,
+    {Backend::Sqlite, kDatabase,
      u"The configuration has no Database key; Database=FILE names the historian file.",
      u"The configuration key Database is for the historian; the backend chosen reads another key."},
     {Backend::Scenario, kFile, u"The configuration has no File key; File=FILE names the scenario file.",
@@ -252,7 +252,7 @@ Configuration Configuration::ParseLogTarget(const runtime::String& text) {
 }
 
 Configuration::Backend Configuration::ParseBackend(const runtime::String& text) noexcept {
-    Backend backend = Backend::Historian;
+    Backend backend = Backend::Sqlite;
     try {
         for (const Entry& entry : ReadEntries(text.ToUtf8())) {
             if (entry.fault.empty() && Lower(entry.key) == "backend") ParseBackendName(entry.value, backend);

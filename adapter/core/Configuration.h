@@ -37,8 +37,8 @@
 namespace historian {
 
 struct Configuration {
-    enum class Backend { Historian, Scenario, PostgreSQL };
-    Backend backend = Backend::Historian;
+    enum class Backend { Sqlite, Scenario, PostgreSQL };
+    Backend backend = Backend::Sqlite;
     std::string databasePath;  // UTF-8
     std::string scenarioPath;  // UTF-8
     std::string connection;    // UTF-8, for libpq

@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* pData, std::size_t siz
         using Backend = historian::Configuration::Backend;
         if (parsed.backend != peeked) __builtin_trap();
         // Exactly the place key of the backend chosen.
-        if (parsed.databasePath.empty() == (parsed.backend == Backend::Historian)) __builtin_trap();
+        if (parsed.databasePath.empty() == (parsed.backend == Backend::Sqlite)) __builtin_trap();
         if (parsed.scenarioPath.empty() == (parsed.backend == Backend::Scenario)) __builtin_trap();
         if (parsed.connection.empty() == (parsed.backend == Backend::PostgreSQL)) __builtin_trap();
     } catch (const runtime::Exception& e) {

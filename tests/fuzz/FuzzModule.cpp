@@ -8,7 +8,7 @@
 #include <string>
 
 #include "access/LoadedModules.h"
-#include "adapter/HistorianModule.h"
+#include "adapter/Backends.h"
 
 namespace fuzz {
 

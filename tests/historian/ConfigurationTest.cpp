@@ -103,8 +103,8 @@ TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons
         const char* database;
         const char* connection;
     } cases[] = {
-        {"Database=p.db", Backend::Historian, "p.db", ""},
-        {"backend=HISTORIAN;Database=p.db", Backend::Historian, "p.db", ""},
+        {"Database=p.db", Backend::Sqlite, "p.db", ""},
+        {"backend=HISTORIAN;Database=p.db", Backend::Sqlite, "p.db", ""},
         {"Backend=PostgreSQL;Connection=host=db port=5433", Backend::PostgreSQL, "", "host=db port=5433"},
         {"Connection=postgresql://u@h1,h2/plant?target_session_attrs=prefer-standby;BACKEND=postgresql",
          Backend::PostgreSQL, "", "postgresql://u@h1,h2/plant?target_session_attrs=prefer-standby"},
@@ -113,8 +113,8 @@ TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons
         // Inside braces "}}" is one "}", blanks are kept, and "=" and "{" are plain.
         {"Backend=PostgreSQL; Connection = { password='a}}b{c=d' } ; ", Backend::PostgreSQL, "",
          " password='a}b{c=d' "},
-        {"Database={/data/a;b.db}", Backend::Historian, "/data/a;b.db", ""},
-        {"Database={}}}", Backend::Historian, "}", ""},
+        {"Database={/data/a;b.db}", Backend::Sqlite, "/data/a;b.db", ""},
+        {"Database={}}}", Backend::Sqlite, "}", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -148,7 +148,7 @@ TEST(HistorianConfiguration, RefusesBackendFaultsWithoutShowingAPassword) {
     for (const BadCase& c : cases) EXPECT_EQ(ExpectRefused(c).find("geheim"), std::string::npos);
     // A malformed text still names its backend, so its fault is reported by it.
     EXPECT_EQ(Configuration::ParseBackend(Text("Backend=PostgreSQL;garbage")), Configuration::Backend::PostgreSQL);
-    EXPECT_EQ(Configuration::ParseBackend(Text("Backend={PostgreSQL")), Configuration::Backend::Historian);
+    EXPECT_EQ(Configuration::ParseBackend(Text("Backend={PostgreSQL")), Configuration::Backend::Sqlite);
 }
 
 TEST(SecretMask, HidesEveryPasswordOfKeywordListsAndUris) {

@@ -193,7 +193,7 @@ TEST(ScenarioReader, ReadsBothSampleScenarios) {
 TEST(ScenarioConfiguration, TheBackendKeyChoosesTheConnectionAndItsFileKey) {
     using historian::Configuration;
     const auto text = [](const char16_t* utf16) { return runtime::String(utf16); };
-    EXPECT_EQ(Configuration::ParseBackend(text(u"Database=x")), Configuration::Backend::Historian);
+    EXPECT_EQ(Configuration::ParseBackend(text(u"Database=x")), Configuration::Backend::Sqlite);
     EXPECT_EQ(Configuration::ParseBackend(text(u" backend = SCENARIO ;File=x")), Configuration::Backend::Scenario);
     EXPECT_EQ(Configuration::ParseBackend(text(u"Backend;;=;Backend=Scenario")), Configuration::Backend::Scenario);
     const Configuration parsed = Configuration::Parse(text(u"Backend=Scenario; File=/s.json; Log=/l"));

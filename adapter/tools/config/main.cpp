@@ -12,44 +12,9 @@
 #include <vector>
 
 #include "platform/ProgramArguments.h"
+#include "adapter/Backends.h"
 #include "adapter/tools/config/ConfigReport.h"
-#include "adapter/core/Configuration.h"
-#include "adapter/scenario/ScenarioConnection.h"
 #include "runtime/Exception.h"
-#ifdef KELBO_HAVE_POSTGRESQL
-#include "adapter/postgres/PostgresConnection.h"
-#endif
-
-namespace {
-
-// A server: where the connection went and its tree, which the report walks
-// through the access interface.
-int ReportServer(const std::string& configuration) {
-#ifdef KELBO_HAVE_POSTGRESQL
-    const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration));
-    std::printf("PostgreSQL %s\n", hConnection->Describe().c_str());
-    config::PrintTree(*hConnection, stdout);
-    hConnection->Dispose();
-    std::printf("configuration is valid\n");
-    return 0;
-#else
-    (void)configuration;
-    throw runtime::NotSupportedException(runtime::String(u"This build has no PostgreSQL backend."));
-#endif
-}
-
-// A scenario: its scripted tree, which the report walks through the access
-// interface as it does a server's.
-int ReportScenario(const std::string& configuration) {
-    const auto hConnection = historian::scenario::ScenarioConnection::Open(runtime::String::FromUtf8(configuration));
-    std::printf("scenario\n");
-    config::PrintTree(*hConnection, stdout);
-    hConnection->Dispose();
-    std::printf("configuration is valid\n");
-    return 0;
-}
-
-}  // namespace
 
 namespace {
 
@@ -97,12 +62,15 @@ int main(int argc, char** argv) {
     }
     const std::string& configuration = arguments[0];
     try {
-        using Backend = historian::Configuration::Backend;
-        const Backend backend = historian::Configuration::ParseBackend(runtime::String::FromUtf8(configuration));
-        if (backend == Backend::PostgreSQL) return ReportServer(configuration);
-        if (backend == Backend::Scenario) return ReportScenario(configuration);
-        const auto hConnection = historian::sqlite::SqliteConnection::Open(runtime::String::FromUtf8(configuration));
-        config::PrintReport(*hConnection, stdout);
+        const auto hConnection = historian::OpenConnection(runtime::String::FromUtf8(configuration));
+        if (auto* pFile = dynamic_cast<historian::sqlite::SqliteConnection*>(hConnection.get())) {
+            config::PrintReport(*pFile, stdout);
+        } else {
+            // A server or a scenario: its tree, walked through the access
+            // interface.
+            std::printf("%s\n", historian::Describe(*hConnection).c_str());
+            config::PrintTree(*hConnection, stdout);
+        }
         hConnection->Dispose();
         std::printf("configuration is valid\n");
         return 0;
