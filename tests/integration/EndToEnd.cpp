@@ -64,7 +64,7 @@ std::string EndToEnd::LogPath() { return Directory().File("adapter.log"); }
 std::string EndToEnd::Configuration() { return "Database=" + DatabasePath() + ";Log=" + LogPath(); }
 
 std::string EndToEnd::ConfigurationFor(pgtest::Backend backend) {
-    if (backend == pgtest::Backend::File) return Configuration();
+    if (backend == pgtest::Backend::SQLite) return Configuration();
 #ifdef KELBO_HAVE_POSTGRESQL
     if (!s_pDatabase) {
         auto pDatabase = std::make_unique<pgtest::TestDatabase>();

@@ -1,4 +1,4 @@
-// The backends that tests parametrized by backend run against: the historian
+// The backends that tests parametrized by backend run against: the SQLite
 // file always, and the PostgreSQL server when the module is built with it.
 #pragma once
 
@@ -10,17 +10,17 @@
 
 namespace pgtest {
 
-enum class Backend { File, PostgreSQL };
+enum class Backend { SQLite, PostgreSQL };
 
 inline std::vector<Backend> AllBackends() {
 #ifdef KELBO_HAVE_POSTGRESQL
-    return {Backend::File, Backend::PostgreSQL};
+    return {Backend::SQLite, Backend::PostgreSQL};
 #else
-    return {Backend::File};
+    return {Backend::SQLite};
 #endif
 }
 
-inline const char* BackendText(Backend backend) { return backend == Backend::File ? "File" : "PostgreSQL"; }
+inline const char* BackendText(Backend backend) { return backend == Backend::SQLite ? "SQLite" : "PostgreSQL"; }
 
 inline std::string BackendName(const ::testing::TestParamInfo<Backend>& info) { return BackendText(info.param); }
 

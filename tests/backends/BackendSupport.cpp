@@ -1,7 +1,7 @@
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
-#include "tests/historian/BackendSupport.h"
+#include "tests/backends/BackendSupport.h"
 
 #ifdef KELBO_HAVE_POSTGRESQL
 #include "adapter/postgres/PostgresConnection.h"
@@ -21,7 +21,7 @@ BackendFixture::~BackendFixture() = default;
 
 runtime::Ref<orvid::IConnection> BackendFixture::Open(Backend backend, const std::string& path,
                                                       const std::string& extra) {
-    if (backend == Backend::File) return OpenFixture(path, extra);
+    if (backend == Backend::SQLite) return OpenFixture(path, extra);
 #ifdef KELBO_HAVE_POSTGRESQL
     m_hDatabase = std::make_unique<pgtest::TestDatabase>();
     m_hDatabase->Load(path);

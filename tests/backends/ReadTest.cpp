@@ -1,7 +1,7 @@
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
-#include "tests/historian/BackendSupport.h"
+#include "tests/backends/BackendSupport.h"
 
 #include <cstdlib>
 #include <limits>

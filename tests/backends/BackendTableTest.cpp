@@ -9,7 +9,7 @@
 #include "adapter/Backends.h"
 #include "adapter/sqlite/SqliteConnection.h"
 #include "runtime/Exception.h"
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include "adapter/core/Configuration.h"
 #include "adapter/core/SecretMask.h"

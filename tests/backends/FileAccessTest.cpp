@@ -2,7 +2,7 @@
 // for as long as the busy timeout and then reported as a lock, and a file in
 // write-ahead-log mode opens in a folder that cannot be written.
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include <sys/stat.h>
 #include <sys/wait.h>

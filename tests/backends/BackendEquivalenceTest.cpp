@@ -4,7 +4,7 @@
 // call.  Its day of samples crosses a month's end, so the server's reads span
 // two partitions.
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include <atomic>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include <filesystem>
 #include <fstream>

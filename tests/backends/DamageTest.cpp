@@ -3,9 +3,9 @@
 // open, damaged batches and sample times are skipped with a log line, and a
 // file of the current schema cannot hold any of it.
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
-#include "tests/historian/BackendSupport.h"
+#include "tests/backends/BackendSupport.h"
 
 #include <cmath>
 #include <fstream>
@@ -127,7 +127,7 @@ TEST_P(HistorianDamage, DamagedBatchesAreSkippedAndEachIsLoggedOnceAtOpen) {
     }
     // The file backend says at open what it skips; a server never holds those
     // rows, since the load leaves them out.
-    if (GetParam() != Backend::File) return;
+    if (GetParam() != Backend::SQLite) return;
     const std::string text = ReadText(log);
     for (const char* line : {
              "batches row 2 is skipped: its end 1606694400000 lies before its begin 1606694460000.",

@@ -2,7 +2,7 @@
 // SQLite's journal modes: every read must see exactly one commit, and no read
 // may fail because the writer holds a lock for a moment.
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,4 +1,4 @@
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include <cstdlib>
 #include <filesystem>

@@ -3,7 +3,7 @@
 // an empty name or text.  SQLite's allocator is replaced by one that fails
 // while the test arms it.  (The torture test makes the accessors fail in every
 // read of a whole session.)
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include <sqlite3.h>
 

@@ -1,7 +1,7 @@
 // The module file as the plug-in loads it: its entry point, its name, and a
 // connection whose exceptions arrive here with their type and message.
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include <cstdlib>
 

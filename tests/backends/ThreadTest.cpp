@@ -4,7 +4,7 @@
 // work.  Every answer must equal the one a single thread gets.  These tests
 // also run under ThreadSanitizer (CTest label "thread").
 // The support header comes first: it renames ::access before <unistd.h>.
-#include "tests/historian/HistorianTestSupport.h"
+#include "tests/backends/HistorianTestSupport.h"
 
 #include <atomic>
 #include <cstdio>
