@@ -36,6 +36,8 @@ public:
     // A new value array of `count` empty slots.
     static runtime::Ref<runtime::ObjectArray> CreateKelboObjectArray(std::int32_t count);
 
+    // The four reads, defined in reads/ (CurrentRead.cpp, HistoricalRead.cpp,
+    // BatchRead.cpp, DiscreteRead.cpp), which alone sees the value exchange.
     std::unique_ptr<Vector> ReadCurrentData(const TagList& rvecTags) const;
     std::unique_ptr<Matrix> ReadHistoricalDataEx(const TagList& rvecTags, std::int64_t timeStart,
                                                  std::int64_t timeInterval, std::uint64_t uNumObservations) const;

@@ -96,17 +96,14 @@ PostgresRows::PostgresRows(PostgresSession& rSession, const StatementText& state
 void PostgresRows::StartCopy(const StatementText& statement, const PostgresParameters& parameters) {
     PGconn* pConnection = m_rSession.Handle();
     m_done = true;
-    PGresult* pResult = PQexecPrepared(pConnection, statement.name, parameters.Count(), parameters.Values(),
-                                       parameters.Lengths(), parameters.Formats(), 1);
-    const bool set = PQresultStatus(pResult) == PGRES_TUPLES_OK;
-    std::string reason = set ? "" : PQresultErrorMessage(pResult);
-    PQclear(pResult);
-    if (!set) FailWith(reason.empty() ? PQerrorMessage(pConnection) : reason);
+    m_rSession.Check(PQexecPrepared(pConnection, statement.name, parameters.Count(), parameters.Values(),
+                                    parameters.Lengths(), parameters.Formats(), 1),
+                     PGRES_TUPLES_OK, std::string("The statement ") + m_statement + " failed");
     if (PQsendQuery(pConnection, statement.copy) == 0) FailWith(PQerrorMessage(pConnection), "cannot be sent");
     m_done = false;
-    pResult = PQgetResult(pConnection);
+    PGresult* pResult = PQgetResult(pConnection);
     if (PQresultStatus(pResult) != PGRES_COPY_OUT) {
-        reason = PQresultErrorMessage(pResult);
+        const std::string reason = PQresultErrorMessage(pResult);
         PQclear(pResult);
         Drain();
         FailWith(reason.empty() ? PQerrorMessage(pConnection) : reason);
@@ -276,23 +273,21 @@ void PostgresSession::Fail(const std::string& what, const char* reason) const {
     ThrowIo(what + " on the PostgreSQL server " + Server() + ": " + OneLine(reason));
 }
 
-void PostgresSession::Prepare(const char* name, const char* sql, int parameterCount, const unsigned* parameterTypes) {
-    PGresult* pResult = PQprepare(m_pConnection, name, sql, parameterCount, parameterTypes);
-    const bool ok = PQresultStatus(pResult) == PGRES_COMMAND_OK;
+void PostgresSession::Check(pg_result* pResult, int expectedStatus, const std::string& what) const {
+    const bool ok = PQresultStatus(pResult) == expectedStatus;
     const std::string reason = ok ? "" : PQresultErrorMessage(pResult);
     PQclear(pResult);
-    if (!ok) Fail(std::string("The statement ") + name + " cannot be prepared", reason.c_str());
+    if (!ok) Fail(what, reason.empty() ? PQerrorMessage(m_pConnection) : reason.c_str());
+}
+
+void PostgresSession::Prepare(const char* name, const char* sql, int parameterCount, const unsigned* parameterTypes) {
+    Check(PQprepare(m_pConnection, name, sql, parameterCount, parameterTypes), PGRES_COMMAND_OK,
+          std::string("The statement ") + name + " cannot be prepared");
 }
 
 void PostgresSession::Execute(const char* sql, const char* what) {
-    PGresult* pResult = PQexec(m_pConnection, sql);
-    const bool ok = PQresultStatus(pResult) == PGRES_COMMAND_OK;
-    const std::string reason = ok ? "" : PQresultErrorMessage(pResult);
-    PQclear(pResult);
-    if (!ok) {
-        Fail(what != nullptr ? std::string(what) : std::string("'") + sql + "' failed",
-             reason.empty() ? PQerrorMessage(m_pConnection) : reason.c_str());
-    }
+    Check(PQexec(m_pConnection, sql), PGRES_COMMAND_OK,
+          what != nullptr ? std::string(what) : std::string("'") + sql + "' failed");
 }
 
 std::string PostgresSession::Server() const {

@@ -121,6 +121,10 @@ public:
 
     // Throws IOException naming what failed, with the server's reason.
     [[noreturn]] void Fail(const std::string& what, const char* reason) const;
+    // Takes the result of a statement run on this session, clears it, and
+    // fails naming `what` unless its status is `expectedStatus` (libpq's
+    // ExecStatusType).
+    void Check(pg_result* pResult, int expectedStatus, const std::string& what) const;
 
     pg_conn* Handle() const noexcept { return m_pConnection; }
 

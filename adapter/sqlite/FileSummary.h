@@ -3,17 +3,12 @@
 
 #include <cstdint>
 
+#include "adapter/core/PlantCounts.h"
 #include "adapter/sqlite/Database.h"
 
 namespace historian::sqlite {
 
-struct FileSummary {
-    std::int64_t nodes = 0;
-    std::int64_t tags = 0;
-    std::int64_t samples = 0;
-    std::int64_t batches = 0;
-    std::int64_t runningBatches = 0;
-    std::int64_t batchValues = 0;
+struct FileSummary : PlantCounts {
     bool hasSamples = false;
     std::int64_t firstSample = 0;  // milliseconds since the epoch
     std::int64_t lastSample = 0;

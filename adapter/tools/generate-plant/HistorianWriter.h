@@ -12,6 +12,7 @@
 #include <string_view>
 #include <variant>
 
+#include "adapter/core/PlantCounts.h"
 #include "adapter/sqlite/Database.h"
 #include "adapter/sqlite/TagValue.h"
 
@@ -20,14 +21,7 @@ namespace plant {
 // A stored value: a number for float and double tags, an integer, or a text.
 using StoredValue = std::variant<double, std::int64_t, std::string>;
 
-struct WriteCounts {
-    std::int64_t nodes = 0;
-    std::int64_t tags = 0;
-    std::int64_t samples = 0;
-    std::int64_t batches = 0;
-    std::int64_t runningBatches = 0;
-    std::int64_t batchValues = 0;
-};
+using WriteCounts = historian::PlantCounts;
 
 class HistorianWriter {
 public:

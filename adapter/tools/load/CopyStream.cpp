@@ -20,11 +20,7 @@ using historian::postgres::BigEndian64;
 CopyStream::CopyStream(historian::postgres::PostgresSession& rSession, const char* table, const char* columns)
     : m_rSession(rSession), m_table(table) {
     const std::string sql = std::string("COPY ") + table + " (" + columns + ") FROM STDIN (FORMAT binary)";
-    PGresult* pResult = PQexec(rSession.Handle(), sql.c_str());
-    const bool ok = PQresultStatus(pResult) == PGRES_COPY_IN;
-    const std::string reason = ok ? "" : PQresultErrorMessage(pResult);
-    PQclear(pResult);
-    if (!ok) rSession.Fail("COPY into " + m_table + " cannot start", reason.c_str());
+    rSession.Check(PQexec(rSession.Handle(), sql.c_str()), PGRES_COPY_IN, "COPY into " + m_table + " cannot start");
     // The binary COPY header: signature, flags, header extension length.
     m_buffer.append(historian::postgres::kCopySignature, sizeof historian::postgres::kCopySignature);
     m_buffer += BigEndian32(0) + BigEndian32(0);

@@ -99,12 +99,9 @@ std::int64_t AddPartitions(PostgresSession& rSession, const historian::sqlite::D
     while (use->Step()) {
         const std::string month(use->ColumnText(0));
         const char* values[] = {month.c_str()};
-        PGresult* pResult = PQexecParams(rSession.Handle(), "SELECT historian_add_month($1::timestamptz)", 1, nullptr,
-                                         values, nullptr, nullptr, 0);
-        const bool ok = PQresultStatus(pResult) == PGRES_TUPLES_OK;
-        const std::string reason = ok ? "" : PQresultErrorMessage(pResult);
-        PQclear(pResult);
-        if (!ok) rSession.Fail("The partition of " + month + " cannot be made", reason.c_str());
+        rSession.Check(PQexecParams(rSession.Handle(), "SELECT historian_add_month($1::timestamptz)", 1, nullptr,
+                                    values, nullptr, nullptr, 0),
+                       PGRES_TUPLES_OK, "The partition of " + month + " cannot be made");
         ++count;
     }
     return count;

@@ -6,14 +6,11 @@
 #include <cstdint>
 #include <string>
 
+#include "adapter/core/PlantCounts.h"
+
 namespace load {
 
-struct LoadCounts {
-    std::int64_t nodes = 0;
-    std::int64_t tags = 0;
-    std::int64_t samples = 0;
-    std::int64_t batches = 0;
-    std::int64_t batchValues = 0;
+struct LoadCounts : historian::PlantCounts {
     std::int64_t partitions = 0;
 };
 
