@@ -13,8 +13,8 @@
 //       static const CallNames kCalls;
 //       static std::unique_ptr<Session> OpenAnother(const Place&);
 //       [[noreturn]] static void ThrowLost(const Place&);  // once a session lost them all
-//       ...and the reads that StoreConnection.h lists.
 //   };
+// and the reads that StoreConnection.h lists, found beside the session.
 //   Session::HowToReturn() says whether the session serves another read
 //   (SessionReturn).
 //
@@ -93,18 +93,18 @@ public:
     runtime::DateTime UpdateTime(const TagInfo& tag) override {
         return Read(Calls().updateTime, [&](Session& rSession) {
             std::int64_t time = 0;
-            return Backend::LatestTime(rSession, tag.id, time) ? FromUnixMilliseconds(time) : MinUtc();
+            return ReadLatestTime(rSession, tag.id, time) ? FromUnixMilliseconds(time) : MinUtc();
         });
     }
     runtime::Ref<orvid::BatchInfoList> ActiveBatches(std::int64_t nodeId, runtime::DateTime start,
                                                      runtime::DateTime end) override {
         return Read(Calls().activeBatches,
-                    [&](Session& rSession) { return Backend::ActiveBatches(rSession, nodeId, start, end); });
+                    [&](Session& rSession) { return ReadActiveBatches(rSession, nodeId, start, end); });
     }
     SelectedBatch BatchOfNode(const runtime::String& name, runtime::DateTime hint, std::int64_t nodeId,
                               const std::string& nodePath) override {
         return Read(Calls().batchInfo,
-                    [&](Session& rSession) { return Backend::SelectBatch(rSession, name, hint, &nodeId, nodePath); });
+                    [&](Session& rSession) { return ReadSelectedBatch(rSession, name, hint, &nodeId, nodePath); });
     }
 
     const Place& Where() const noexcept { return m_place; }

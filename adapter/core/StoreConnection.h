@@ -1,18 +1,18 @@
 // The access library's connection for a backend that reads through a store
 // (Store.h): the tree, the four reads, the clock and the log, the same for
-// every such backend.  Its traits class gives the reads, each run inside the
-// call's snapshot on the session it was lent:
+// every such backend.  The backend's namespace, beside its session, gives the
+// reads, each run inside the call's snapshot on the session it was lent:
 //
-//   static void ReadCurrent(Session&, const TagList&, runtime::ObjectArray&);
-//   static void ReadSeries(Session&, const TagList&, const Observations&);
-//   static SelectedBatch SelectBatch(Session&, const runtime::String& name, runtime::DateTime hint,
-//                                    const std::int64_t* pNodeId, const std::string& nodePath);
-//   static void ReadBatchValues(Session&, const TagList&, std::int64_t batchId, runtime::ObjectArray&);
-//   static std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamples(
+//   void ReadCurrentValues(Session&, const TagList&, runtime::ObjectArray&);
+//   void ReadSeries(Session&, const TagList&, const Observations&);
+//   SelectedBatch ReadSelectedBatch(Session&, const runtime::String& name, runtime::DateTime hint,
+//                                   const std::int64_t* pNodeId, const std::string& nodePath);
+//   void ReadBatchValues(Session&, const TagList&, std::int64_t batchId, runtime::ObjectArray&);
+//   std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(
 //       Session&, const TagList&, std::int64_t from, std::int64_t to, const MemoryCap&);
-//   static bool LatestTime(Session&, std::int64_t tagId, std::int64_t& rTime);
-//   static runtime::Ref<orvid::BatchInfoList> ActiveBatches(Session&, std::int64_t nodeId,
-//                                                            runtime::DateTime start, runtime::DateTime end);
+//   bool ReadLatestTime(Session&, std::int64_t tagId, std::int64_t& rTime);
+//   runtime::Ref<orvid::BatchInfoList> ReadActiveBatches(Session&, std::int64_t nodeId,
+//                                                        runtime::DateTime start, runtime::DateTime end);
 //
 // Reads fill the arrays they are given in place and leave a slot empty where
 // there is no value.  Tags must be ones that this connection handed out.  The
@@ -38,8 +38,6 @@
 #include "adapter/core/TreeTag.h"
 
 namespace historian {
-
-using TagList = std::vector<const TagInfo*>;
 
 template <class Backend>
 class StoreConnection : public orvid::IConnection {
@@ -67,7 +65,7 @@ public:
             const TagList resolved = ResolveTags(tags);
             runtime::ObjectArray& rValues = Required(values, u"The value array");
             m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
-            Backend::ReadCurrent(rSession, resolved, rValues);
+            ReadCurrentValues(rSession, resolved, rValues);
         });
     }
 
@@ -82,7 +80,7 @@ public:
             const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
             // Checks every row before a slot is written.
             const Observations observations(series, rowPointers, resolved.size());
-            Backend::ReadSeries(rSession, resolved, observations);
+            ReadSeries(rSession, resolved, observations);
         });
     }
 
@@ -92,8 +90,8 @@ public:
             const TagList resolved = ResolveTags(tags);
             runtime::ObjectArray& rValues = Required(values, u"The value array");
             m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
-            const SelectedBatch selected = Backend::SelectBatch(rSession, batch, hint, nullptr, std::string());
-            Backend::ReadBatchValues(rSession, resolved, selected.id, rValues);
+            const SelectedBatch selected = ReadSelectedBatch(rSession, batch, hint, nullptr, std::string());
+            ReadBatchValues(rSession, resolved, selected.id, rValues);
         });
     }
 
@@ -102,11 +100,11 @@ public:
         m_hStore->Read(Backend::kCalls.readDiscrete, [&](Session& rSession) {
             const TagList resolved = ResolveTags(tags);
             orvid::ObjectArrayArray& rData = Required(data, u"The data array");
-            const SelectedBatch selected = Backend::SelectBatch(rSession, batch, hint, nullptr, std::string());
+            const SelectedBatch selected = ReadSelectedBatch(rSession, batch, hint, nullptr, std::string());
             // Everything is read before the first element is set, so a failure
             // leaves the caller's array as it was.
             std::vector<runtime::Ref<runtime::ObjectArray>> series =
-                Backend::ReadSamples(rSession, resolved, selected.begin, selected.LastMillisecond(), m_cap);
+                ReadSamplesBetween(rSession, resolved, selected.begin, selected.LastMillisecond(), m_cap);
             for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
         });
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "runtime/Object.h"
 
@@ -19,6 +20,9 @@ struct TagInfo {
     TagValueType type = TagValueType::Double;
     bool step = false;
 };
+
+// The tags of one read, in the order of its slots.
+using TagList = std::vector<const TagInfo*>;
 
 // The type by its stored name ("float", "double", "string", "integer");
 // throws IOException for any other name.

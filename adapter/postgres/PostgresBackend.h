@@ -20,6 +20,7 @@
 #include "adapter/core/SelectedBatch.h"
 #include "adapter/core/Store.h"
 #include "adapter/core/TagInfo.h"
+#include "adapter/postgres/PostgresReads.h"
 #include "adapter/postgres/PostgresSession.h"
 
 namespace historian::postgres {
@@ -35,7 +36,6 @@ struct PostgresBackend {
     using Session = PostgresSession;
     using Snapshot = PostgresTransaction;
     using Place = ServerPlace;
-    using Tags = std::vector<const TagInfo*>;
 
     static constexpr const char* kName = "PostgreSQL";
     static const CallNames kCalls;
@@ -47,19 +47,6 @@ struct PostgresBackend {
     // reached another one.
     static std::unique_ptr<Session> OpenAnother(const Place& place);
     [[noreturn]] static void ThrowLost(const Place& place);
-
-    static void ReadCurrent(Session& rSession, const Tags& tags, runtime::ObjectArray& rValues);
-    static void ReadSeries(Session& rSession, const Tags& tags, const Observations& observations);
-    static SelectedBatch SelectBatch(Session& rSession, const runtime::String& name, runtime::DateTime hint,
-                                     const std::int64_t* pNodeId, const std::string& nodePath);
-    static void ReadBatchValues(Session& rSession, const Tags& tags, std::int64_t batchId,
-                                runtime::ObjectArray& rValues);
-    static std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamples(Session& rSession, const Tags& tags,
-                                                                       std::int64_t from, std::int64_t to,
-                                                                       const MemoryCap& cap);
-    static bool LatestTime(Session& rSession, std::int64_t tagId, std::int64_t& rTime);
-    static runtime::Ref<orvid::BatchInfoList> ActiveBatches(Session& rSession, std::int64_t nodeId,
-                                                             runtime::DateTime start, runtime::DateTime end);
 };
 
 using PostgresStore = Store<PostgresBackend>;

@@ -18,8 +18,6 @@
 
 namespace historian::postgres {
 
-using TagList = std::vector<const TagInfo*>;
-
 // Slot i: the newest sample of tags[i]; slots without one are left as they are.
 void ReadCurrentValues(PostgresSession& rSession, const TagList& tags, runtime::ObjectArray& rValues);
 // The time of the tag's newest sample in milliseconds; false for none.

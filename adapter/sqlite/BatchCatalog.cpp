@@ -28,29 +28,22 @@ bool RunSelection(Statement& rStatement, const std::string& name, runtime::DateT
 
 }  // namespace
 
-SelectedBatch SelectBatch(Queries& rQueries, const runtime::String& name, runtime::DateTime hint) {
+SelectedBatch ReadSelectedBatch(ReadSession& rSession, const runtime::String& name, runtime::DateTime hint,
+                                const std::int64_t* pNodeId, const std::string& nodePath) {
+    Queries& rQueries = rSession.Statements();
     const std::string utf8 = name.ToUtf8();
     SelectedBatch batch;
-    if (!RunSelection(rQueries.batchByName, utf8, hint, nullptr, batch)) {
-        throw runtime::ArgumentException(runtime::String::FromUtf8("There is no batch named '" + utf8 + "'."));
+    Statement& rSelection = pNodeId != nullptr ? rQueries.batchByNameOnNode : rQueries.batchByName;
+    if (!RunSelection(rSelection, utf8, hint, pNodeId, batch)) {
+        throw runtime::ArgumentException(runtime::String::FromUtf8(
+            "There is no batch named '" + utf8 + (pNodeId != nullptr ? "' on the node '" + nodePath : "") + "'."));
     }
     return batch;
 }
 
-SelectedBatch SelectBatchOfNode(Queries& rQueries, const runtime::String& name, runtime::DateTime hint,
-                                std::int64_t nodeId, const std::string& nodePath) {
-    const std::string utf8 = name.ToUtf8();
-    SelectedBatch batch;
-    if (!RunSelection(rQueries.batchByNameOnNode, utf8, hint, &nodeId, batch)) {
-        throw runtime::ArgumentException(
-            runtime::String::FromUtf8("There is no batch named '" + utf8 + "' on the node '" + nodePath + "'."));
-    }
-    return batch;
-}
-
-runtime::Ref<orvid::BatchInfoList> ActiveBatches(Queries& rQueries, std::int64_t nodeId, runtime::DateTime start,
-                                                  runtime::DateTime end) {
-    StatementUse use(rQueries.activeBatches);
+runtime::Ref<orvid::BatchInfoList> ReadActiveBatches(ReadSession& rSession, std::int64_t nodeId,
+                                                      runtime::DateTime start, runtime::DateTime end) {
+    StatementUse use(rSession.Statements().activeBatches);
     use->BindInt64(1, nodeId);
     use->BindInt64(2, ToUnixMilliseconds(start));
     use->BindInt64(3, ToUnixMilliseconds(end));
@@ -65,12 +58,16 @@ runtime::Ref<orvid::BatchInfoList> ActiveBatches(Queries& rQueries, std::int64_t
     return runtime::New<orvid::BatchInfoList>(std::move(batches));
 }
 
-runtime::Object BatchValue(Queries& rQueries, std::int64_t batchId, const TagInfo& tag) {
-    StatementUse use(rQueries.batchValue);
-    use->BindInt64(1, batchId);
-    use->BindInt64(2, tag.id);
-    if (!use->Step()) return runtime::Object();
-    return BoxColumn(*use, 0, tag.type);
+void ReadBatchValues(ReadSession& rSession, const TagList& tags, std::int64_t batchId,
+                     runtime::ObjectArray& rValues) {
+    for (std::size_t i = 0; i < tags.size(); ++i) {
+        StatementUse use(rSession.Statements().batchValue);
+        use->BindInt64(1, batchId);
+        use->BindInt64(2, tags[i]->id);
+        if (!use->Step()) continue;
+        runtime::Object value = BoxColumn(*use, 0, tags[i]->type);
+        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
+    }
 }
 
 }  // namespace historian::sqlite

@@ -5,29 +5,30 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "access/BatchInfo.h"
 #include "runtime/Object.h"
 #include "runtime/Ref.h"
 #include "adapter/core/SelectedBatch.h"
 #include "adapter/core/TagInfo.h"
-#include "adapter/sqlite/Queries.h"
+#include "runtime/Array.h"
+#include "adapter/sqlite/ReadSession.h"
 
 namespace historian::sqlite {
 
-// The batch of that name anywhere in the tree; the reads of the connection,
-// which name tags but no node, use this.  Throws ArgumentException naming the
-// batch when there is none of that name.
-SelectedBatch SelectBatch(Queries& rQueries, const runtime::String& name, runtime::DateTime hint);
-// The batch of that name on one node; `nodePath` names the node in the message.
-SelectedBatch SelectBatchOfNode(Queries& rQueries, const runtime::String& name, runtime::DateTime hint,
-                                std::int64_t nodeId, const std::string& nodePath);
+// The batch that the name and hint select among all batches of the name, or
+// among those of one node when `pNodeId` is given; ArgumentException naming
+// the batch (and `nodePath`) when there is none.
+SelectedBatch ReadSelectedBatch(ReadSession& rSession, const runtime::String& name, runtime::DateTime hint,
+                                const std::int64_t* pNodeId, const std::string& nodePath);
 
 // Batches of the node overlapping [start, end], ordered by begin; null for none.
-runtime::Ref<orvid::BatchInfoList> ActiveBatches(Queries& rQueries, std::int64_t nodeId, runtime::DateTime start,
-                                                  runtime::DateTime end);
+runtime::Ref<orvid::BatchInfoList> ReadActiveBatches(ReadSession& rSession, std::int64_t nodeId,
+                                                      runtime::DateTime start, runtime::DateTime end);
 
-// The recorded value of the tag for the batch, or an empty slot.
-runtime::Object BatchValue(Queries& rQueries, std::int64_t batchId, const TagInfo& tag);
+// Slot i: the recorded value of tags[i] for the batch, left as it is for none.
+void ReadBatchValues(ReadSession& rSession, const TagList& tags, std::int64_t batchId,
+                     runtime::ObjectArray& rValues);
 
 }  // namespace historian::sqlite

@@ -26,8 +26,8 @@ WalkSample ReadSample(const Statement& statement, const TagInfo& tag, bool inter
 
 }  // namespace
 
-bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime) {
-    StatementUse use(rQueries.latestSample);
+bool ReadLatestTime(ReadSession& rSession, std::int64_t tagId, std::int64_t& rTime) {
+    StatementUse use(rSession.Statements().latestSample);
     use->BindInt64(1, tagId);
     if (!use->Step()) return false;
     rTime = use->ColumnInt64(0);
@@ -38,7 +38,7 @@ namespace {
 
 // The positions of the tags in the order of their ids.  Samples are kept by
 // tag id, so reading in that order walks the file forward.
-std::vector<std::size_t> InIdOrder(const std::vector<const TagInfo*>& tags) {
+std::vector<std::size_t> InIdOrder(const TagList& tags) {
     std::vector<std::size_t> order(tags.size());
     for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
     std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tags[a]->id < tags[b]->id; });
@@ -49,7 +49,7 @@ std::vector<std::size_t> InIdOrder(const std::vector<const TagInfo*>& tags) {
 // last, so that one statement over the range costs less than one per tag.
 // A tag of the range that the read does not ask for costs as much as one it
 // asks for; a statement of its own costs about half as much again.
-bool FillsItsRange(const std::vector<const TagInfo*>& tags, const std::vector<std::size_t>& order) {
+bool FillsItsRange(const TagList& tags, const std::vector<std::size_t>& order) {
     const auto span =
         static_cast<std::uint64_t>(tags[order.back()]->id) - static_cast<std::uint64_t>(tags[order.front()]->id);
     return span / 3 * 2 < tags.size();
@@ -57,8 +57,9 @@ bool FillsItsRange(const std::vector<const TagInfo*>& tags, const std::vector<st
 
 }  // namespace
 
-void ReadCurrentValues(Queries& rQueries, const std::vector<const TagInfo*>& tags, runtime::ObjectArray& rValues) {
+void ReadCurrentValues(ReadSession& rSession, const TagList& tags, runtime::ObjectArray& rValues) {
     if (tags.empty()) return;
+    Queries& rQueries = rSession.Statements();
     const std::vector<std::size_t> order = InIdOrder(tags);
     auto store = [&](std::size_t position, const Statement& statement, int column) {
         runtime::Object value = BoxColumn(statement, column, tags[position]->type);
@@ -84,6 +85,8 @@ void ReadCurrentValues(Queries& rQueries, const std::vector<const TagInfo*>& tag
         for (; next < order.size() && tags[order[next]]->id == id; ++next) store(order[next], *use, 1);
     }
 }
+
+namespace {
 
 void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& observations, std::size_t column) {
     if (observations.ticks.empty()) return;
@@ -118,6 +121,27 @@ runtime::Ref<runtime::ObjectArray> SamplesBetween(Queries& rQueries, const TagIn
     auto hArray = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(values.size()));
     for (std::size_t i = 0; i < values.size(); ++i) (*hArray)[static_cast<std::int64_t>(i)] = std::move(values[i]);
     return hArray;
+}
+
+}  // namespace
+
+void ReadSeries(ReadSession& rSession, const TagList& tags, const Observations& observations) {
+    for (std::size_t t = 0; t < tags.size(); ++t) FillSeries(rSession.Statements(), *tags[t], observations, t);
+}
+
+std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(ReadSession& rSession,
+                                                                   const TagList& tags,
+                                                                   std::int64_t from, std::int64_t to,
+                                                                   const MemoryCap& cap) {
+    std::vector<runtime::Ref<runtime::ObjectArray>> series;
+    series.reserve(tags.size());
+    std::uint64_t numValues = 0;
+    for (const TagInfo* pTag : tags) {
+        series.push_back(SamplesBetween(rSession.Statements(), *pTag, from, to));
+        numValues += static_cast<std::uint64_t>(series.back()->Length());
+        cap.Require(MemoryCap::ValueBytes(numValues, series.size()));
+    }
+    return series;
 }
 
 }  // namespace historian::sqlite

@@ -16,27 +16,30 @@
 #include "runtime/Object.h"
 #include "adapter/core/Observations.h"
 #include "adapter/core/TagInfo.h"
-#include "adapter/sqlite/Queries.h"
+#include "adapter/core/MemoryCap.h"
+#include "adapter/sqlite/ReadSession.h"
 
 namespace historian::sqlite {
 
 // The time of the tag's newest sample, in milliseconds; false for none.
-bool LatestSampleTime(Queries& rQueries, std::int64_t tagId, std::int64_t& rTime);
+bool ReadLatestTime(ReadSession& rSession, std::int64_t tagId, std::int64_t& rTime);
 
 // Slot i of `values`: the value of the newest sample of tags[i]; slots
 // without one are left as they are.  One statement reads every tag.
-void ReadCurrentValues(Queries& rQueries, const std::vector<const TagInfo*>& tags, runtime::ObjectArray& rValues);
+void ReadCurrentValues(ReadSession& rSession, const TagList& tags, runtime::ObjectArray& rValues);
 
-// Writes the tag's value at every observation into slot `column` of the
-// observation's row, walking the tag's samples once in time order: one query
-// for the sample at or before the first observation and one for the samples
-// after it, read only as far as the last observation needs.  Slots without a
-// value are left as they are.
-void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& observations, std::size_t column);
+// Slot t of each observation: the value of tags[t] at its time.  Each tag's
+// samples are walked once in time order: one query for the sample at or
+// before the first observation and one for the samples after it, read only
+// as far as the last observation needs.  Slots without a value are left as
+// they are.
+void ReadSeries(ReadSession& rSession, const TagList& tags, const Observations& observations);
 
-// Every sample of the tag from `from` to `to` (milliseconds, both included),
-// in time order.
-runtime::Ref<runtime::ObjectArray> SamplesBetween(Queries& rQueries, const TagInfo& tag, std::int64_t from,
-                                                  std::int64_t to);
+// Per tag, every sample from `from` to `to` (milliseconds, both included), in
+// time order; the cap is checked as each tag's array is made.
+std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamplesBetween(ReadSession& rSession,
+                                                                   const TagList& tags,
+                                                                   std::int64_t from, std::int64_t to,
+                                                                   const MemoryCap& cap);
 
 }  // namespace historian::sqlite

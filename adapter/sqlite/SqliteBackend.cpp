@@ -5,8 +5,6 @@
 #include <filesystem>
 
 #include "runtime/Exception.h"
-#include "adapter/sqlite/BatchCatalog.h"
-#include "adapter/sqlite/SampleReader.h"
 #include "adapter/sqlite/SchemaSql.h"
 
 namespace historian::sqlite {
@@ -134,52 +132,6 @@ std::unique_ptr<ReadSession> SqliteBackend::OpenAnother(const FilePlace& place) 
 
 void SqliteBackend::ThrowLost(const FilePlace& place) {
     throw runtime::IOException(Text("The historian file '" + place.path + "' cannot be read any more."));
-}
-
-void SqliteBackend::ReadCurrent(ReadSession& rSession, const Tags& tags, runtime::ObjectArray& rValues) {
-    ReadCurrentValues(rSession.Statements(), tags, rValues);
-}
-
-void SqliteBackend::ReadSeries(ReadSession& rSession, const Tags& tags, const Observations& observations) {
-    for (std::size_t t = 0; t < tags.size(); ++t) FillSeries(rSession.Statements(), *tags[t], observations, t);
-}
-
-SelectedBatch SqliteBackend::SelectBatch(ReadSession& rSession, const runtime::String& name, runtime::DateTime hint,
-                                         const std::int64_t* pNodeId, const std::string& nodePath) {
-    if (pNodeId == nullptr) return sqlite::SelectBatch(rSession.Statements(), name, hint);
-    return SelectBatchOfNode(rSession.Statements(), name, hint, *pNodeId, nodePath);
-}
-
-void SqliteBackend::ReadBatchValues(ReadSession& rSession, const Tags& tags, std::int64_t batchId,
-                                    runtime::ObjectArray& rValues) {
-    for (std::size_t i = 0; i < tags.size(); ++i) {
-        runtime::Object value = BatchValue(rSession.Statements(), batchId, *tags[i]);
-        if (!value.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(value);
-    }
-}
-
-std::vector<runtime::Ref<runtime::ObjectArray>> SqliteBackend::ReadSamples(ReadSession& rSession, const Tags& tags,
-                                                                           std::int64_t from, std::int64_t to,
-                                                                           const MemoryCap& cap) {
-    std::vector<runtime::Ref<runtime::ObjectArray>> series;
-    series.reserve(tags.size());
-    // The arrays are made here, so the cap is checked as each one comes.
-    std::uint64_t numValues = 0;
-    for (const TagInfo* pTag : tags) {
-        series.push_back(SamplesBetween(rSession.Statements(), *pTag, from, to));
-        numValues += static_cast<std::uint64_t>(series.back()->Length());
-        cap.Require(MemoryCap::ValueBytes(numValues, series.size()));
-    }
-    return series;
-}
-
-bool SqliteBackend::LatestTime(ReadSession& rSession, std::int64_t tagId, std::int64_t& rTime) {
-    return LatestSampleTime(rSession.Statements(), tagId, rTime);
-}
-
-runtime::Ref<orvid::BatchInfoList> SqliteBackend::ActiveBatches(ReadSession& rSession, std::int64_t nodeId,
-                                                                 runtime::DateTime start, runtime::DateTime end) {
-    return sqlite::ActiveBatches(rSession.Statements(), nodeId, start, end);
 }
 
 }  // namespace historian::sqlite

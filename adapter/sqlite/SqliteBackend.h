@@ -1,6 +1,7 @@
 // The SQLite backend's part of the store and the connection (Store.h,
 // StoreConnection.h): its sessions are SQLite connections to one historian
-// file, opened read-only, and its reads run the file's prepared statements.
+// file, opened read-only, and its reads (SampleReader.h, BatchCatalog.h) run
+// the file's prepared statements.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,9 @@
 #include "adapter/core/SelectedBatch.h"
 #include "adapter/core/Store.h"
 #include "adapter/core/TagInfo.h"
+#include "adapter/sqlite/BatchCatalog.h"
 #include "adapter/sqlite/ReadSession.h"
+#include "adapter/sqlite/SampleReader.h"
 
 namespace historian::sqlite {
 
@@ -31,7 +34,6 @@ struct SqliteBackend {
     using Session = ReadSession;
     using Snapshot = ReadSession::Snapshot;
     using Place = FilePlace;
-    using Tags = std::vector<const TagInfo*>;
 
     static constexpr const char* kName = "SQLite";
     static const CallNames kCalls;
@@ -48,19 +50,6 @@ struct SqliteBackend {
     // been replaced by another since the connection opened.
     static std::unique_ptr<Session> OpenAnother(const Place& place);
     [[noreturn]] static void ThrowLost(const Place& place);
-
-    static void ReadCurrent(Session& rSession, const Tags& tags, runtime::ObjectArray& rValues);
-    static void ReadSeries(Session& rSession, const Tags& tags, const Observations& observations);
-    static SelectedBatch SelectBatch(Session& rSession, const runtime::String& name, runtime::DateTime hint,
-                                     const std::int64_t* pNodeId, const std::string& nodePath);
-    static void ReadBatchValues(Session& rSession, const Tags& tags, std::int64_t batchId,
-                                runtime::ObjectArray& rValues);
-    static std::vector<runtime::Ref<runtime::ObjectArray>> ReadSamples(Session& rSession, const Tags& tags,
-                                                                       std::int64_t from, std::int64_t to,
-                                                                       const MemoryCap& cap);
-    static bool LatestTime(Session& rSession, std::int64_t tagId, std::int64_t& rTime);
-    static runtime::Ref<orvid::BatchInfoList> ActiveBatches(Session& rSession, std::int64_t nodeId,
-                                                             runtime::DateTime start, runtime::DateTime end);
 };
 
 using SqliteStore = Store<SqliteBackend>;
