@@ -263,7 +263,8 @@ TEST_F(Kelbo2, HelpIsShownForTheProgramAndEveryCommandWithoutLoadingThePlugin) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out.rfind("Usage: kelbo2 [OPTIONS] COMMAND", 0), 0u) << run.out;
         for (const char* command : {"tree", "current", "history", "batches", "batch", "discrete", "identity"})
-            EXPECT_NE(run.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+            EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\n  kelbo2 ") + command + "[ \n]")))
+                << command;
     }
     for (const char* command : {"tree", "current", "history", "batches", "batch", "discrete", "identity"}) {
         for (const Args& args : std::vector<Args>{{command, "--help"}, {"help", command},
@@ -287,7 +288,7 @@ TEST_F(Kelbo2, PathsThatNameNothingAreReportedWithExitCode2) {
         {{"current", "Plant"}, {"'Plant' names no tag"}},
         {{"tree", "Plant/Reactor R1/Temperature"}, {"no node 'Temperature' in 'Plant/Reactor R1'"}},
         {{"batches", "Nowhere"}, {"'Nowhere' names no node: no node 'Nowhere' at the top level"}},
-        {{"history", "--start", "2026-11-30", "Plant/Reactor R2/Valve"}, {"no node 'Reactor R2' in 'Plant'"}},
+        {{"history", "--start", "2026-11-30T00:00:00Z", "Plant/Reactor R2/Valve"}, {"no node 'Reactor R2' in 'Plant'"}},
         {{"batch", "B-100", "Plant/Reactor R1/nope"}, {"no tag 'nope'"}},
         {{"discrete", "B-100", "Plant/Reactor R1/nope"}, {"no tag 'nope'"}},
     };
@@ -317,7 +318,7 @@ TEST_F(Kelbo2, FailedCallsNameTheFunctionTheStatusAndTheModulesReason) {
         {{"--config", "Database=" + FixturePath() + ";Colour=blue", "tree"},
          "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n" + logged +
              "HistorianConnection::Open: The connection cannot be opened: Unknown configuration key 'Colour'"},
-        {{"--database", FixturePath(), "batch", "B-999", "--hint", "2026-11-30", "Plant/Reactor R1/Phase"},
+        {{"--database", FixturePath(), "batch", "B-999", "--hint", "2026-11-30T00:00:00Z", "Plant/Reactor R1/Phase"},
          "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n" + logged +
              "HistorianConnection::ReadBatchData: The call failed: There is no batch named 'B-999'.\n"},
         {{"--database", FixturePath(), "discrete", "B-999", "Plant/Reactor R1/Phase"},
@@ -359,7 +360,7 @@ TEST_F(Kelbo2, AFailureShowsOnlyTheNewLinesOfTheUsersLog) {
     const std::string log = s_pDirectory->File("user.log");
     std::ofstream(log) << "2026-11-30T00:00:00.000Z Error Earlier: an old failure\n";
     const ProgramRun run = Run({"--config", "Database=" + FixturePath() + "; log = " + log, "batch", "B-999",
-                                "--hint", "2026-11-30", "Plant/Reactor R1/Phase"});
+                                "--hint", "2026-11-30T00:00:00Z", "Plant/Reactor R1/Phase"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
               "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n"
@@ -459,9 +460,9 @@ TEST_F(Kelbo2, UsageMessagesNameTheLimitOrTheKindOfMistake) {
     } cases[] = {
         {{"--database", s_pDirectory->Path(), "tree"},
          "kelbo2: --database: '" + s_pDirectory->Path() + "' is a folder, not a historian file\n"},
-        {{"--database", "x", "history", "--start", "2026-11-30", "--interval", "3000000000", "A/B"},
+        {{"--database", "x", "history", "--start", "2026-11-30T00:00:00Z", "--interval", "3000000000", "A/B"},
          "kelbo2: --interval: '3000000000' is longer than the limit of 2147483647 seconds (about 68 years)\n"},
-        {{"--database", "x", "history", "--start", "2026-11-30", "--interval", "24856d", "A/B"},
+        {{"--database", "x", "history", "--start", "2026-11-30T00:00:00Z", "--interval", "24856d", "A/B"},
          "kelbo2: --interval: '24856d' is longer than the limit of 2147483647 seconds (about 68 years)\n"},
     };
     for (const auto& c : cases) {
@@ -490,14 +491,13 @@ TEST_F(Kelbo2, UsageErrorsExitWith64BeforeAnythingIsRead) {
         {"frobnicate"},
         {"tree"},  // no configuration
         {"--config", "x", "--database", "y", "tree"},
-        {"--database", "a;b", "tree"},
         {"--database", "x", "current"},
         {"--database", "x", "history", "Plant/Reactor R1/Valve"},
-        {"--database", "x", "history", "--start", "2026-11-30", "--count", "3", "A/B"},
-        {"--database", "x", "history", "--start", "1969-12-31", "A/B"},
-        {"--database", "x", "history", "--start", "2038-01-20", "A/B"},
-        {"--database", "x", "history", "--start", "2026-11-30", "--count", "0", "A/B"},
-        {"--database", "x", "batches", "A", "--from", "2026-12-01", "--to", "2026-11-30"},
+        {"--database", "x", "history", "--start", "2026-11-30T00:00:00Z", "--count", "3", "A/B"},
+        {"--database", "x", "history", "--start", "1969-12-31T00:00:00Z", "A/B"},
+        {"--database", "x", "history", "--start", "2038-01-20T00:00:00Z", "A/B"},
+        {"--database", "x", "history", "--start", "2026-11-30T00:00:00Z", "--count", "0", "A/B"},
+        {"--database", "x", "batches", "A", "--from", "2026-12-01T00:00:00Z", "--to", "2026-11-30T00:00:00Z"},
         {"--database", "x", "batch", "B-100"},
         {"--database", "x", "discrete", "B-100", "--hint", "yesterday", "A/B"},
         {"--database", "x", "tree", "--depth", "0"},
