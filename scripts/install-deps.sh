@@ -28,6 +28,8 @@ case "${1:-}" in
     packages+=(clang libclang-rt-14-dev)
     # The pandas client's tests, run under Debian's own /usr/bin/python3.
     packages+=(python3 python3-pandas python3-numpy python3-pytest python3-tqdm)
+    # kelbo2's tests of --tz read zones from the zone database.
+    packages+=(tzdata)
     # The server backend's tests start PostgreSQL servers as the postgres user.
     packages+=(postgresql util-linux)
     ;;

@@ -202,6 +202,85 @@ TEST_F(Kelbo2, HistoryShowsOneRowPerObservationAndOneColumnPerTag) {
                  "2026-11-30T00:06:00Z,50\r\n");
 }
 
+// --end gives the series as --count does: the last point is the last step
+// at or before it; with --count alone it spaces the points evenly.  The
+// spellings of batches, --from and --to, mean --start and --end.
+TEST_F(Kelbo2, HistoryEndsAtEndAndTakesTheWordsOfBatches) {
+    const std::string eight =
+        "Time,Plant/Reactor R1/Temperature\r\n"
+        "2026-11-29T23:59:00Z,\r\n"
+        "2026-11-30T00:01:00Z,20\r\n"
+        "2026-11-30T00:03:00Z,32\r\n"
+        "2026-11-30T00:05:00Z,44\r\n"
+        "2026-11-30T00:07:00Z,56\r\n"
+        "2026-11-30T00:09:00Z,68\r\n"
+        "2026-11-30T00:11:00Z,80\r\n"
+        "2026-11-30T00:13:00Z,80\r\n";
+    const std::string tag = "Plant/Reactor R1/Temperature";
+    for (const Args& series : std::vector<Args>{
+             {"--start", "2026-11-29T23:59:00Z", "--interval", "2m", "--count", "8"},
+             {"--start", "2026-11-29T23:59:00Z", "--end", "2026-11-30T00:13:00Z", "--interval", "2min"},
+             {"--from", "2026-11-30 00:59:00.000+01:00", "--to", "2026-11-30T00:14:59Z", "--interval", "120"},
+             {"--start", "2026-11-29T23:59:00Z", "--end", "2026-11-30T00:13:00Z", "--count", "8"},
+             {"--start", "2026-11-29T23:59Z", "--end", "2026-11-30T00:13Z", "--interval", "2m", "--count", "8"}}) {
+        Args args = {"--csv", "history"};
+        args.insert(args.end(), series.begin(), series.end());
+        args.push_back(tag);
+        ExpectOutput(OnFixture(args), eight);
+    }
+#if !defined(_WIN32)
+    ExpectOutput(OnFixture({"--csv", "--tz", "Europe/Zurich", "history", "--start", "2026-11-30T00:06:00Z", tag}),
+                 "Time," + tag + "\r\n2026-11-30T01:06:00+01:00,50\r\n");
+#endif
+    // --start and --end are batches' words too.
+    ExpectOutput(OnFixture({"batches", "--csv", "Plant/Reactor R1", "--start", "2026-11-30T00:10:50Z", "--end",
+                            "2026-11-30T00:13:30Z"}),
+                 "Batch,Begin,End\r\n"
+                 "B-100,2026-11-30T00:06:40Z,2026-11-30T00:11:40Z\r\n"
+                 "B-200,2026-11-30T00:13:20Z,-\r\n");
+    // A hint of now is what the batch read without one takes.
+    ExpectOutput(OnFixture({"--csv", "batch", "B-100", "--hint", "now", tag}),
+                 "Tag,Type,Value\r\nPlant/Reactor R1/Temperature,float,12.5\r\n");
+}
+
+TEST_F(Kelbo2, SeriesThatDoNotAddUpAreRefusedWithTheReason) {
+    const struct {
+        Args args;
+        std::string message;
+    } cases[] = {
+        {{"--start", "2026-11-30T00:10:00Z", "--end", "2026-11-30T00:00:00Z", "--interval", "1m"},
+         "kelbo2: --end lies before --start\n"},
+        {{"--start", "2026-11-30T00:00:00Z", "--end", "2026-11-30T00:10:00Z", "--interval", "1m", "--count", "10"},
+         "kelbo2: --count 10 disagrees with --start, --end and --interval, which make 11 points\n"},
+        {{"--start", "2026-11-30T00:00:00Z", "--end", "2026-11-30T00:10:00Z"},
+         "kelbo2: --end needs --interval or --count to space the points\n"},
+        {{"--start", "2026-11-30T00:00:00Z", "--end", "2026-11-30T00:10:01Z", "--count", "7"},
+         "kelbo2: --count 7 points from --start to --end are not whole seconds apart\n"},
+        {{"--start", "2026-11-30T00:00:00Z", "--end", "2026-11-30T00:10:00Z", "--interval", "0"},
+         "kelbo2: an --interval of 0 never reaches an --end after --start\n"},
+        {{"--start", "2026-11-30T00:00:00Z", "--end", "2026-12-30T00:00:00Z", "--interval", "1s"},
+         "kelbo2: --start to --end every 1 s makes 2592001 points, more than the 1000000 that kelbo2 reads at once\n"},
+        {{"--start", "2026-11-30T00:00:00Z", "--interval", "1M", "--count", "2"},
+         "kelbo2: --interval: '1M' counts months or years, which have no fixed length: give days (d) or weeks (w)\n"},
+        {{"--start", "2026-11-30 10:00"},
+         "kelbo2: --start: '2026-11-30 10:00' has no zone: add Z for UTC or an offset, as in 2026-11-30 10:00Z or "
+         "2026-11-30 10:00+01:00 (kelbo2 does not guess a zone)\n"},
+        {{"--from", "2026-11-30T00:00Z", "--start", "2026-11-30T00:00Z"},
+         "kelbo2: --start is given twice\n"},
+        {{"--start", "2038-01-19T03:14:07Z", "--end", "2038-01-19T04:00:00Z", "--interval", "1h"},
+         "kelbo2: --end: 2038-01-19T04:00:00Z lies outside the interface's 32-bit seconds, 1970-01-01T00:00:00Z to "
+         "2038-01-19T03:14:07Z\n"},
+    };
+    for (const auto& c : cases) {
+        Args args = {"--plugin", "/no/such/plugin.so", "--database", "x", "history"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.push_back("A/B");
+        const ProgramRun run = Run(args);
+        EXPECT_EQ(run.exitCode, 64) << c.message;
+        EXPECT_EQ(run.err, c.message + "Try 'kelbo2 history --help'.\n");
+    }
+}
+
 TEST_F(Kelbo2, BatchesListsNameBeginAndEndWithinTheRange) {
     ExpectOutput(OnFixture({"batches", "Plant/Reactor R1"}),
                  "Batch  Begin                 End\n"
@@ -263,7 +342,8 @@ TEST_F(Kelbo2, HelpIsShownForTheProgramAndEveryCommandWithoutLoadingThePlugin) {
         EXPECT_EQ(run.exitCode, 0);
         EXPECT_EQ(run.out.rfind("Usage: kelbo2 [OPTIONS] COMMAND", 0), 0u) << run.out;
         for (const char* command : {"tree", "current", "history", "batches", "batch", "discrete", "identity"})
-            EXPECT_NE(run.out.find(std::string("\n  ") + command + " "), std::string::npos) << command;
+            EXPECT_TRUE(std::regex_search(run.out, std::regex(std::string("\n  kelbo2 ") + command + "[ \n]")))
+                << command;
     }
     for (const char* command : {"tree", "current", "history", "batches", "batch", "discrete", "identity"}) {
         for (const Args& args : std::vector<Args>{{command, "--help"}, {"help", command},
@@ -287,7 +367,7 @@ TEST_F(Kelbo2, PathsThatNameNothingAreReportedWithExitCode2) {
         {{"current", "Plant"}, {"'Plant' names no tag"}},
         {{"tree", "Plant/Reactor R1/Temperature"}, {"no node 'Temperature' in 'Plant/Reactor R1'"}},
         {{"batches", "Nowhere"}, {"'Nowhere' names no node: no node 'Nowhere' at the top level"}},
-        {{"history", "--start", "2026-11-30", "Plant/Reactor R2/Valve"}, {"no node 'Reactor R2' in 'Plant'"}},
+        {{"history", "--start", "2026-11-30T00:00:00Z", "Plant/Reactor R2/Valve"}, {"no node 'Reactor R2' in 'Plant'"}},
         {{"batch", "B-100", "Plant/Reactor R1/nope"}, {"no tag 'nope'"}},
         {{"discrete", "B-100", "Plant/Reactor R1/nope"}, {"no tag 'nope'"}},
     };
@@ -317,7 +397,7 @@ TEST_F(Kelbo2, FailedCallsNameTheFunctionTheStatusAndTheModulesReason) {
         {{"--config", "Database=" + FixturePath() + ";Colour=blue", "tree"},
          "kelbo2: kelbo2_connectionOpen failed: KELBO2_STATUS_ERROR\n" + logged +
              "SqliteConnection::Open: The connection cannot be opened: Unknown configuration key 'Colour'"},
-        {{"--database", FixturePath(), "batch", "B-999", "--hint", "2026-11-30", "Plant/Reactor R1/Phase"},
+        {{"--database", FixturePath(), "batch", "B-999", "--hint", "2026-11-30T00:00:00Z", "Plant/Reactor R1/Phase"},
          "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n" + logged +
              "SqliteConnection::ReadBatchData: The call failed: There is no batch named 'B-999'.\n"},
         {{"--database", FixturePath(), "discrete", "B-999", "Plant/Reactor R1/Phase"},
@@ -359,7 +439,7 @@ TEST_F(Kelbo2, AFailureShowsOnlyTheNewLinesOfTheUsersLog) {
     const std::string log = s_pDirectory->File("user.log");
     std::ofstream(log) << "2026-11-30T00:00:00.000Z Error Earlier: an old failure\n";
     const ProgramRun run = Run({"--config", "Database=" + FixturePath() + "; log = " + log, "batch", "B-999",
-                                "--hint", "2026-11-30", "Plant/Reactor R1/Phase"});
+                                "--hint", "2026-11-30T00:00:00Z", "Plant/Reactor R1/Phase"});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(run.err,
               "kelbo2: kelbo2_connectionReadBatchDataEx failed: KELBO2_STATUS_ERROR\n"
@@ -459,9 +539,9 @@ TEST_F(Kelbo2, UsageMessagesNameTheLimitOrTheKindOfMistake) {
     } cases[] = {
         {{"--database", s_pDirectory->Path(), "tree"},
          "kelbo2: --database: '" + s_pDirectory->Path() + "' is a folder, not a historian file\n"},
-        {{"--database", "x", "history", "--start", "2026-11-30", "--interval", "3000000000", "A/B"},
+        {{"--database", "x", "history", "--start", "2026-11-30T00:00:00Z", "--interval", "3000000000", "A/B"},
          "kelbo2: --interval: '3000000000' is longer than the limit of 2147483647 seconds (about 68 years)\n"},
-        {{"--database", "x", "history", "--start", "2026-11-30", "--interval", "24856d", "A/B"},
+        {{"--database", "x", "history", "--start", "2026-11-30T00:00:00Z", "--interval", "24856d", "A/B"},
          "kelbo2: --interval: '24856d' is longer than the limit of 2147483647 seconds (about 68 years)\n"},
     };
     for (const auto& c : cases) {
@@ -490,14 +570,13 @@ TEST_F(Kelbo2, UsageErrorsExitWith64BeforeAnythingIsRead) {
         {"frobnicate"},
         {"tree"},  // no configuration
         {"--config", "x", "--database", "y", "tree"},
-        {"--database", "a;b", "tree"},
         {"--database", "x", "current"},
         {"--database", "x", "history", "Plant/Reactor R1/Valve"},
-        {"--database", "x", "history", "--start", "2026-11-30", "--count", "3", "A/B"},
-        {"--database", "x", "history", "--start", "1969-12-31", "A/B"},
-        {"--database", "x", "history", "--start", "2038-01-20", "A/B"},
-        {"--database", "x", "history", "--start", "2026-11-30", "--count", "0", "A/B"},
-        {"--database", "x", "batches", "A", "--from", "2026-12-01", "--to", "2026-11-30"},
+        {"--database", "x", "history", "--start", "2026-11-30T00:00:00Z", "--count", "3", "A/B"},
+        {"--database", "x", "history", "--start", "1969-12-31T00:00:00Z", "A/B"},
+        {"--database", "x", "history", "--start", "2038-01-20T00:00:00Z", "A/B"},
+        {"--database", "x", "history", "--start", "2026-11-30T00:00:00Z", "--count", "0", "A/B"},
+        {"--database", "x", "batches", "A", "--from", "2026-12-01T00:00:00Z", "--to", "2026-11-30T00:00:00Z"},
         {"--database", "x", "batch", "B-100"},
         {"--database", "x", "discrete", "B-100", "--hint", "yesterday", "A/B"},
         {"--database", "x", "tree", "--depth", "0"},

@@ -1,5 +1,5 @@
-// The parts of kelbo2 that turn values into text and text into values: times,
-// durations, counts, paths, terminal widths and the two table forms.
+// The parts of kelbo2 that turn values into text and text into values:
+// counts, paths, terminal widths and the two table forms for people and CSV.
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -12,57 +12,9 @@
 #include "tools/kelbo2/NodeTree.h"
 #include "tools/kelbo2/Table.h"
 #include "tools/kelbo2/TextWidth.h"
-#include "tools/kelbo2/TimeText.h"
 
 namespace kelbo2cli {
 namespace {
-
-TEST(TimeText, FormatsAndParsesUtcAcrossTheInterfaceRange) {
-    struct Case {
-        std::int64_t seconds;
-        const char* text;
-    };
-    const Case cases[] = {
-        {0, "1970-01-01T00:00:00Z"},
-        {951782400, "2000-02-29T00:00:00Z"},  // leap day of a century leap year
-        {1795996800 + 12 * 3600 + 5, "2026-11-30T12:00:05Z"},
-        {2147483647, "2038-01-19T03:14:07Z"},
-        {2147483648LL, "2038-01-19T03:14:08Z"},  // batch lists carry 64-bit times
-        {-86400, "1969-12-31T00:00:00Z"},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(FormatIsoTime(c.seconds), c.text);
-        EXPECT_EQ(ParseTime(c.text, "--start"), c.seconds) << c.text;
-    }
-    EXPECT_EQ(FormatTime(-1), "-");
-    EXPECT_EQ(FormatTime(-2), "1969-12-31T23:59:58Z");
-    EXPECT_EQ(ParseTime("2026-11-30", "--start"), 1795996800);
-    EXPECT_EQ(ParseTime("2026-11-30T12:00Z", "--start"), 1795996800 + 12 * 3600);
-    EXPECT_EQ(ParseTime("2026-11-30 12:00:00Z", "--start"), 1795996800 + 12 * 3600);
-}
-
-TEST(TimeText, RefusesMalformedTimesAndTimesOutsideTheInterface) {
-    for (const char* text : {"", "2026-11-30T12:00:00", "2026-11-30T12:00:00+01:00", "2026-02-29", "2026-13-01",
-                             "2026-11-31", "2026-11-30T24:00:00Z", "2026-11-30T12:60Z", "1795996800", "26-11-30"}) {
-        EXPECT_THROW(ParseTime(text, "--start"), UsageError) << text;
-    }
-    EXPECT_EQ(ToInterfaceTime(0, "--from"), 0);
-    EXPECT_EQ(ToInterfaceTime(2147483647, "--from"), 2147483647);
-    EXPECT_THROW(ToInterfaceTime(-1, "--from"), UsageError);
-    EXPECT_THROW(ToInterfaceTime(2147483648LL, "--from"), UsageError);
-}
-
-TEST(TimeText, DurationsTakeOneUnitAndStayWithin32Bits) {
-    EXPECT_EQ(ParseDuration("0", "--interval"), 0);
-    EXPECT_EQ(ParseDuration("90", "--interval"), 90);
-    EXPECT_EQ(ParseDuration("90s", "--interval"), 90);
-    EXPECT_EQ(ParseDuration("15m", "--interval"), 900);
-    EXPECT_EQ(ParseDuration("2h", "--interval"), 7200);
-    EXPECT_EQ(ParseDuration("1d", "--interval"), 86400);
-    EXPECT_EQ(ParseDuration("2147483647", "--interval"), 2147483647);
-    for (const char* text : {"", "h", "-5", "1.5", "5x", "1hm", "2147483648", "24856d", "99999999999999999999"})
-        EXPECT_THROW(ParseDuration(text, "--interval"), UsageError) << text;
-}
 
 TEST(Arguments, OptionsValuesAndPositionals) {
     const std::vector<OptionRule> rules = {{"--start", true}, {"--csv", false}};

@@ -51,6 +51,7 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
         const std::string name = word.substr(0, equals);
         const OptionRule* rule = FindRule(rules, name);
         if (rule == nullptr) throw UsageError("unknown option " + name);
+        const std::string stored = rule->aliasOf.empty() ? name : rule->aliasOf;
         std::string value;
         if (rule->takesValue) {
             if (equals != std::string::npos) {
@@ -60,14 +61,49 @@ ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<Op
             } else {
                 throw UsageError(name + " needs a value");
             }
-            if (parsed.Has(name)) throw UsageError(name + " is given twice");
+            if (parsed.Has(stored)) {
+                throw UsageError(stored == name ? name + " is given twice"
+                                                : name + " is given twice (it is another name for " + stored + ")");
+            }
         } else if (equals != std::string::npos) {
             throw UsageError(name + " takes no value");
         }
-        parsed.options[name] = value;
+        parsed.options[stored] = value;
     }
     parsed.consumed = i;
     return parsed;
+}
+
+std::string OptionHelp(const std::vector<OptionRule>& rules) {
+    std::vector<std::pair<std::string, const OptionRule*>> lines;
+    for (const OptionRule& rule : rules) {
+        if (!rule.aliasOf.empty() || rule.help.empty()) continue;
+        const auto spelled = [](const OptionRule& r) { return r.value.empty() ? r.name : r.name + " " + r.value; };
+        std::string names = spelled(rule);
+        for (const OptionRule& alias : rules) {
+            if (alias.aliasOf == rule.name) names += ", " + spelled(alias);
+        }
+        lines.emplace_back(names, &rule);
+    }
+    std::size_t width = 0;
+    for (const auto& line : lines) width = std::max(width, line.first.size());
+    width = std::min<std::size_t>(width, 20);
+    std::string text;
+    for (const auto& [names, rule] : lines) {
+        std::string indent(width + 4, ' ');
+        std::string first = "  " + names;
+        if (names.size() > width) {
+            text += first + "\n" + indent;
+        } else {
+            text += first + std::string(width - names.size() + 2, ' ');
+        }
+        for (const char c : rule->help) {
+            text += c;
+            if (c == '\n') text += indent;
+        }
+        text += "\n";
+    }
+    return text;
 }
 
 unsigned int ParseCount(const std::string& text, const std::string& what, unsigned int maximum) {

@@ -6,13 +6,22 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kelbo2cli {
 
 struct OptionRule {
+    OptionRule(std::string optionName, bool hasValue, std::string valueName = {}, std::string helpText = {},
+               std::string aliasFor = {})
+        : name(std::move(optionName)), takesValue(hasValue), value(std::move(valueName)), help(std::move(helpText)),
+          aliasOf(std::move(aliasFor)) {}
+
     std::string name;  // with its dashes: "--start", "-h"
     bool takesValue;
+    std::string value;  // what the help calls its value: "T", "N"
+    std::string help;   // one or more lines for the help; empty for an alias
+    std::string aliasOf;  // for another spelling: the option it stands for, under whose name it is stored
 };
 
 struct ParsedArgs {
@@ -26,10 +35,15 @@ struct ParsedArgs {
 
 // Parses `words` against `rules`.  An option not in `rules`, a value option
 // without its value, a value given to a flag or a value option given twice
-// throws UsageError.  With `stopAtPositional` the parse ends before the first
+// (under any of its spellings) throws UsageError.  An alias is stored under
+// the name of the option it stands for.  With `stopAtPositional` the parse ends before the first
 // positional word, leaving it and the rest unread.
 ParsedArgs ParseArgs(const std::vector<std::string>& words, const std::vector<OptionRule>& rules,
                      bool stopAtPositional = false);
+
+// The help lines for the options, aliases beside the option they stand for:
+// "  --start T, --from T  the first point...".
+std::string OptionHelp(const std::vector<OptionRule>& rules);
 
 // A positive whole number no larger than `maximum`, for options like --count.
 unsigned int ParseCount(const std::string& text, const std::string& what, unsigned int maximum);

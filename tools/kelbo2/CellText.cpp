@@ -40,6 +40,12 @@ std::string FormatFloat(float value) {
     return std::string(buffer, result.ptr);
 }
 
+Field ValueField(const CellValue& cell) {
+    if (cell.type == KELBO2_VALUE_FLOAT) return Field::Number(cell.text);
+    if (cell.type == KELBO2_VALUE_STRING) return Field(cell.text);
+    return Field();
+}
+
 std::vector<CellValue> ReadCells(const Api& api, kelbo2_vector_struct* hVector) {
     unsigned int uLength = 0;
     Check(api.vectorGetLength(hVector, &uLength), "kelbo2_vectorGetLength");

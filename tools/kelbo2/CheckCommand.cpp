@@ -39,7 +39,7 @@ public:
         Add(item, false, "failed", details);
     }
     int Finish(CommandContext& context) const {
-        m_table.Write(context.Out(), context.Csv());
+        m_table.Write(context.Out(), context.Format());
         return m_bAllGood ? kExitOk : kExitFailure;
     }
 

@@ -26,6 +26,9 @@ std::vector<Command> BatchCommands();  // batches, batch, discrete
 std::vector<Command> IdentityCommands();
 std::vector<Command> CheckCommands();
 
+// --version: the tool's version and the plug-in's identity.
+int ShowVersion(CommandContext& context);
+
 // Every command, in the order the help lists them.
 const std::vector<Command>& AllCommands();
 const Command* FindCommand(const std::string& name);

@@ -8,16 +8,20 @@ namespace kelbo2cli {
 
 namespace {
 
-int RunIdentity(CommandContext& context, const ParsedArgs& args) {
-    if (!args.positionals.empty()) throw UsageError("identity takes no arguments");
+std::string Identity(CommandContext& context) {
     const Api& api = context.Plugin();
     OwnedString identity(api);
     Check(api.getIdentity(identity.Out()), "kelbo2_getIdentity");
-    const std::string text = CopyString(api, identity.Get());
-    if (context.Csv()) {
+    return CopyString(api, identity.Get());
+}
+
+int RunIdentity(CommandContext& context, const ParsedArgs& args) {
+    if (!args.positionals.empty()) throw UsageError("identity takes no arguments");
+    const std::string text = Identity(context);
+    if (context.Format() != OutputFormat::Aligned) {
         Table table({"Identity"});
         table.AddRow({text});
-        table.WriteCsv(context.Out());
+        table.Write(context.Out(), context.Format());
     } else {
         context.Out() << text << '\n';
     }
@@ -25,6 +29,14 @@ int RunIdentity(CommandContext& context, const ParsedArgs& args) {
 }
 
 }  // namespace
+
+int ShowVersion(CommandContext& context) {
+    // The tool's own line first, so that it shows even when the plug-in does
+    // not load.
+    context.Out() << "kelbo2 " << KELBO2_TOOL_VERSION << '\n' << std::flush;
+    context.Out() << Identity(context) << '\n';
+    return kExitOk;
+}
 
 std::vector<Command> IdentityCommands() {
     return {{"identity", "identity", "show the plug-in's identity text",

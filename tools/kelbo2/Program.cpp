@@ -24,7 +24,7 @@ void ParseInvocation(const std::vector<std::string>& words, Invocation& invocati
     const ParsedArgs leading = ParseArgs(words, GlobalOptions(), true);
     std::vector<std::string> rest(words.begin() + static_cast<std::ptrdiff_t>(leading.consumed), words.end());
     if (rest.empty()) {
-        if (leading.Has("--help") || leading.Has("-h")) {
+        if (leading.Has("--help") || leading.Has("--version")) {
             invocation.args = leading;
             return;
         }
@@ -55,6 +55,7 @@ int Execute(const Invocation& invocation, std::ostream& out, std::ostream& err) 
     // command is done, also when it fails.
     CommandContext context(invocation.args, out, err);
     try {
+        if (invocation.args.Has("--version")) return ShowVersion(context);
         return invocation.command->run(context, invocation.args);
     } catch (const StatusError& e) {
         throw std::runtime_error(context.Explain(e));
@@ -74,11 +75,12 @@ int RunProgram(const std::vector<std::string>& words, std::ostream& out, std::os
     const Command*& command = invocation.command;
     try {
         ParseInvocation(words, invocation);
-        if (command == nullptr) {
+        const bool version = invocation.args.Has("--version");
+        if (command == nullptr && !version) {
             out << GlobalHelp();
             return kExitOk;
         }
-        if (invocation.args.Has("--help") || invocation.args.Has("-h")) {
+        if (command != nullptr && invocation.args.Has("--help")) {
             out << CommandHelp(*command);
             return kExitOk;
         }

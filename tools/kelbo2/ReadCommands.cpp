@@ -36,6 +36,7 @@ int RunCurrent(CommandContext& context, const ParsedArgs& args) {
     const std::vector<kelbo2_tag_struct*> tags = ResolveTags(context, args.positionals);
     const Api& api = context.Plugin();
     OwnedVector values(api);
+    context.BeginCall({tags.size(), 1});
     Check(api.connectionReadCurrentData(context.Connection(), tags.data(), static_cast<unsigned int>(tags.size()),
                                         values.Out()),
           "kelbo2_connectionReadCurrentData");
@@ -43,10 +44,12 @@ int RunCurrent(CommandContext& context, const ParsedArgs& args) {
     Table table({"Tag", "Type", "Value", "Updated"});
     for (std::size_t i = 0; i < tags.size(); ++i) {
         kelbo2_long timeUpdate = 0;
+        context.BeginCall();
         Check(api.tagGetUpdateTime(tags[i], &timeUpdate), "kelbo2_tagGetUpdateTime");
-        table.AddRow({args.positionals[i], TypeName(cells[i].type), cells[i].text, FormatTime(timeUpdate)});
+        table.AddRow({args.positionals[i], TypeName(cells[i].type), ValueField(cells[i]),
+                      context.TimeField(timeUpdate)});
     }
-    table.Write(context.Out(), context.Csv());
+    table.Write(context.Out(), context.Format());
     return kExitOk;
 }
 
@@ -56,20 +59,51 @@ struct Series {
     unsigned int count;
 };
 
-Series ParseSeries(const ParsedArgs& args) {
-    const auto start = args.Get("--start");
-    if (!start) throw UsageError("history needs --start");
+// The number of points from the start to the last step at or before the end.
+unsigned int CountToEnd(std::int64_t start, std::int64_t end, std::int64_t interval) {
+    if (interval == 0) {
+        if (end != start) throw UsageError("an --interval of 0 never reaches an --end after --start");
+        return 1;
+    }
+    const std::int64_t count = (end - start) / interval + 1;
+    if (count > kMaxObservations)
+        throw UsageError("--start to --end every " + std::to_string(interval) + " s makes " + std::to_string(count) +
+                         " points, more than the " + std::to_string(kMaxObservations) + " that kelbo2 reads at once");
+    return static_cast<unsigned int>(count);
+}
+
+// Any two of --end, --interval and --count make the series; all three must
+// agree.  --count alone with --end spaces the points evenly.
+Series ParseSeries(const CommandContext& context, const ParsedArgs& args) {
+    if (!args.Has("--start")) throw UsageError("history needs --start");
+    Series series{context.TimeOption(args, "--start"), 0, 1};
+    ToInterfaceTime(series.start, "--start");
     const auto count = args.Get("--count");
     const auto interval = args.Get("--interval");
-    Series series{ParseTime(*start, "--start"), 0, count ? ParseCount(*count, "--count", kMaxObservations) : 1};
-    if (interval) {
-        series.interval = ParseDuration(*interval, "--interval");
-    } else if (series.count > 1) {
-        throw UsageError("history needs --interval for more than one observation");
+    if (count) series.count = ParseCount(*count, "--count", kMaxObservations);
+    if (interval) series.interval = ToInterfaceTime(ParseDuration(*interval, "--interval"), "--interval");
+    if (!args.Has("--end")) {
+        if (!interval && series.count > 1) throw UsageError("history needs --interval or --end for more than one point");
+        return series;
     }
-    // Both must fit the interface before anything is asked of the plug-in.
-    ToInterfaceTime(series.start, "--start");
-    ToInterfaceTime(series.interval, "--interval");
+    const std::int64_t end = context.TimeOption(args, "--end");
+    ToInterfaceTime(end, "--end");
+    if (end < series.start) throw UsageError("--end lies before --start");
+    if (interval) {
+        const unsigned int points = CountToEnd(series.start, end, series.interval);
+        if (count && points != series.count)
+            throw UsageError("--count " + *count + " disagrees with --start, --end and --interval, which make " +
+                             std::to_string(points) + " points");
+        series.count = points;
+    } else if (!count) {
+        if (end != series.start) throw UsageError("--end needs --interval or --count to space the points");
+    } else if (series.count > 1) {
+        if ((end - series.start) % (series.count - 1) != 0)
+            throw UsageError("--count " + *count + " points from --start to --end are not whole seconds apart");
+        series.interval = (end - series.start) / (series.count - 1);
+    } else if (end != series.start) {
+        throw UsageError("--count 1 with an --end after --start: give --interval or more points");
+    }
     return series;
 }
 
@@ -78,10 +112,12 @@ Series ParseSeries(const ParsedArgs& args) {
 std::vector<OwnedVector> ReadSeries(CommandContext& context, const std::vector<kelbo2_tag_struct*>& tags,
                                     const Series& series) {
     const Api& api = context.Plugin();
+    kelbo2_connection_struct* hConnection = context.Connection();
     std::vector<kelbo2_vector_struct*> slots(series.count, nullptr);
     std::vector<OwnedVector> rows;
     rows.reserve(series.count);
-    Check(api.connectionReadHistoricalDataEx(context.Connection(), tags.data(), static_cast<unsigned int>(tags.size()),
+    context.BeginCall({tags.size(), series.count});
+    Check(api.connectionReadHistoricalDataEx(hConnection, tags.data(), static_cast<unsigned int>(tags.size()),
                                              ToInterfaceTime(series.start, "--start"),
                                              ToInterfaceTime(series.interval, "--interval"), series.count,
                                              slots.data()),
@@ -91,7 +127,7 @@ std::vector<OwnedVector> ReadSeries(CommandContext& context, const std::vector<k
 }
 
 int RunHistory(CommandContext& context, const ParsedArgs& args) {
-    const Series series = ParseSeries(args);
+    const Series series = ParseSeries(context, args);
     if (args.positionals.empty()) throw UsageError("history needs at least one tag path");
     const std::vector<kelbo2_tag_struct*> tags = ResolveTags(context, args.positionals);
     const std::vector<OwnedVector> rows = ReadSeries(context, tags, series);
@@ -103,17 +139,17 @@ int RunHistory(CommandContext& context, const ParsedArgs& args) {
     std::vector<bool> numeric(tags.size(), true);
     for (unsigned int r = 0; r < series.count; ++r) {
         const auto cells = ReadRow(context.Plugin(), rows[r].Get(), tags.size(), "kelbo2_connectionReadHistoricalDataEx");
-        std::vector<std::string> line{FormatTime(series.start + series.interval * r)};
+        std::vector<Field> line{context.TimeField(series.start + series.interval * r)};
         for (std::size_t t = 0; t < cells.size(); ++t) {
             if (cells[t].type == KELBO2_VALUE_STRING) numeric[t] = false;
-            line.push_back(cells[t].text);
+            line.push_back(ValueField(cells[t]));
         }
         table.AddRow(std::move(line));
     }
     for (std::size_t t = 0; t < tags.size(); ++t) {
         if (numeric[t]) table.SetAlign(t + 1, Align::Right);
     }
-    table.Write(context.Out(), context.Csv());
+    table.Write(context.Out(), context.Format());
     return kExitOk;
 }
 
@@ -126,17 +162,20 @@ std::vector<Command> ReadCommands() {
          "(float, string or null) and the time the tag was last updated.\n",
          {},
          RunCurrent},
-        {"history", "history --start T [--interval S] [--count N] PATH...",
+        {"history", "history --start T [--end T] [--interval S] [--count N] PATH...",
          "show tags at equally spaced times",
-         "Reads the tags at N points in time, the first at T and each S after the one\n"
-         "before, in one call: one row per point, one column per tag.  A null value\n"
-         "shows as an empty cell.\n"
-         "\n"
-         "  --start T      the first point, e.g. 2026-11-30T12:00:00Z\n"
-         "  --interval S   seconds between points, or with a unit: 90s, 15m, 1h, 1d\n"
-         "                 (needed when N is more than 1)\n"
-         "  --count N      the number of points, 1 to 1000000 (default 1)\n",
-         {{"--start", true}, {"--interval", true}, {"--count", true}},
+         "Reads the tags at points in time, the first at --start and each --interval\n"
+         "after the one before, in one call: one row per point, one column per tag.\n"
+         "Any two of --end, --interval and --count make the series: with --end the\n"
+         "last point is the last step at or before it, and --count with --end spaces\n"
+         "the points evenly; given all three, they must agree.  A null value shows\n"
+         "as an empty cell.\n",
+         {{"--start", true, "T", "the first point: 2026-11-30T12:00:00Z, now-1d"},
+          {"--from", true, "T", "", "--start"},
+          {"--end", true, "T", "the last point at the latest"},
+          {"--to", true, "T", "", "--end"},
+          {"--interval", true, "S", "the time between points: 90, 90s, 15min, 1h"},
+          {"--count", true, "N", "the number of points, 1 to 1000000 (default 1)"}},
          RunHistory},
     };
 }

@@ -15,16 +15,16 @@ namespace {
 struct TreeListing {
     const Api& api;
     Table& table;
-    bool csv;
+    bool fullPaths;
     unsigned int maxDepth;
     unsigned long long nodes = 0;
     unsigned long long tags = 0;
 };
 
-// The cell that names an entry: its full path in CSV, where rows must stand
-// alone; its name indented by its depth in the table.
+// The cell that names an entry: its full path in CSV and JSON, where rows
+// must stand alone; its name indented by its depth in the table.
 std::string NameCell(const TreeListing& listing, const std::vector<std::string>& names, unsigned int level) {
-    if (listing.csv) return FormatPath(names);
+    if (listing.fullPaths) return FormatPath(names);
     return std::string(2 * (level - 1), ' ') + names.back();
 }
 
@@ -39,7 +39,10 @@ void ListNode(TreeListing& listing, kelbo2_node_struct* hNode, std::vector<std::
     const unsigned int uTags = TagCount(listing.api, hNode);
     ++listing.nodes;
     listing.tags += uTags;
-    if (shown) listing.table.AddRow({NameCell(listing, names, level), "node", std::to_string(uNodes), std::to_string(uTags)});
+    if (shown) {
+        listing.table.AddRow({NameCell(listing, names, level), "node", Field::Number(std::to_string(uNodes)),
+                              Field::Number(std::to_string(uTags))});
+    }
     if (childrenShown) {
         for (unsigned int i = 0; i < uTags; ++i) {
             names.push_back(TagName(listing.api, TagAt(listing.api, hNode, i)));
@@ -62,10 +65,11 @@ int RunTree(CommandContext& context, const ParsedArgs& args) {
     const unsigned int maxDepth = depth ? ParseCount(*depth, "--depth", UINT_MAX) : UINT_MAX;
     kelbo2_connection_struct* hConnection = context.Connection();
     const Api& api = context.Plugin();
-    Table table({context.Csv() ? "Path" : "Name", "Kind", "Nodes", "Tags"});
+    const bool aligned = context.Format() == OutputFormat::Aligned;
+    Table table({aligned ? "Name" : "Path", "Kind", "Nodes", "Tags"});
     table.SetAlign(2, Align::Right);
     table.SetAlign(3, Align::Right);
-    TreeListing listing{api, table, context.Csv(), maxDepth};
+    TreeListing listing{api, table, !aligned, maxDepth};
     if (args.positionals.empty()) {
         const TreeLevel top{hConnection, nullptr};
         const unsigned int uCount = ChildNodeCount(api, top);
@@ -81,8 +85,8 @@ int RunTree(CommandContext& context, const ParsedArgs& args) {
         std::vector<std::string> names = SplitPath(args.positionals.front());
         ListNode(listing, hNode, names, 1);
     }
-    table.Write(context.Out(), context.Csv());
-    if (!context.Csv()) context.Out() << listing.nodes << " nodes, " << listing.tags << " tags\n";
+    table.Write(context.Out(), context.Format());
+    if (aligned) context.Out() << listing.nodes << " nodes, " << listing.tags << " tags\n";
     return kExitOk;
 }
 
@@ -93,11 +97,10 @@ std::vector<Command> TreeCommands() {
              "Lists every node with the number of its child nodes and tags, and under it\n"
              "its tags, then its child nodes.  With NODE, only that node and what lies\n"
              "under it.  The table indents names by depth and ends with the totals; CSV\n"
-             "gives each node's and tag's full path instead.\n"
-             "\n"
-             "  --depth N   show N levels (1: the top-level nodes only); the totals still\n"
-             "              count everything\n",
-             {{"--depth", true}},
+             "and JSON give each node's and tag's full path instead.\n",
+             {{"--depth", true, "N",
+               "show N levels (1: the top-level nodes only); the\n"
+               "totals still count everything"}},
              RunTree}};
 }
 
