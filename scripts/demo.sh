@@ -41,10 +41,17 @@ end_step
 # The plug-in folder (the plug-in, the runtime, the module and the
 # configuration tool), the two programs the demo runs, and the pandas client
 # in python/, which README's Python session uses.
+# Of the build's output only its size is shown: the step that happens to end
+# last differs from run to run.
 begin_step "building"
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
+built=$(cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
   --target OrvidAccess.Kelbo OrvidAccess.Adapter orvid_access_config kelbo2 kelbo-generate-plant kelbo2_python |
-  tail -n 1
+  tail -n 1)
+if [[ $built =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+  echo "${BASH_REMATCH[2]} build steps"
+else
+  printf '%s\n' "$built"
+fi
 end_step
 
 plant=$(shown "$build/sample-plant.db")
