@@ -24,8 +24,6 @@ std::string Library(const std::string& name) {
 #endif
 }
 
-std::string FolderOf(const std::string& path) { return path.substr(0, path.find_last_of("\\/")); }
-
 class PluginFolder : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -112,13 +110,15 @@ TEST_F(PluginFolder, AModuleThatNeedsALibraryTheSystemLacksNamesIt) {
 // still find the plug-in folder beside its own file, from any folder, also
 // when PATH holds a link to it.
 TEST_F(PluginFolder, Kelbo2StartedThroughPathFromAnotherFolderFindsThePlugin) {
+    const std::string program = KELBO2_PROGRAM;
+    const std::string programFolder = program.substr(0, program.rfind('/'));
     const std::string elsewhere = testplatform::JoinPath(m_scratch, "elsewhere");
     const std::string links = testplatform::JoinPath(m_scratch, "links");
     testplatform::MakeDirectory(elsewhere);
     testplatform::MakeDirectory(links);
     const ProgramRun linked = RunProgram("/bin/ln", {"-s", KELBO2_PROGRAM, links + "/kelbo2"}, m_scratch);
     ASSERT_EQ(linked.exitCode, 0) << linked.err;
-    for (const std::string& directory : {FolderOf(KELBO2_PROGRAM), links}) {
+    for (const std::string& directory : {programFolder, links}) {
         const ProgramRun run =
             RunProgram("/bin/sh", {"-c", "kelbo2 --database \"$1\" --csv current 'Zürich/Reaktor R101/Druck'", "sh", m_plant},
                        elsewhere, {"PATH=" + directory + ":/usr/bin:/bin"});
