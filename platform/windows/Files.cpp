@@ -98,7 +98,8 @@ std::vector<std::string> ImportedNames(const unsigned char* base) {
 std::string MissingDependency(const std::string& path, const std::string&) {
     // Mapped as an image resource, the file's imports are not resolved, so
     // the one that stops an ordinary load does not stop this one.
-    HMODULE image = LoadLibraryExW(Widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
+    HMODULE image =
+        LoadLibraryExW(Widen(path).c_str(), nullptr, LOAD_LIBRARY_AS_IMAGE_RESOURCE | LOAD_LIBRARY_AS_DATAFILE);
     if (image == nullptr) return {};
     // The handle of a resource mapping carries flags in its low bits.
     const auto* base = reinterpret_cast<const unsigned char*>(reinterpret_cast<ULONG_PTR>(image) & ~ULONG_PTR{3});
@@ -125,8 +126,7 @@ std::FILE* OpenFile(const std::string& path, const char* mode) {
 ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError) {
     // Only a full path is taken, so that the loader never searches for the
     // name; the module's own dependencies are looked for beside it.
-    const bool absolute = (fullPath.size() > 2 && fullPath[1] == ':' &&
-                           (fullPath[2] == '\\' || fullPath[2] == '/')) ||
+    const bool absolute = (fullPath.size() > 2 && fullPath[1] == ':' && (fullPath[2] == '\\' || fullPath[2] == '/')) ||
                           fullPath.rfind("\\\\", 0) == 0;
     if (!absolute) {
         if (pError) *pError = "not a full path: " + fullPath;

@@ -89,7 +89,8 @@ TEST_F(PluginFolder, CheckReportsAMissingFolderAsMissing) {
 TEST_F(PluginFolder, AModuleThatNeedsALibraryTheSystemLacksNamesIt) {
     const std::string folder = FolderWithModule(KELBO_ABSENT_MODULE);
     const std::string plugin = testplatform::JoinPath(folder, Library("OrvidAccess.Kelbo"));
-    const std::string needs = std::string("needs ") + KELBO_ABSENT_LIBRARY + ", and the system's loader does not find it";
+    const std::string needs =
+        std::string("needs ") + KELBO_ABSENT_LIBRARY + ", and the system's loader does not find it";
 
     const ProgramRun check = RunProgram(KELBO2_PROGRAM, {"--plugin", plugin, "check"}, m_scratch);
     EXPECT_EQ(check.exitCode, 1);
@@ -100,8 +101,9 @@ TEST_F(PluginFolder, AModuleThatNeedsALibraryTheSystemLacksNamesIt) {
 
     const ProgramRun tree = RunProgram(KELBO2_PROGRAM, {"--plugin", plugin, "--database", m_plant, "tree"}, m_scratch);
     EXPECT_EQ(tree.exitCode, 1);
-    EXPECT_NE(tree.err.find("kelbo2: " + testplatform::JoinPath(folder, "OrvidAccess.Adapter.dll") + " " + needs + "\n"),
-              std::string::npos)
+    EXPECT_NE(
+        tree.err.find("kelbo2: " + testplatform::JoinPath(folder, "OrvidAccess.Adapter.dll") + " " + needs + "\n"),
+        std::string::npos)
         << tree.err;
 }
 
@@ -119,9 +121,9 @@ TEST_F(PluginFolder, Kelbo2StartedThroughPathFromAnotherFolderFindsThePlugin) {
     const ProgramRun linked = RunProgram("/bin/ln", {"-s", KELBO2_PROGRAM, links + "/kelbo2"}, m_scratch);
     ASSERT_EQ(linked.exitCode, 0) << linked.err;
     for (const std::string& directory : {programFolder, links}) {
-        const ProgramRun run =
-            RunProgram("/bin/sh", {"-c", "kelbo2 --database \"$1\" --csv current 'Zürich/Reaktor R101/Druck'", "sh", m_plant},
-                       elsewhere, {"PATH=" + directory + ":/usr/bin:/bin"});
+        const ProgramRun run = RunProgram(
+            "/bin/sh", {"-c", "kelbo2 --database \"$1\" --csv current 'Zürich/Reaktor R101/Druck'", "sh", m_plant},
+            elsewhere, {"PATH=" + directory + ":/usr/bin:/bin"});
         EXPECT_EQ(run.exitCode, 0) << directory << ": " << run.err;
         EXPECT_EQ(run.out.rfind("Tag,Type,Value,Updated\r\nZürich/Reaktor R101/Druck,float,", 0), 0u) << run.out;
     }

@@ -1,6 +1,7 @@
 #include "tools/kelbo2/PluginFolder.h"
 
 #include <filesystem>
+#include <utility>
 
 #include "platform/Platform.h"
 #include "tools/kelbo2/PluginLibrary.h"
@@ -32,21 +33,24 @@ std::string Describe(const std::string& library) {
 }  // namespace
 
 PluginFolder::PluginFolder(const std::string& pluginPath) {
-    const std::string full =
-        std::filesystem::u8path(platform::AbsolutePath(pluginPath)).lexically_normal().u8string();
+    const std::string full = std::filesystem::u8path(platform::AbsolutePath(pluginPath)).lexically_normal().u8string();
     m_strDirectory = platform::DirectoryOf(full);
     m_bExists = platform::DirectoryExists(m_strDirectory);
     const std::string pluginName = full.substr(full.find_last_of("/\\") + 1);
-    m_vecFiles = {
-        {pluginName, "the plug-in", false, {}},
-        {std::string("OrvidAccess.Runtime") + kSharedLibrarySuffix, "the runtime library of the plug-in and the module",
-         false, {}},
-        {kModuleName, "the access library module", false, {}},
-        {"OrvidAccess.Config.exe", "the configuration tool", false, {}},
+    const std::pair<std::string, const char*> files[] = {
+        {pluginName, "the plug-in"},
+        {std::string("OrvidAccess.Runtime") + kSharedLibrarySuffix,
+         "the runtime library of the plug-in and the module"},
+        {kModuleName, "the access library module"},
+        {"OrvidAccess.Config.exe", "the configuration tool"},
     };
-    for (FolderFile& file : m_vecFiles) {
-        file.present = platform::FileExists(PathOf(file.name));
-        if (file.present) file.readProblem = platform::ReadProblem(PathOf(file.name));
+    for (const auto& [name, role] : files) {
+        FolderFile file;
+        file.name = name;
+        file.role = role;
+        file.present = platform::FileExists(PathOf(name));
+        if (file.present) file.readProblem = platform::ReadProblem(PathOf(name));
+        m_vecFiles.push_back(std::move(file));
     }
 }
 
@@ -78,8 +82,9 @@ std::string PluginFolder::ExplainFailedLoad() const {
     for (std::size_t i = 0; i < 2; ++i) {
         const FolderFile& file = m_vecFiles[i];
         if (!file.present) {
-            return i == 0 ? "there is no plug-in file " + PathOf(file.name)
-                          : "the plug-in needs " + file.name + " beside it in " + m_strDirectory + ", and it is missing";
+            return i == 0
+                       ? "there is no plug-in file " + PathOf(file.name)
+                       : "the plug-in needs " + file.name + " beside it in " + m_strDirectory + ", and it is missing";
         }
         if (!file.readProblem.empty()) return PathOf(file.name) + " cannot be read: " + file.readProblem;
     }
