@@ -10,8 +10,10 @@
 #     in /usr/lib/orvid-kelbo complete and opens a sample plant through it;
 #     kelbo2 reads it; Debian's python3 imports kelbo2 and reads it;
 #     examples/host.c builds against find_package(Kelbo2 CONFIG) and reads it;
-#     check reports a folder that is not there and a module file that cannot
-#     be read; removing the package leaves nothing behind.
+#     check reports a folder that is not there, a module file that cannot be
+#     read and, where a mount namespace can hide libpq, a module that needs
+#     libpq on a machine without it; removing the package leaves nothing
+#     behind.
 #
 #   scripts/check-package.sh BUILD_DIR
 # Installing the .deb needs root; without it the package is made, inspected
@@ -166,6 +168,34 @@ report=$(run_elsewhere "$system_path" setpriv --reuid=nobody --regid=nogroup --c
 grep -Eq '^OrvidAccess\.Adapter\.dll +unreadable +the access library module: Permission denied$' <<< "$report" &&
   [ "$status" -eq 1 ] || fail "check of a module file that cannot be read said (exit code $status):"$'\n'"$report"
 echo "check reports a missing folder as missing and an unreadable module as unreadable"
+
+# A machine without libpq, which the module links: in a mount namespace of
+# its own, the folder that holds libpq.so.5 is shown with every file but that.
+libpq=$(ldd /usr/lib/orvid-kelbo/OrvidAccess.Adapter.dll | awk '$1 == "libpq.so.5" { print $3 }')
+if [ -n "$libpq" ] && unshare -m --propagation private true 2>/dev/null; then
+  libdir=$(dirname "$(readlink -f "$libpq")")
+  hide='set -e
+orig=$1 fake=$2 libdir=$3
+shift 3
+mount --bind "$libdir" "$orig"
+mount -t tmpfs tmpfs "$fake"
+for file in "$orig"/*; do
+  case ${file##*/} in libpq.so*) ;; *) ln -s "$file" "$fake/" ;; esac
+done
+mount --bind "$fake" "$libdir"
+exec "$@"'
+  mkdir -p "$scratch/libs" "$scratch/libs-without-libpq"
+  status=0
+  report=$(cd "$elsewhere" && unshare -m --propagation private bash -c "$hide" hide "$scratch/libs" \
+           "$scratch/libs-without-libpq" "$libdir" env -i PATH="$system_path" \
+           kelbo2 --database "$scratch/plant.db" check) || status=$?
+  grep -Eq "^module +failed +needs libpq\.so\.5 \(PostgreSQL's client library, .*Debian: libpq5\), and the system's loader does not find it$" \
+    <<< "$report" && [ "$status" -eq 1 ] ||
+    fail "check without libpq said (exit code $status):"$'\n'"$report"
+  echo "without libpq: $(grep '^module' <<< "$report" | tr -s ' ')"
+elif [ -n "$libpq" ]; then
+  echo "no mount namespace can be made here: check is not tried on a machine without libpq"
+fi
 
 # A host built against the installed CMake package.
 mkdir -p "$scratch/host"

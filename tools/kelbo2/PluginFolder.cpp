@@ -19,8 +19,8 @@ struct KnownLibrary {
     const char* what;
 };
 constexpr KnownLibrary kKnownLibraries[] = {
-    {"libpq.so.5", "PostgreSQL's client library, which the module links for its server backend (Debian: libpq5)"},
-    {"libsqlite3.so.0", "SQLite, which the module reads the historian with (Debian: libsqlite3-0)"},
+    {"libpq.so.5", "PostgreSQL's client library, which the module links for its server backend; Debian: libpq5"},
+    {"libsqlite3.so.0", "SQLite, which the module reads historian files with; Debian: libsqlite3-0"},
 };
 
 std::string Describe(const std::string& library) {
