@@ -1,4 +1,6 @@
 # The plug-in folder on each platform.
+include(${CMAKE_CURRENT_LIST_DIR}/VersionResource.cmake)
+
 #
 # The Windows plug-in folder: everything a host needs, in one directory that
 # is copied beside it as a whole.  Windows finds a program's DLLs in the
@@ -11,6 +13,23 @@ function(kelbo_windows_plugin_folder)
   foreach(program kelbo2 kelbo-generate-plant)
     if(TARGET ${program})
       set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELBO_PLUGIN_DIR})
+    endif()
+  endforeach()
+  # Every program and DLL that is handed out says in its properties what it is.
+  set(descriptions
+    "OrvidAccess.Kelbo|Data-source plug-in for data-analysis hosts"
+    "orvid_runtime|Runtime library of the plug-in and the access library modules"
+    "OrvidAccess.Adapter|Access library module over historian files and scenarios"
+    "orvid_access_config|Configuration tool of the access library"
+    "kelbo2|Command-line host of the plug-in"
+    "kelbo-generate-plant|Sample-plant generator"
+    "kelbo-load|Loads a historian file into a PostgreSQL database")
+  foreach(entry IN LISTS descriptions)
+    string(REPLACE "|" ";" entry "${entry}")
+    list(GET entry 0 target)
+    list(GET entry 1 description)
+    if(TARGET ${target})
+      kelbo_version_resource(${target} "${description}")
     endif()
   endforeach()
 endfunction()
@@ -43,8 +62,10 @@ function(kelbo_linux_plugin_folder_test)
 endfunction()
 
 # kelbo_windows_package(): "cpack -G ZIP" in the Windows build makes a ZIP of
-# the plug-in folder with README-Windows.txt and the interface's header, all
-# in one folder of the archive.
+# the plug-in folder with what a host's developer needs beside it: the
+# interface's header, examples/host.c, the scenario samples and
+# README-Windows.txt (with Windows line ends), all in one folder of the
+# archive.
 function(kelbo_windows_package)
   if(NOT WIN32)
     return()
@@ -61,8 +82,12 @@ function(kelbo_windows_package)
           RUNTIME DESTINATION .
           LIBRARY DESTINATION .
           ARCHIVE DESTINATION lib EXCLUDE_FROM_ALL)
-  install(FILES ${PROJECT_SOURCE_DIR}/platform/windows/package/README-Windows.txt
-                ${PROJECT_SOURCE_DIR}/interface/kelbo2.h DESTINATION .)
+  set(readme ${CMAKE_BINARY_DIR}/package/README-Windows.txt)
+  configure_file(${PROJECT_SOURCE_DIR}/platform/windows/package/README-Windows.txt ${readme} @ONLY NEWLINE_STYLE CRLF)
+  install(FILES ${readme} ${PROJECT_SOURCE_DIR}/interface/kelbo2.h DESTINATION .)
+  install(FILES ${PROJECT_SOURCE_DIR}/examples/host.c DESTINATION examples)
+  install(FILES ${PROJECT_SOURCE_DIR}/scenarios/README.md ${PROJECT_SOURCE_DIR}/scenarios/healthy.json
+                ${PROJECT_SOURCE_DIR}/scenarios/faults.json DESTINATION scenarios)
   set(CPACK_GENERATOR ZIP)
   set(CPACK_PACKAGE_NAME OrvidAccess.Kelbo)
   set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -73,14 +98,23 @@ function(kelbo_windows_package)
   include(CPack)
 endfunction()
 
-# kelbo_windows_package_test(): the ZIP holds the folder and its README, and
-# nothing else.
+# kelbo_windows_package_test(): the ZIP holds the folder and the files beside
+# it and nothing else, each program and DLL with its version resource and the
+# README with Windows line ends; host.c, built from the unpacked ZIP alone,
+# reads a scenario of the ZIP through its plug-in under Wine.
 function(kelbo_windows_package_test)
   if(NOT WIN32 OR NOT KELBO_TESTS)
     return()
   endif()
+  get_directory_property(emulator DIRECTORY ${CMAKE_SOURCE_DIR}/tests DEFINITION CMAKE_CROSSCOMPILING_EMULATOR)
+  get_directory_property(environment DIRECTORY ${CMAKE_SOURCE_DIR}/tests DEFINITION KELBO_TEST_ENVIRONMENT)
+  string(REPLACE ";" "|" emulator "${emulator}")
   add_test(NAME windows_package_holds_the_folder
     COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
             -DOUT=${CMAKE_BINARY_DIR}/package-check -DNAME=OrvidAccess.Kelbo-${PROJECT_VERSION}-win64
+            -DVERSION=${PROJECT_VERSION} -DWINDRES=${CMAKE_RC_COMPILER} -DCC=${CMAKE_C_COMPILER}
+            -DEMULATOR=${emulator}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckWindowsPackage.cmake)
+  set_tests_properties(windows_package_holds_the_folder PROPERTIES
+    FIXTURES_REQUIRED wine ENVIRONMENT "${environment}")
 endfunction()

@@ -487,11 +487,13 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_stringCopy(kelbo2_string_struct
 /*   Linux:   dlopen("/opt/app/kelbo/OrvidAccess.Kelbo.so",                  */
 /*                   RTLD_NOW | RTLD_LOCAL)                                  */
 /*            (the plug-in finds its runtime library through $ORIGIN)        */
-/*   Windows: LoadLibraryExW(L"C:\\App\\Kelbo\\OrvidAccess.Kelbo.dll", NULL, */
-/*                   LOAD_WITH_ALTERED_SEARCH_PATH)                          */
-/*            (a full path with backslashes: a plain LoadLibraryW would     */
-/*            look for OrvidAccess.Runtime.dll beside the host program       */
-/*            instead)                                                       */
+/*   Windows: LoadLibraryW(L"C:\\App\\Kelbo\\OrvidAccess.Kelbo.dll")         */
+/*            (a plain LoadLibraryW of the full path is enough, from any     */
+/*            folder, as is LoadLibraryExW with                              */
+/*            LOAD_WITH_ALTERED_SEARCH_PATH: the plug-in imports only        */
+/*            system DLLs when it is loaded and loads                        */
+/*            OrvidAccess.Runtime.dll from its own folder at its first call  */
+/*            into it; without the runtime beside it the load fails)         */
 /* It then resolves each function by its undecorated name (dlsym,            */
 /* GetProcAddress) into the pointer type of the same name with the suffix    */
 /* _fn below, calls kelbo2_initialize before the first connection and        */

@@ -59,6 +59,17 @@ ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError);
 void* FindModuleSymbol(ModuleHandle module, const char* name);
 // Whether a regular file exists at the path.
 bool FileExists(const std::string& path);
+// Whether a directory exists at the path.
+bool DirectoryExists(const std::string& path);
+// Why the file at the path cannot be opened for reading, in the system's
+// words ("Permission denied"); empty when it can.
+std::string ReadProblem(const std::string& path);
+// The library that the module file at `path` needs and that the system's
+// loader does not find, by the name the module gives it ("libpq.so.5"), or
+// empty when none is known.  `loadError` is what LoadModuleFile said of the
+// module: on POSIX the loader names the library there; Windows names none,
+// so there the module's imports are looked up one by one.
+std::string MissingDependency(const std::string& path, const std::string& loadError);
 // fopen of a UTF-8 path: on Windows through the wide-character API, so that
 // any name the file system takes works.
 std::FILE* OpenFile(const std::string& path, const char* mode);

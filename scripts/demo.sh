@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# Builds the plug-in and its tools (Release), writes the sample plant and
-# shows it through kelbo2, the command-line host: the tree, current values,
-# a historical read, the batches of a reactor and one batch's data.  Each step
-# is timed.  It builds only what it shows, without the tests, in a folder of
-# its own, so that it and scripts/test.sh never reconfigure each other's
-# builds; a second run over an unchanged tree builds nothing.
+# Builds the plug-in, its tools and the pandas client (Release), writes the
+# sample plant and shows it through kelbo2, the command-line host: the tree,
+# current values, a historical read, the batches of a reactor and one batch's
+# data.  Each step is timed.  It builds only what it shows, without the
+# tests, in a folder of its own, so that it and scripts/test.sh never
+# reconfigure each other's builds; a second run over an unchanged tree builds
+# nothing.
 #
 #   scripts/demo.sh            build into build-demo/
 #   KELBO_BUILD_DIR=dir scripts/demo.sh
@@ -38,10 +39,19 @@ cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO_TESTS=O
 end_step
 
 # The plug-in folder (the plug-in, the runtime, the module and the
-# configuration tool) and the two programs the demo runs.
+# configuration tool), the two programs the demo runs, and the pandas client
+# in python/, which README's Python session uses.
+# Of the build's output only its size is shown: the step that happens to end
+# last differs from run to run.
 begin_step "building"
-cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
-  --target OrvidAccess.Kelbo OrvidAccess.Adapter orvid_access_config kelbo2 kelbo-generate-plant | tail -n 1
+built=$(cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" \
+  --target OrvidAccess.Kelbo OrvidAccess.Adapter orvid_access_config kelbo2 kelbo-generate-plant kelbo2_python |
+  tail -n 1)
+if [[ $built =~ ^\[([0-9]+)/([0-9]+)\] ]]; then
+  echo "${BASH_REMATCH[2]} build steps"
+else
+  printf '%s\n' "$built"
+fi
 end_step
 
 plant=$(shown "$build/sample-plant.db")

@@ -67,7 +67,8 @@ class _HelperApi(ctypes.Structure):
 
 
 def default_plugin_dir():
-    """The plug-in folder that the build laid out for this package."""
+    """The plug-in folder that the build or installation laid out for this
+    package."""
     here = os.path.dirname(os.path.abspath(__file__))
     try:
         from ._layout import PLUGIN_DIR
@@ -78,14 +79,21 @@ def default_plugin_dir():
 
 def plugin_path(plugin=None):
     """The plug-in file to load: `plugin`, else $KELBO2_PLUGIN, else the
-    build's plug-in folder.  Each may name the file or its folder."""
-    where = plugin or os.environ.get("KELBO2_PLUGIN") or default_plugin_dir()
+    plug-in folder of the build or installation this package belongs to.
+    Each may name the file or its folder."""
+    given = plugin or os.environ.get("KELBO2_PLUGIN")
+    where = given or default_plugin_dir()
     if not where:
         raise refuse("no plug-in: pass plugin=, or set KELBO2_PLUGIN to the plug-in file or its folder")
     where = os.path.abspath(os.fspath(where))
-    path = os.path.join(where, PLUGIN_FILE) if os.path.isdir(where) else where
+    path = os.path.join(where, PLUGIN_FILE) if not given or os.path.isdir(where) else where
     if not os.path.isfile(path):
-        raise refuse(f"the plug-in file {path} does not exist")
+        # The folder this package came with, which a copied package has not
+        # beside it.
+        beside = "" if given else (
+            ", where this package looks for the plug-in folder it came with: pass plugin=, or set "
+            "KELBO2_PLUGIN to the plug-in file or its folder")
+        raise refuse(f"the plug-in file {path} does not exist{beside}")
     return path
 
 

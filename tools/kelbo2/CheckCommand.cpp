@@ -49,15 +49,25 @@ private:
 };
 
 void CheckFiles(const PluginFolder& folder, Checklist& checklist) {
-    checklist.Add("folder", true, "ok", folder.Directory());
+    if (folder.Exists()) {
+        checklist.Add("folder", true, "ok", folder.Directory());
+    } else {
+        checklist.Add("folder", false, "missing", folder.Directory() + ": there is no such folder");
+    }
     for (const FolderFile& file : folder.Files()) {
-        checklist.Add(file.name, file.present, file.present ? "present" : "missing", file.role);
+        if (!file.present) {
+            checklist.Add(file.name, false, "missing", file.role);
+        } else if (!file.readProblem.empty()) {
+            checklist.Add(file.name, false, "unreadable", file.role + ": " + file.readProblem);
+        } else {
+            checklist.Add(file.name, true, "present", file.role);
+        }
     }
     const ModuleInfo module = folder.InspectModule();
     if (!module.present) {
         checklist.Add("module", false, "missing", "no access library module to inspect");
     } else if (!module.loaded) {
-        checklist.Add("module", false, "failed", module.problem);
+        checklist.Add("module", false, "failed", folder.DescribeProblem(module));
     } else {
         checklist.Add("module", true, "ok",
                       module.fullName + ", boundary version " + std::to_string(module.interfaceVersion));
@@ -102,11 +112,13 @@ int RunCheck(CommandContext& context, const ParsedArgs& args) {
 
 std::vector<Command> CheckCommands() {
     return {{"check", "check", "check the plug-in folder and the configuration",
-             "Reports the plug-in's folder as a host finds it: each file that must lie\n"
-             "beside the plug-in, present or missing; the access library module's declared\n"
-             "name and boundary version; the plug-in's identity; and, when a configuration\n"
-             "is given, whether it opens and how many nodes and tags its tree has.  Exits\n"
-             "with 1 when anything is missing or fails.\n",
+             "Reports the plug-in's folder as a host finds it: the folder itself, present\n"
+             "or missing; each file that must lie beside the plug-in, present, missing or\n"
+             "unreadable; the access library module's declared name and boundary version,\n"
+             "or why it does not load (naming a library it needs that the system lacks);\n"
+             "the plug-in's identity; and, when a configuration is given, whether it opens\n"
+             "and how many nodes and tags its tree has.  Exits with 1 when anything is\n"
+             "missing or fails.\n",
              {},
              RunCheck}};
 }
