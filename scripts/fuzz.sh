@@ -10,6 +10,8 @@ cd "$(dirname "$0")/.."
 
 seconds=${1:-20}
 jobs=${KELBO_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The fuzzing workers: half the processors, at least one.
+fork_jobs=$(( jobs / 2 > 0 ? jobs / 2 : 1 ))
 
 cmake -S . -B build-fuzz -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=ON -DKELBO_FUZZ=ON \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
@@ -17,16 +19,34 @@ cmake --build build-fuzz -j "$jobs" --target fuzz_configuration fuzz_historian f
 
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+# The failing inputs that libFuzzer leaves behind, one a line.
+artifacts() {
+  find build-fuzz -maxdepth 1 -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) |
+    sort
+}
+stale=$(artifacts)
+if [ -n "$stale" ]; then
+  echo "failing inputs of an earlier run are still in build-fuzz/ (fix them, then remove them):" >&2
+  echo "$stale" >&2
+  exit 1
+fi
 for name in configuration historian calls; do
   mkdir -p "build-fuzz/corpus/$name"
+  dict=()
+  if [ -f "tests/fuzz/$name.dict" ]; then dict=(-dict="../tests/fuzz/$name.dict"); fi
   echo "== fuzz_$name for $seconds s =="
-  (cd build-fuzz && "tests/fuzz/fuzz_$name" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=4096 \
-     -print_final_stats=1 "corpus/$name" "../tests/fuzz/corpus/$name" 2>&1) |
-    grep -E '^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written)' || true
-  # libFuzzer's own exit status is lost in the filter above; a finding leaves
-  # an artifact behind.
-  if ls build-fuzz/crash-* build-fuzz/leak-* build-fuzz/timeout-* build-fuzz/oom-* >/dev/null 2>&1; then
-    echo "fuzz_$name found a failing input" >&2
+  # Several workers at once (fork mode), each input in a process of its own
+  # for a while.
+  status=0
+  (cd build-fuzz && "tests/fuzz/fuzz_$name" -fork="$fork_jobs" -max_total_time="$seconds" -timeout=20 \
+     -rss_limit_mb=4096 -print_final_stats=1 "${dict[@]}" "corpus/$name" "../tests/fuzz/corpus/$name" \
+     >"fuzz_$name.log" 2>&1) || status=$?
+  grep -E '^(stat::number_of_executed_units|stat::new_units_added|==[0-9]+==ERROR|SUMMARY|artifact_prefix|Test unit written|INFO: fuzzed for|INFO: exiting)' \
+    "build-fuzz/fuzz_$name.log" || true
+  found=$(artifacts)
+  if [ -n "$found" ] || [ "$status" -ne 0 ]; then
+    echo "fuzz_$name found a failing input (exit status $status):" >&2
+    [ -n "$found" ] && echo "$found" >&2
     exit 1
   fi
 done

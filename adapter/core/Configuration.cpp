@@ -5,6 +5,7 @@
 #include <iterator>
 #include <limits>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "runtime/Exception.h"
@@ -119,18 +120,24 @@ orvid::LogLevel ParseLogLevel(std::string_view value) {
                                         "' is not one of Error, Warning, Information, Verbose or 1 to 4."));
 }
 
-int ParseBusyTimeout(std::string_view value) {
-    std::int64_t milliseconds = 0;
-    bool valid = !value.empty() && value.size() <= 10;
+// A whole number from `least` to `most`, in decimal digits alone; anything
+// else is refused naming the key and the range, without ever reading more
+// digits than the range can hold.
+int ParseWholeNumber(const char* key, std::string_view value, std::int64_t least, std::int64_t most,
+                     const char* unit) {
+    std::int64_t number = 0;
+    bool valid = !value.empty();
     for (const char c : value) {
-        valid = valid && c >= '0' && c <= '9';
-        milliseconds = milliseconds * 10 + (c - '0');
+        valid = valid && c >= '0' && c <= '9' && number <= most;
+        if (!valid) break;
+        number = number * 10 + (c - '0');
     }
-    if (!valid || milliseconds > std::numeric_limits<int>::max()) {
-        throw runtime::FormatException(Text("The configuration value BusyTimeout='" + std::string(value) +
-                                            "' is not a number of milliseconds from 0 to 2147483647."));
+    if (!valid || number < least || number > most) {
+        throw runtime::FormatException(Text("The configuration value " + std::string(key) + "='" + std::string(value) +
+                                            "' is not a number of " + unit + " from " + std::to_string(least) +
+                                            " to " + std::to_string(most) + "."));
     }
-    return static_cast<int>(milliseconds);
+    return static_cast<int>(number);
 }
 
 // A size in bytes, with an optional binary suffix K, M or G; at least 1.
@@ -177,10 +184,12 @@ Backend ParseBackendValue(std::string_view value) {
     return backend;
 }
 
-constexpr const char* kKeys[] = {"database", "log",     "loglevel", "busytimeout",
-                                 "memorylimit", "backend", "file",     "connection"};
+constexpr const char* kKeys[] = {"database", "log",        "loglevel", "busytimeout",   "memorylimit", "backend",
+                                 "file",     "connection", "sessions", "parallelreads", "readtimeout", "maxstandbylag"};
 constexpr unsigned kDatabase = 1, kLog = 2, kLogLevel = 4, kBusyTimeout = 8, kMemoryLimit = 16, kBackend = 32,
-                   kFile = 64, kConnection = 128;
+                   kFile = 64, kConnection = 128, kSessions = 256, kParallelReads = 512, kReadTimeout = 1024,
+                   kMaxStandbyLag = 2048;
+constexpr std::int64_t kMostSeconds = 2147483;  // what a millisecond count in 32 bits holds
 
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
 void Apply(Configuration& rConfiguration, const std::string& key, const std::string& value, unsigned& rSeen) {
@@ -192,8 +201,8 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
     if (bit == 0) {
         throw runtime::ArgumentException(
             Text("Unknown configuration key '" + key +
-                 "'; the keys are Backend, Database, File, Connection, Log, LogLevel, BusyTimeout and "
-                 "MemoryLimit."));
+                 "'; the keys are Backend, Database, File, Connection, Log, LogLevel, BusyTimeout, "
+                 "MemoryLimit, Sessions, ParallelReads, ReadTimeout and MaxStandbyLag."));
     }
     if ((rSeen & bit) != 0) throw runtime::ArgumentException(Text("The configuration key '" + key + "' is given twice."));
     rSeen |= bit;
@@ -201,7 +210,18 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
     if (bit == kDatabase) rConfiguration.databasePath = value;
     if (bit == kLog) rConfiguration.logPath = value;
     if (bit == kLogLevel) rConfiguration.logLevel = ParseLogLevel(value);
-    if (bit == kBusyTimeout) rConfiguration.busyTimeoutMilliseconds = ParseBusyTimeout(value);
+    if (bit == kBusyTimeout) {
+        rConfiguration.busyTimeoutMilliseconds =
+            ParseWholeNumber("BusyTimeout", value, 0, std::numeric_limits<int>::max(), "milliseconds");
+    }
+    if (bit == kSessions) rConfiguration.sessions = ParseWholeNumber("Sessions", value, 1, Configuration::kMostSessions, "sessions");
+    if (bit == kParallelReads) {
+        rConfiguration.parallelReads = ParseWholeNumber("ParallelReads", value, 0, Configuration::kMostSessions, "sessions");
+    }
+    if (bit == kReadTimeout) rConfiguration.readTimeoutSeconds = ParseWholeNumber("ReadTimeout", value, 0, kMostSeconds, "seconds");
+    if (bit == kMaxStandbyLag) {
+        rConfiguration.maxStandbyLagSeconds = ParseWholeNumber("MaxStandbyLag", value, 1, kMostSeconds, "seconds");
+    }
     if (bit == kMemoryLimit) rConfiguration.memoryLimit = ParseMemoryLimit(value);
     if (bit == kBackend) rConfiguration.backend = ParseBackendValue(value);
     if (bit == kFile) rConfiguration.scenarioPath = value;
@@ -237,9 +257,20 @@ void CheckBackendKeys(const Configuration& configuration, unsigned seen) {
         throw runtime::ArgumentException(runtime::String(
             u"The configuration key BusyTimeout is for a historian file; a server's timeouts go in Connection."));
     }
+    if (configuration.backend != Backend::PostgreSQL && (seen & (kReadTimeout | kMaxStandbyLag)) != 0) {
+        throw runtime::ArgumentException(runtime::String(
+            u"The configuration keys ReadTimeout and MaxStandbyLag are for Backend=PostgreSQL."));
+    }
 }
 
 }  // namespace
+
+int Configuration::SessionLimit() const noexcept {
+    if (sessions > 0) return sessions;
+    const unsigned processors = std::thread::hardware_concurrency();
+    if (processors == 0) return 1;
+    return processors > static_cast<unsigned>(kMostSessions) ? kMostSessions : static_cast<int>(processors);
+}
 
 Configuration Configuration::ParseLogTarget(const runtime::String& text) {
     Configuration configuration;

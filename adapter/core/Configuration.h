@@ -20,6 +20,18 @@
 //                     or with the suffix K, M or G (binary multiples).  A read
 //                     that would need more fails at once and says so in the
 //                     log.  Default: no limit beyond what the process can get.
+//   Sessions=N        optional; the most sessions (connections to the file or
+//                     the server) that reads from several threads hold at
+//                     once, 1 to 64.  Default: the number of processors.
+//   ParallelReads=N   optional; the most sessions that one read of many tags
+//                     is split over, 0 to 64 (0 and 1: one session, as
+//                     without the key).  Default 0.
+//   ReadTimeout=S     optional, PostgreSQL only; the most seconds an open or
+//                     a read waits for the server, 0 to 2147483 (0: no
+//                     bound).  Default 300.
+//   MaxStandbyLag=S   optional, PostgreSQL only; a standby further behind its
+//                     primary than this many seconds is refused at the open,
+//                     1 to 2147483.  Default: no bound.
 //
 // Keys are case-insensitive; blanks around keys and values are dropped and
 // empty entries are ignored.  A value that holds ";" is put in braces, as in
@@ -46,8 +58,18 @@ struct Configuration {
     orvid::LogLevel logLevel = orvid::LogLevel::Verbose;
     int busyTimeoutMilliseconds = kDefaultBusyTimeoutMilliseconds;
     std::uint64_t memoryLimit = 0;  // bytes; 0: none
+    int sessions = 0;               // 0: as many as there are processors
+    int parallelReads = 0;          // 0: a read uses one session
+    int readTimeoutSeconds = kDefaultReadTimeoutSeconds;  // 0: none
+    int maxStandbyLagSeconds = 0;   // 0: none
 
     static constexpr int kDefaultBusyTimeoutMilliseconds = 5000;
+    static constexpr int kDefaultReadTimeoutSeconds = 300;
+    static constexpr int kMostSessions = 64;
+
+    // The most sessions a connection of this configuration holds: Sessions,
+    // or the number of processors, at least 1 and at most kMostSessions.
+    int SessionLimit() const noexcept;
 
     // Throws ArgumentNullException for a null text, FormatException for an
     // entry that is not key=value or a value that is not valid, and

@@ -91,8 +91,46 @@ TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
         {"Database=p.db;BusyTimeout=2147483648", "BusyTimeout='2147483648'", Is<runtime::FormatException>},
         {"Database=p.db;BusyTimeout=5 s", "BusyTimeout='5 s'", Is<runtime::FormatException>},
         {"Database=p.db;BusyTimeout=1;busytimeout=2", "'busytimeout' is given twice", Is<runtime::ArgumentException>},
+        // Far more digits than any bound: refused, never read into an overflow.
+        {"Database=p.db;BusyTimeout=99999999999999999999999", "BusyTimeout='99999999999999999999999'",
+         Is<runtime::FormatException>},
+        {"Database=p.db;Sessions=0", "Sessions='0' is not a number of sessions from 1 to 64",
+         Is<runtime::FormatException>},
+        {"Database=p.db;Sessions=65", "Sessions='65'", Is<runtime::FormatException>},
+        {"Database=p.db;Sessions=99999999999999999999999", "Sessions='99999999999999999999999'",
+         Is<runtime::FormatException>},
+        {"Database=p.db;ParallelReads=-1", "ParallelReads='-1'", Is<runtime::FormatException>},
+        {"Database=p.db;ParallelReads=8 threads", "ParallelReads='8 threads'", Is<runtime::FormatException>},
+        {"Backend=PostgreSQL;Connection=host=h;ReadTimeout=2147484", "ReadTimeout='2147484' is not a number of seconds",
+         Is<runtime::FormatException>},
+        {"Backend=PostgreSQL;Connection=host=h;ReadTimeout=1.5", "ReadTimeout='1.5'", Is<runtime::FormatException>},
+        {"Backend=PostgreSQL;Connection=host=h;MaxStandbyLag=0", "MaxStandbyLag='0' is not a number of seconds from 1",
+         Is<runtime::FormatException>},
+        {"Database=p.db;ReadTimeout=30", "ReadTimeout and MaxStandbyLag are for Backend=PostgreSQL",
+         Is<runtime::ArgumentException>},
+        {"Database=p.db;MaxStandbyLag=30", "ReadTimeout and MaxStandbyLag are for Backend=PostgreSQL",
+         Is<runtime::ArgumentException>},
     };
     for (const BadCase& c : cases) ExpectRefused(c);
+}
+
+TEST(HistorianConfiguration, ReadsTheSessionAndTimeoutKeysWithTheirDefaults) {
+    const Configuration plain = Configuration::Parse(Text("Database=p.db"));
+    EXPECT_EQ(plain.sessions, 0);
+    EXPECT_GE(plain.SessionLimit(), 1);
+    EXPECT_LE(plain.SessionLimit(), Configuration::kMostSessions);
+    EXPECT_EQ(plain.parallelReads, 0);
+    EXPECT_EQ(plain.readTimeoutSeconds, 300);
+    EXPECT_EQ(plain.maxStandbyLagSeconds, 0);
+
+    const Configuration file = Configuration::Parse(Text("Database=p.db;Sessions=64;ParallelReads=8"));
+    EXPECT_EQ(file.SessionLimit(), 64);
+    EXPECT_EQ(file.parallelReads, 8);
+    const Configuration server =
+        Configuration::Parse(Text("Backend=PostgreSQL;Connection=host=h;Sessions=1;ReadTimeout=0;MaxStandbyLag=15"));
+    EXPECT_EQ(server.SessionLimit(), 1);
+    EXPECT_EQ(server.readTimeoutSeconds, 0);
+    EXPECT_EQ(server.maxStandbyLagSeconds, 15);
 }
 
 TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons) {
