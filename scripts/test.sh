@@ -66,7 +66,10 @@ cmake -S . -B build-tsan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=thread -DCM
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
 tsan_targets=(historian_thread_tests)
 # The server backend's tests, with the test servers, when libpq is there.
-if cmake --build build-tsan --target help | grep -q '^backend_equivalence_tests:'; then
+# (The target list is read whole first: grep -q leaves early, and the
+# listing's broken pipe would fail the test under pipefail.)
+tsan_help=$(cmake --build build-tsan --target help)
+if grep -q '^backend_equivalence_tests:' <<<"$tsan_help"; then
   tsan_targets+=(backend_equivalence_tests)
 fi
 cmake --build build-tsan -j "$jobs" --target "${tsan_targets[@]}"
