@@ -57,7 +57,8 @@ source_version() {
     if [ -z "$newest" ] || dpkg --compare-versions "$v" gt "$newest"; then newest=$v; fi
   done
   if [ -z "$newest" ]; then
-    echo "windows-libpq.sh: apt has no source package of $source" >&2
+    echo "windows-libpq.sh: apt has no source package of $source (scripts/install-deps.sh --windows," \
+         "run as root, adds a deb-src entry for it)" >&2
     exit 1
   fi
   printf '%s\n' "$newest"
@@ -223,6 +224,7 @@ done | awk '!seen[$0]++' >"$stage/SYSTEM_LIBS"
   echo "  left out from Debian's rules: shared (static libraries); --prefix, --openssldir, --libdir (Unix paths;" \
        "OPENSSLDIR is $openssl_dir); enable-unit-test (no tests are built)"
   echo "postgresql-15: ${pg_options[*]}"
+  echo "  $(grep -o 'SYSCONFDIR "[^"]*"' src/port/pg_config_paths.h)"
   echo "  left out from Debian's rules: --with-gssapi (no Kerberos for MinGW-w64; libpq on Windows has SSPI);" \
        "--enable-nls (no gettext for MinGW-w64); --with-icu, --with-lz4, --with-zstd, --with-libxml," \
        "--with-libxslt, --with-pam, --with-systemd, --with-selinux, --with-uuid, --with-llvm, --with-tcl," \
