@@ -38,9 +38,11 @@ if(DEFINED EXPECTED)
   string(APPEND failures "${difference}")
 endif()
 
-# What every Windows system has; nothing of the compiler's runtime.
+# What every Windows system has; nothing of the compiler's runtime.  Secur32
+# (SSPI) and Wldap32 are Windows' own authentication and LDAP clients, which
+# libpq uses.
 set(system_dlls kernel32.dll ntdll.dll msvcrt.dll user32.dll advapi32.dll shell32.dll ole32.dll oleaut32.dll
-    ws2_32.dll bcrypt.dll)
+    ws2_32.dll bcrypt.dll secur32.dll wldap32.dll)
 string(TOLOWER "${ALLOWED}" allowed)
 foreach(import IN LISTS imports)
   string(TOLOWER "${import}" name)

@@ -6,9 +6,12 @@
 #                                server backend)
 #   install-deps.sh --windows    the cross compiler for Windows, Wine to run
 #                                its programs, GoogleTest's sources to build
-#                                for it, the zone data Wine's clock uses, and
-#                                SQLite for Windows, built once from Debian's
-#                                source package (scripts/windows-sqlite.sh)
+#                                for it, the zone data Wine's clock uses, the
+#                                PostgreSQL server and openssl tool that the
+#                                libpq probe's tests use, and SQLite, libpq and
+#                                OpenSSL for Windows, built once from Debian's
+#                                source packages (scripts/windows-sqlite.sh,
+#                                scripts/windows-libpq.sh)
 #   install-deps.sh ... PKG...   those and further packages
 set -euo pipefail
 
@@ -21,7 +24,7 @@ case "${1:-}" in
   --windows)
     shift
     packages=(cmake ninja-build g++-mingw-w64-x86-64-posix wine wine64 googletest tzdata util-linux
-              tcl dpkg-dev libsqlite3-dev)
+              tcl dpkg-dev libsqlite3-dev perl make postgresql openssl)
     windows=1
     ;;
   *)
@@ -40,19 +43,21 @@ missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
 done
-# SQLite for Windows, once the packages that make it are there; the same
-# version as the Linux build's libsqlite3-dev.
-windows_sqlite() {
+# SQLite, libpq and OpenSSL for Windows, once the packages that make them
+# are there; the versions of the Linux build's packages where apt has them.
+windows_libraries() {
   if [ "$windows" = 1 ]; then
     local dir
     dir=$(bash "$(dirname "$0")/windows-sqlite.sh")
     echo "SQLite for Windows: $dir"
+    dir=$(bash "$(dirname "$0")/windows-libpq.sh")
+    echo "libpq and OpenSSL for Windows: $dir"
   fi
 }
 
 if [ ${#missing[@]} -eq 0 ]; then
   echo "all packages present"
-  windows_sqlite
+  windows_libraries
   exit 0
 fi
 if [ "$(id -u)" -ne 0 ]; then
@@ -63,4 +68,4 @@ echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
-windows_sqlite
+windows_libraries

@@ -17,9 +17,9 @@ set -euo pipefail
 cache_root=${XDG_CACHE_HOME:-$HOME/.cache}/orvid-kelbo
 cc=x86_64-w64-mingw32-gcc-posix
 ar=x86_64-w64-mingw32-ar
-# The key of the apt source this script adds; a key of its own name, so that
-# it never edits the machine's own entries.
-src_list=/etc/apt/sources.list.d/orvid-kelbo-deb-src.sources
+debian_source_script=windows-sqlite.sh
+# shellcheck source=scripts/debian-source.sh
+source "$(dirname "$0")/debian-source.sh"
 
 debian_version() {
   local v
@@ -50,82 +50,13 @@ if complete; then
   exit 0
 fi
 
-# Writes deb-src stanzas that mirror the machine's enabled Debian entries:
-# same URIs, suites, components and key.  Both formats are read: deb822
-# .sources files and one-line .list files.
-mirror_sources() {
-  awk '
-    function flush() {
-      if (types ~ /(^| )deb( |$)/ && enabled != "no" && uris ~ /debian/)
-        printf "Types: deb-src\nURIs: %s\nSuites: %s\nComponents: %s\n%s\n", uris, suites, comps,
-               (key != "" ? "Signed-By: " key "\n" : "")
-      types = uris = suites = comps = key = enabled = ""
-    }
-    FNR == 1 { flush() }
-    /^[ \t]*#/ { next }
-    FILENAME ~ /\.sources$/ {
-      if ($0 ~ /^[ \t]*$/) { flush(); next }
-      field = tolower($1); sub(/:$/, "", field)
-      value = $0; sub(/^[^:]*:[ \t]*/, "", value)
-      if (field == "types") types = value
-      else if (field == "uris") uris = value
-      else if (field == "suites") suites = value
-      else if (field == "components") comps = value
-      else if (field == "signed-by") key = value
-      else if (field == "enabled") enabled = tolower(value)
-      next
-    }
-    $1 == "deb" {
-      # deb [options] uri suite components...
-      i = 2; key = ""
-      if ($2 ~ /^\[/) {
-        opts = ""
-        for (; i <= NF; i++) { opts = opts " " $i; if ($i ~ /\]$/) { i++; break } }
-        if (match(opts, /signed-by=[^] ]+/)) key = substr(opts, RSTART + 10, RLENGTH - 10)
-      }
-      types = "deb"; uris = $i; suites = $(i + 1); comps = ""
-      for (j = i + 2; j <= NF; j++) comps = comps (comps == "" ? "" : " ") $j
-      flush()
-    }
-    END { flush() }
-  ' "$@"
-}
-
-apt_source_files() {
-  local f
-  for f in /etc/apt/sources.list /etc/apt/sources.list.d/*.list /etc/apt/sources.list.d/*.sources; do
-    if [ -e "$f" ] && [ "$f" != "$src_list" ]; then printf '%s\n' "$f"; fi
-  done
-}
-
-ensure_deb_src() {
-  if apt-cache showsrc sqlite3 2>/dev/null | grep -q "^Version: $version\$"; then
-    return 0
-  fi
-  if [ "$(id -u)" -ne 0 ]; then
-    echo "windows-sqlite.sh: apt has no source package of sqlite3 $version; run as root to add a deb-src entry" >&2
-    exit 1
-  fi
-  local stanzas="" files
-  mapfile -t files < <(apt_source_files)
-  if [ ${#files[@]} -gt 0 ]; then stanzas=$(mirror_sources "${files[@]}"); fi
-  if [ -z "$stanzas" ]; then
-    echo "windows-sqlite.sh: found no enabled Debian entry in apt's sources to mirror" >&2
-    exit 1
-  fi
-  printf '# Source packages of the Debian archive the entries beside this one use;\n# added by scripts/windows-sqlite.sh.\n%s\n' \
-    "$stanzas" >"$src_list"
-  echo "windows-sqlite.sh: added $src_list" >&2
-  apt-get update -qq >&2
-}
-
 for tool in "$cc" "$ar" tclsh dpkg-source; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     echo "windows-sqlite.sh: $tool is missing (scripts/install-deps.sh --windows installs it)" >&2
     exit 1
   fi
 done
-ensure_deb_src
+ensure_debian_source "sqlite3=$version"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
