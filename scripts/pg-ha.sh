@@ -344,6 +344,7 @@ YAML
 
 start_patroni() {  # name
   local name=$1 var="${1}_PID"
+  PATRONI=${PATRONI:-$(program patroni)}
   launch "$ROOT/$name/patroni.log" "$PATRONI" "$ROOT/$name/patroni.yml"
   printf -v "$var" '%s' "$LAUNCHED"
   record "$var=$LAUNCHED"
