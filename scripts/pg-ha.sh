@@ -296,13 +296,16 @@ bootstrap:
         max_connections: 200
         max_wal_senders: 10
         max_replication_slots: 10
-        wal_keep_size: 256MB
+        wal_keep_size: 64MB
         fsync: "off"
         synchronous_commit: "off"
         full_page_writes: "off"
+  # Small WAL files: the nodes write less than a tenth of the default 16 MB
+  # segments' worth before the tests' first row.
   initdb:
     - encoding: UTF8
     - locale: C.UTF-8
+    - wal-segsize: "1"
 postgresql:
   listen: 127.0.0.1:$(node_var "$name" PG_PORT)
   connect_address: 127.0.0.1:$(node_var "$name" PG_PORT)
@@ -313,8 +316,10 @@ postgresql:
   # always rejoins.
   remove_data_directory_on_rewind_failure: true
   remove_data_directory_on_diverged_timelines: true
+  # Throw-away copies: nothing is flushed to disk, as with fsync off.
   basebackup:
     - checkpoint: fast
+    - no-sync
   authentication:
     superuser:
       username: kelbo
@@ -410,7 +415,7 @@ start_nodes() {
       sleep 0.5
     done
     say "attempt $attempt: $reason; the logs:"
-    for n in $NODES; do tail -n 20 "$ROOT/$n/patroni.log" >&2 2>/dev/null || true; done
+    for n in $NODES; do tail -n 40 "$ROOT/$n/patroni.log" >&2 2>/dev/null || true; done
     stop_nodes
     for n in $NODES; do rm -rf "${ROOT:?}/$n"; done
   done
