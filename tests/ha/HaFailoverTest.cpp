@@ -2,8 +2,7 @@
 // was open on it through HAProxy's primary port ends with an error, and a new
 // open through the same port, tried again until it answers, reads the data
 // from the leader that the cluster has then.  The test reports how long that
-// took; the node killed is started again at the end, so the stack is whole
-// for whatever runs next.
+// took.
 #include <chrono>
 #include <iomanip>
 #include <iostream>
@@ -38,9 +37,19 @@ Row ServerBehind(const std::string& conninfo) {
 class HaFailover : public endtoend::EndToEnd, public ::testing::WithParamInterface<const char*> {
 protected:
     void SetUp() override {}
+    // The node killed comes back, also when the test failed half way, so
+    // that the tests after it find the stack whole.
     void TearDown() override {
         for (kelbo2_connection_struct* hConnection : {m_hConnection, m_hAfter}) {
             if (hConnection != nullptr) F().connectionClose(hConnection);
+        }
+        if (m_killed.empty()) return;
+        try {
+            const HaCluster& ha = HaCluster::Shared();
+            ha.Run("start-node", {m_killed});
+            ha.Run("wait-healthy", {"150"}, std::chrono::seconds(170));
+        } catch (const std::runtime_error& error) {
+            ADD_FAILURE() << "the stack did not heal after the kill of " << m_killed << ": " << error.what();
         }
     }
 
@@ -71,6 +80,7 @@ protected:
     }
 
     kelbo2_connection_struct* m_hAfter = nullptr;
+    std::string m_killed;
 };
 
 TEST_P(HaFailover, ANewOpenThroughThePrimaryPortReadsFromTheLeaderAfterTheKill) {
@@ -91,16 +101,16 @@ TEST_P(HaFailover, ANewOpenThroughThePrimaryPortReadsFromTheLeaderAfterTheKill) 
     ASSERT_EQ(cells, Cells{endtoend::Float(80)});
 
     const HaCluster::Leader before = ha.CurrentLeader();
-    const std::string killed = ha.Run("kill-leader", {GetParam()});
+    m_killed = ha.Run("kill-leader", {GetParam()});
     const Clock::time_point kill = Clock::now();
-    EXPECT_EQ(killed, before.name);
+    EXPECT_EQ(m_killed, before.name);
 
     // Until HAProxy has marked the old leader down (two failed checks), a
     // new session may still reach its PostgreSQL, which runs on when only
     // its Patroni died: an open counts once it reads from a primary on
     // another node, or after a postmaster's death from any primary.
     const bool mustMove = std::string(GetParam()) == "patroni";
-    const std::string killedPort = ha.NodePort(killed);
+    const std::string killedPort = ha.NodePort(m_killed);
     int attempts = 0;
     bool done = false;
     while (!done && Clock::now() - kill < kFailoverBound) {
@@ -141,9 +151,6 @@ TEST_P(HaFailover, ANewOpenThroughThePrimaryPortReadsFromTheLeaderAfterTheKill) 
     // The session opened before the kill went down with the old leader's
     // place behind HAProxy: it answers an error, never the old server.
     EXPECT_EQ(ReadCurrent(m_hConnection, hTag, cells), KELBO2_STATUS_ERROR);
-
-    ha.Run("start-node", {killed});
-    ha.Run("wait-healthy", {"150"}, std::chrono::seconds(170));
 }
 
 INSTANTIATE_TEST_SUITE_P(Kill, HaFailover, ::testing::Values("patroni", "postgres"),
