@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing need, when missing.
 #   install-deps.sh              everything the tests need, with the PostgreSQL
-#                                server that the server backend's tests start
+#                                server that the server backend's tests start,
+#                                and Patroni, HAProxy and PgBouncer for the
+#                                highly available stack (scripts/pg-ha.sh)
 #   install-deps.sh --build      only what a plain build needs (libpq for the
 #                                server backend)
 #   install-deps.sh --windows    the cross compiler for Windows, Wine to run
@@ -35,6 +37,9 @@ case "${1:-}" in
     packages+=(tzdata)
     # The server backend's tests start PostgreSQL servers as the postgres user.
     packages+=(postgresql util-linux)
+    # The highly available stack: Patroni with its built-in Raft store
+    # (python3-pysyncobj), HAProxy and PgBouncer.
+    packages+=(patroni python3-pysyncobj haproxy pgbouncer)
     ;;
 esac
 packages+=("$@")
@@ -66,6 +71,17 @@ if [ "$(id -u)" -ne 0 ]; then
 fi
 echo "installing: ${missing[*]}"
 export DEBIAN_FRONTEND=noninteractive
+# The packages of servers start their system services on install (PostgreSQL
+# on 5432, PgBouncer on 6432, HAProxy) where the system lets them. The tests
+# start servers of their own on free ports and use none of these, so none is
+# started: policy-rc.d, which invoke-rc.d and deb-systemd-invoke ask, refuses
+# every start while the packages install, unless the system has its own.
+policy=/usr/sbin/policy-rc.d
+if [ ! -e "$policy" ]; then
+  printf '#!/bin/sh\n# Written by install-deps.sh for the time of an install.\nexit 101\n' >"$policy"
+  chmod 755 "$policy"
+  trap 'rm -f "$policy"' EXIT
+fi
 apt-get update -qq
 apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 windows_libraries
