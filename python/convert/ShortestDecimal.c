@@ -382,11 +382,12 @@ static int DigitCount(uint32_t value) {
 }
 
 /* The shortest decimal's double when it has at most six digits, found
- * without Ryu's digit loop; 0 when it may have more.  At six digits the
- * decimals lie more than 16 rounding intervals of a float apart, so a
+ * without Ryu's digit loop; 0 when it may have more.  Decimals of six digits
+ * lie more than 2^23 / 10^6 > 8 rounding intervals of a float apart, so a
  * six-digit rounding that reads back is the only decimal of six digits or
- * fewer in the interval: the shortest, with zeros after it.  The rounding
- * need not be exact, only checked. */
+ * fewer in the interval: the shortest, with zeros after it.  (At seven
+ * digits the factor can fall below 1.)  The rounding need not be exact, only
+ * checked. */
 static double SixDigits(float fMagnitude, uint32_t bits) {
     const int32_t binary = (int32_t)((bits >> kMantissaBits) & 0xffu) - kExponentBias; /* 2^binary <= value */
     /* floor(log10(2^binary)): 10^estimate <= value < 10^(estimate + 2) */
