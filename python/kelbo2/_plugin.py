@@ -55,7 +55,7 @@ _HELPER_API = ("vectorGetLength", "vectorGetType", "vectorGetFloat", "vectorGetS
 
 
 class Texts(ctypes.Structure):
-    """kelbo2conv_texts: the bytes of the string cells and their lengths."""
+    """kelbo2conv_texts: the bytes of the string cells, their lengths and their cells' positions."""
 
     _fields_ = [("bytes", ctypes.c_void_p), ("size", ctypes.c_size_t), ("capacity", ctypes.c_size_t),
                 ("lengths", ctypes.POINTER(_uint)), ("positions", ctypes.POINTER(ctypes.c_ssize_t)),
