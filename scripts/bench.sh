@@ -20,7 +20,8 @@
 #   cells       the conversion into cells, and kelbo2_vectorGetFloat
 # Further sections, which print their own lines after the table:
 #   python      kelbo2 for Python: history of 100 tags x 10,000 points into a
-#               DataFrame against a plain C host's read of the same (target 1.5x)
+#               DataFrame against a plain C host's read of the same, in turns
+#               (target 1.2x), and the memory of a read of 300 tags x 60,481 points
 #   tree        the memory an open connection holds for chains of nodes, through
 #               this tree's plug-in and a reference commit's (KELBO_BENCH_REFERENCE,
 #               default main), built into build-bench-ref/.  The reference's
@@ -86,10 +87,10 @@ bench_python() {
   local plant="$build/sample-plant.db"
   [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant" >/dev/null
   echo "== python"
-  local points=10000 repeats=5
-  [ -z "$small" ] || { points=1000; repeats=2; }
+  local points=10000 turns=9 memory=60481
+  [ -z "$small" ] || { points=1000; turns=2; memory=1000; }
   PYTHONPATH="$build/python" /usr/bin/python3 bench/python/history_bench.py \
-    "$build/bin/kelbo2-history-host" "$build/plugin" "$plant" 100 "$points" "$repeats"
+    "$build/bin/kelbo2-history-host" "$build/plugin" "$plant" 100 "$points" "$turns" "$memory"
 }
 
 bench_tree() {

@@ -6,9 +6,11 @@
  * every cell read into a float buffer (string cells copied out), every
  * vector freed.
  *
- *   kelbo2-history-host PLUGIN DATABASE TAGS POINTS START INTERVAL REPEATS
+ *   kelbo2-history-host PLUGIN DATABASE TAGS POINTS START INTERVAL
  *
- * prints "host_seconds BEST" and the cells read.
+ * prints "ready" once connected, then reads one timed read for each line on
+ * standard input and prints its seconds, so that the benchmark can take
+ * turns between this host and the client with both kept warm.
  */
 #include <dlfcn.h>
 #include <stdio.h>
@@ -159,18 +161,16 @@ int main(int argc, char** argv) {
     kelbo2_node_struct* hNode = NULL;
     kelbo2_tag_struct** phTags;
     unsigned int uTags, uPoints, uFound = 0, uTop = 0, i;
-    int repeats, k;
     char config[4096];
     char text[4096];
+    char line[256];
     float* values;
-    double best = 1e300;
-    if (argc != 8) {
-        fprintf(stderr, "usage: %s PLUGIN DATABASE TAGS POINTS START INTERVAL REPEATS\n", argv[0]);
+    if (argc != 7) {
+        fprintf(stderr, "usage: %s PLUGIN DATABASE TAGS POINTS START INTERVAL\n", argv[0]);
         return 64;
     }
     uTags = (unsigned int)strtoul(argv[3], NULL, 10);
     uPoints = (unsigned int)strtoul(argv[4], NULL, 10);
-    repeats = atoi(argv[7]);
     Load(argv[1]);
     api.initialize();
     snprintf(config, sizeof config, "Database=%s", argv[2]);
@@ -184,12 +184,14 @@ int main(int argc, char** argv) {
         CollectTags(hNode, phTags, &uFound, uTags);
     }
     if (uFound != uTags) Fail("collecting enough tags");
-    for (k = 0; k < repeats; ++k) {
+    printf("ready\n");
+    fflush(stdout);
+    while (fgets(line, sizeof line, stdin)) {
         const double seconds = TimedRead(hConnection, phTags, uTags, (kelbo2_long)atol(argv[5]),
                                          (kelbo2_long)atol(argv[6]), uPoints, values, text, sizeof text);
-        if (seconds < best) best = seconds;
+        printf("%.6f\n", seconds);
+        fflush(stdout);
     }
-    printf("host_seconds %.6f\ncells %llu\n", best, (unsigned long long)uTags * uPoints);
     free(values);
     free(phTags);
     api.close(hConnection);

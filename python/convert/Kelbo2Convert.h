@@ -15,6 +15,7 @@
 #define KELBO2_CONVERT_H
 
 #include <stddef.h>
+#include <stdint.h>
 
 #include "kelbo2.h"
 
@@ -39,16 +40,24 @@ typedef struct kelbo2conv_api {
     kelbo2_status_enum(KELBO2_CALL* vectorFree)(kelbo2_vector_struct*);
 } kelbo2conv_api;
 
-/* The bytes of the string cells met so far, one after another, and the length
- * of each.  Start it zeroed; free it with kelbo2conv_textsFree. */
+/* The bytes of the string cells met so far, one after another, the length
+ * of each and the index of its cell in the output buffers.  Start it zeroed;
+ * free it with kelbo2conv_textsFree. */
 typedef struct kelbo2conv_texts {
     char* bytes;
     size_t size;
     size_t capacity;
     unsigned int* lengths;
+    ptrdiff_t* positions;
     size_t count;
     size_t countCapacity;
 } kelbo2conv_texts;
+
+/* The bits of the value of a null cell and of a string cell: quiet NaNs whose
+ * payloads no float cell has, so that the value buffer alone tells the three
+ * kinds of cell apart. */
+#define KELBO2CONV_NULL_BITS UINT64_C(0x7ff8000000000001)
+#define KELBO2CONV_STRING_BITS UINT64_C(0x7ff8000000000002)
 
 /* Not a status of the plug-in: a vector had another number of cells than the
  * caller expected. */
@@ -58,17 +67,24 @@ typedef struct kelbo2conv_texts {
  * goes to index i = v * vectorStride + c * cellStride: values[i] receives,
  * for a float cell, the double nearest the shortest decimal that reads back as
  * the cell's value (82.469, not its exact widening 82.46900177; NaN and the
- * infinities as they are), and NaN for any other cell; types[i] receives the
- * cell's kelbo2_value_type_enum.  The bytes of each string cell are
- * appended to *pTexts, in the order v ascending, then c ascending.
+ * infinities as they are), KELBO2CONV_NULL_BITS for a null cell and
+ * KELBO2CONV_STRING_BITS for a string cell; types[i] receives the cell's
+ * kelbo2_value_type_enum unless types is null.  The bytes of each string
+ * cell are appended to *pTexts with i, in the order v ascending, then c
+ * ascending.  With freeEach, each vector is freed and its slot set to null as
+ * soon as its cells are converted, so that its memory serves the next ones.
  * Returns KELBO2_STATUS_OK, or the status of the first plug-in call that
  * failed with its name in *pszFailed (KELBO2_STATUS_ERROR and "malloc" when
  * memory ran out, KELBO2CONV_WRONG_LENGTH and "kelbo2_vectorGetLength" when a
- * vector's length is not nCells).  The vectors are not freed. */
-KELBO2CONV_API int kelbo2conv_cells(const kelbo2conv_api* pApi, kelbo2_vector_struct* const* phVectors,
+ * vector's length is not nCells).  Without freeEach no vector is freed. */
+KELBO2CONV_API int kelbo2conv_cells(const kelbo2conv_api* pApi, kelbo2_vector_struct** phVectors,
                                     size_t nVectors, unsigned int nCells, double* values, unsigned char* types,
-                                    ptrdiff_t vectorStride, ptrdiff_t cellStride, kelbo2conv_texts* pTexts,
-                                    const char** pszFailed);
+                                    ptrdiff_t vectorStride, ptrdiff_t cellStride, int freeEach,
+                                    kelbo2conv_texts* pTexts, const char** pszFailed);
+
+/* target[i] is the double nearest the shortest decimal of source[i], as
+ * kelbo2conv_cells gives a float cell. */
+KELBO2CONV_API void kelbo2conv_floats(const float* source, double* target, size_t n);
 
 /* Frees the buffers of *pTexts and zeroes it. */
 KELBO2CONV_API void kelbo2conv_textsFree(kelbo2conv_texts* pTexts);

@@ -1,4 +1,4 @@
-"""The one exception of the client, and the plug-in's status codes."""
+"""The client's exceptions, and the plug-in's status codes."""
 import enum
 
 
@@ -39,3 +39,38 @@ class Error(Exception):
 def refuse(reason):
     """The error for a request the client does not pass on to the plug-in."""
     return Error(Status.INVALID_ARGUMENT, None, reason)
+
+
+class _NotFound(Error, KeyError):
+    """A path that names nothing in the connection's tree."""
+
+    kind = "path"
+
+    def __init__(self, missing, suggestions, notes=None):
+        self.paths = list(missing)
+        self.suggestions = dict(suggestions)
+        notes = notes or {}
+        parts = []
+        for path in self.paths:
+            close = ", ".join(repr(c) for c in self.suggestions.get(path) or [])
+            hint = f" ({notes[path]}: {close})" if path in notes else f" (closest: {close})" if close else ""
+            parts.append(f"{path!r}{hint}")
+        Error.__init__(self, Status.INVALID_ARGUMENT, None, f"no {self.kind} at " + "; ".join(parts))
+
+    # KeyError would show the message in quotes.
+    __str__ = Exception.__str__
+
+
+class TagNotFound(_NotFound):
+    """A tag path that names no tag: a kelbo2.Error (INVALID_ARGUMENT, refused
+    before the plug-in is asked) and a KeyError.  ``paths`` are the missing
+    paths, ``suggestions`` maps each to the closest existing tag paths."""
+
+    kind = "tag"
+
+
+class NodeNotFound(_NotFound):
+    """A node path that names no node: a kelbo2.Error and a KeyError, like
+    TagNotFound."""
+
+    kind = "node"

@@ -10,19 +10,11 @@ import sys
 import tempfile
 import warnings
 
+from ._config import log_target, with_log
+
 
 class LogWarning(UserWarning):
     """An error or warning that the module logged in a call that succeeded."""
-
-
-def log_target(config):
-    """The value of the configuration's Log key, or None when it has none
-    (keys are case-insensitive, entries separated by ';')."""
-    for entry in config.split(";"):
-        key, equals, value = entry.partition("=")
-        if equals and key.strip().lower() == "log":
-            return value.strip()
-    return None
 
 
 class LogTail:
@@ -32,8 +24,7 @@ class LogTail:
         if path is None:
             handle, path = tempfile.mkstemp(prefix="kelbo2-", suffix=".log")
             os.close(handle)
-            separator = "" if not config.strip() or config.rstrip().endswith(";") else ";"
-            config = config + separator + "Log=" + path
+            config = with_log(config, path)
         self.path = path
         self.config = config
         self._offset = 0
@@ -75,7 +66,7 @@ class LogTail:
         except OSError:
             return
         for line in self._new_lines()[1]:
-            warnings.warn(line, LogWarning, stacklevel=_outside_package())
+            warnings.warn(line, LogWarning, stacklevel=outside_package())
 
     def close(self):
         if self.own:
@@ -85,7 +76,7 @@ class LogTail:
                 pass
 
 
-def _outside_package():
+def outside_package():
     """The stack level of the first caller outside this package, so that a
     warning names the user's line."""
     package = os.path.dirname(os.path.abspath(__file__))

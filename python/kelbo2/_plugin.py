@@ -55,11 +55,11 @@ _HELPER_API = ("vectorGetLength", "vectorGetType", "vectorGetFloat", "vectorGetS
 
 
 class Texts(ctypes.Structure):
-    """kelbo2conv_texts: the bytes of the string cells and their lengths."""
+    """kelbo2conv_texts: the bytes of the string cells, their lengths and their cells' positions."""
 
     _fields_ = [("bytes", ctypes.c_void_p), ("size", ctypes.c_size_t), ("capacity", ctypes.c_size_t),
-                ("lengths", ctypes.POINTER(_uint)), ("count", ctypes.c_size_t),
-                ("countCapacity", ctypes.c_size_t)]
+                ("lengths", ctypes.POINTER(_uint)), ("positions", ctypes.POINTER(ctypes.c_ssize_t)),
+                ("count", ctypes.c_size_t), ("countCapacity", ctypes.c_size_t)]
 
 
 class _HelperApi(ctypes.Structure):
@@ -128,13 +128,15 @@ def _load_helper():
         raise refuse(f"the conversion helper {path} is missing: use the package as the build lays it out")
     helper = _load_library(path)
     helper.kelbo2conv_cells.argtypes = (ctypes.c_void_p, _handles, ctypes.c_size_t, _uint, ctypes.c_void_p,
-                                        ctypes.c_void_p, ctypes.c_ssize_t, ctypes.c_ssize_t,
+                                        ctypes.c_void_p, ctypes.c_ssize_t, ctypes.c_ssize_t, ctypes.c_int,
                                         ctypes.POINTER(Texts), ctypes.POINTER(ctypes.c_char_p))
     helper.kelbo2conv_cells.restype = ctypes.c_int
     helper.kelbo2conv_textsFree.argtypes = (ctypes.POINTER(Texts),)
     helper.kelbo2conv_textsFree.restype = None
     helper.kelbo2conv_vectorsFree.argtypes = (ctypes.c_void_p, _handles, ctypes.c_size_t)
     helper.kelbo2conv_vectorsFree.restype = None
+    helper.kelbo2conv_floats.argtypes = (ctypes.c_void_p, ctypes.c_void_p, ctypes.c_size_t)
+    helper.kelbo2conv_floats.restype = None
     return helper
 
 

@@ -1,9 +1,15 @@
 """The connection's node and tag tree, walked once through the plug-in, and
 tag patterns over its paths."""
 import ctypes
+import difflib
 import re
 
-from ._errors import refuse
+from ._errors import NodeNotFound, TagNotFound, refuse
+
+# Beyond this many paths the closest ones are looked for among the paths that
+# share the missing one's parent or last name, not among all: difflib compares
+# every candidate.
+_ALL_CANDIDATES = 20000
 
 
 def escape_name(name):
@@ -42,6 +48,8 @@ class Tree:
         self.rows = []  # (path, kind, nodes, tags)
         self.tags = {}
         self.nodes = {}
+        self._tag_node = {}   # tag path: the path of its node
+        self._node_tags = {}  # node path: its tag paths
         count = calls.count("connectionGetNumNodes", calls.connection)
         # An explicit stack: a deep tree does not need a Python frame per level.
         stack = [(None, calls.child("connectionGetNode", calls.connection, i)) for i in reversed(range(count))]
@@ -62,6 +70,8 @@ class Tree:
             tag_path = path + "/" + escape_name(calls.name("tagGetName", tag))
             self.rows.append((tag_path, "tag", None, None))
             self.tags.setdefault(tag_path, tag)
+            self._tag_node.setdefault(tag_path, path)
+            self._node_tags.setdefault(path, []).append(tag_path)
         return [(path, calls.child("nodeGetNode", node, i)) for i in range(n_nodes)]
 
     def tag_paths(self, pattern=None):
@@ -79,12 +89,32 @@ class Tree:
         paths = list(paths)
         if not paths:
             raise refuse("at least one tag path is needed")
-        missing = [path for path in paths if path not in self.tags]
+        bad = [path for path in paths if not isinstance(path, str)]
+        if bad:
+            raise refuse(f"a tag path is a text, not {type(bad[0]).__name__}: {bad[0]!r}")
+        missing = list(dict.fromkeys(path for path in paths if path not in self.tags))
         if missing:
-            raise refuse("no tag at " + ", ".join(repr(path) for path in missing))
+            # A node's path where a tag's belongs: its tags are what was meant.
+            nodes = [path for path in missing if path in self.nodes]
+            suggestions = {path: self._closest(path, self.tags) for path in missing if path not in self.nodes}
+            suggestions.update({path: self._node_tags.get(path, [])[:3] for path in nodes})
+            raise TagNotFound(missing, suggestions, {path: "a node; its first tags" for path in nodes})
         return paths, (ctypes.c_void_p * len(paths))(*[self.tags[path] for path in paths])
 
     def node(self, path):
+        if not isinstance(path, str):
+            raise refuse(f"a node path is a text, not {type(path).__name__}")
+        if path in self.tags:
+            raise NodeNotFound([path], {path: [self._tag_node[path]]}, {path: "a tag of the node"})
         if path not in self.nodes:
-            raise refuse(f"no node at {path!r}")
+            raise NodeNotFound([path], {path: self._closest(path, self.nodes)})
         return self.nodes[path]
+
+    @staticmethod
+    def _closest(path, known):
+        """Up to three existing paths most like `path`."""
+        candidates = known.keys()
+        if len(known) > _ALL_CANDIDATES:
+            parent, _, name = path.rpartition("/")
+            candidates = [p for p in known if p.rpartition("/")[0] == parent or p.rpartition("/")[2] == name]
+        return difflib.get_close_matches(path, candidates, n=3, cutoff=0.6)

@@ -1,9 +1,10 @@
 """Fixtures of the client's tests: sample plants written by
-kelbo-generate-plant, connections to them, and kelbo2 --csv answering the
-same requests for comparison.  The build passes the tools' paths in
-KELBO2_TOOL and KELBO2_GENERATOR."""
+kelbo-generate-plant, scripted plants of the scenario backend, connections to
+them, and kelbo2 --csv answering the same requests for comparison.  The build
+passes the tools' paths in KELBO2_TOOL and KELBO2_GENERATOR."""
 import csv
 import io
+import json
 import os
 import subprocess
 
@@ -43,6 +44,28 @@ def spring_plant(tmp_path_factory):
 def autumn_plant(tmp_path_factory):
     """Two days around Europe/Zurich's autumn change (2026-10-25 01:00 UTC)."""
     return _plant(tmp_path_factory, "autumn.db", "--small", "--days", "2", "--end", "2026-10-26T12:00:00Z")
+
+
+@pytest.fixture
+def scenario(tmp_path):
+    """Writes a scenario file of these top-level nodes and returns its
+    configuration string."""
+    def write(nodes, now="2026-12-01T00:00:00Z"):
+        path = tmp_path / "scenario.json"
+        path.write_text(json.dumps({"now": now, "nodes": nodes}), encoding="utf-8")
+        return f"Backend=Scenario;File={path}"
+    return write
+
+
+MINUTES_FROM_SECONDS = 1577836800  # 2020-01-01T00:00:00Z
+
+
+@pytest.fixture
+def minutes(scenario):
+    """A scripted plant whose tag Uhr/Minuten reads the minutes since 2020 at
+    any time, so that a value tells the time it was read for."""
+    return scenario([{"name": "Uhr", "tags": [{"name": "Minuten", "type": "double", "history": {
+        "ramp": {"from": ["2020-01-01T00:00:00Z", 0], "to": ["2030-01-01T00:00:00Z", 5260320]}}}]}])
 
 
 @pytest.fixture(scope="session")

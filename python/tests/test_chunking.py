@@ -3,6 +3,7 @@ import pandas as pd
 import pytest
 
 import kelbo2
+from conftest import MINUTES_FROM_SECONDS
 from kelbo2._connection import BYTES_PER_CELL
 
 
@@ -53,3 +54,27 @@ def test_progress_bar_counts_every_point(conn, capsys):
     conn.history(conn.tags("Basel/**"), "2026-11-30T00:00:00Z", interval="1min", count=300, progress=True)
     bar = capsys.readouterr().err
     assert "100%" in bar and "300/300" in bar
+
+
+def test_calendar_stretches_are_chunked_too(minutes):
+    # A year of local days in Zurich: three stretches between clock changes,
+    # each read in calls of at most five days.
+    with kelbo2.connect(minutes, tz="Europe/Zurich", chunk_bytes=5 * BYTES_PER_CELL) as connection:
+        plugin = connection._plugin
+        original = plugin.connectionReadHistoricalDataEx
+        calls = []
+
+        def read(*args):
+            calls.append(args[5])
+            return original(*args)
+
+        plugin.connectionReadHistoricalDataEx = read
+        try:
+            frame = connection.history(["Uhr/Minuten"], "2026-01-01", interval="1d", end="2026-12-31")
+        finally:
+            plugin.connectionReadHistoricalDataEx = original
+    assert len(frame) == 365 and frame.index.freq == pd.offsets.Day(1)
+    # Stretches of 88, 210 and 67 days (the changes of 03-29 and 10-25).
+    assert calls == [5] * 17 + [3] + [5] * 42 + [5] * 13 + [2]
+    assert (frame["Uhr/Minuten"] * 60 + MINUTES_FROM_SECONDS == frame.index.asi8 // 10**9).all()
+    assert {t.strftime("%H:%M") for t in frame.index} == {"00:00"}

@@ -1,12 +1,17 @@
-"""Every failure raises kelbo2.Error with the status and the module's reason."""
+"""Every failure raises kelbo2.Error with the status and the module's reason,
+or where the module logged none, the plug-in's likely one."""
 import glob
+import json
 import os
+import shutil
+import subprocess
+import sys
 import tempfile
 
 import pytest
 
 import kelbo2
-from kelbo2._plugin import default_plugin_dir
+from kelbo2._plugin import PLUGIN_FILE, default_plugin_dir, plugin_path
 
 R101 = "Zürich/Reaktor R101"
 
@@ -53,12 +58,9 @@ def test_a_failed_read_leaves_the_connection_usable(conn):
 
 
 @pytest.mark.parametrize("call, says", [
-    (lambda c: c.current([R101 + "/Temperatur", "Nowhere/Tag", R101 + "/Nothing"]),
-     "no tag at 'Nowhere/Tag', 'Zürich/Reaktor R101/Nothing'"),
     (lambda c: c.current([]), "at least one tag"),
-    (lambda c: c.history(R101, "2026-11-30T00:00:00Z"), "no tag at 'Zürich/Reaktor R101'"),
-    (lambda c: c.batches(R101 + "/Temperatur"), "no node at"),
-    (lambda c: c.batches(R101, "2026-11-26", "2026-11-25"), "end lies before start"),
+    (lambda c: c.current([R101 + "/Temperatur", 7]), "a tag path is a text, not int"),
+    (lambda c: c.batches(R101, "2026-11-26T00:00Z", "2026-11-25T00:00Z"), "end lies before start"),
     (lambda c: c.batch("R101-0001\0x", None, [R101 + "/Ausbeute"]), "zero character"),
     (lambda c: c.batch(17, None, [R101 + "/Ausbeute"]), "is a text"),
 ])
@@ -98,7 +100,7 @@ def test_the_plugin_comes_from_the_argument_then_the_environment_then_the_build(
 def test_a_history_beyond_memory_is_an_error_before_the_plugin_is_asked(conn, monkeypatch):
     monkeypatch.setattr(conn._plugin, "connectionReadHistoricalDataEx", None)  # must not be called
     with pytest.raises(kelbo2.Error) as caught:
-        conn.history([R101 + "/Druck", R101 + "/Phase"], "2026-11-24T00:00:00Z", interval="1s", count=2**61)
+        conn.history([R101 + "/Druck", R101 + "/Phase"], "2026-11-24T00:00:00Z", interval=0, count=2**61)
     assert caught.value.status == kelbo2.Status.ERROR and "do not fit in memory" in caught.value.reason
 
 
@@ -127,3 +129,77 @@ def test_errors_the_module_logs_in_a_call_that_succeeds_become_warnings(conn, mo
         conn.current([R101 + "/Druck"])
     assert [str(w.message) for w in caught] == ["Error Node::Node: Error: a node went missing, NodeIndex: 3"]
     assert caught[0].filename == __file__
+
+
+@pytest.mark.parametrize("call, kind, missing, closest", [
+    (lambda c: c.current([R101 + "/Temperatur", R101 + "/Temperature"]), kelbo2.TagNotFound,
+     [R101 + "/Temperature"], [R101 + "/Temperatur"]),
+    (lambda c: c.history(["Zürich/Reaktor R10/Druck", "Nowhere/Tag"], "2026-11-30T00:00:00Z"), kelbo2.TagNotFound,
+     ["Zürich/Reaktor R10/Druck", "Nowhere/Tag"], ["Zürich/Reaktor R101/Druck", "Zürich/Reaktor R102/Druck"]),
+    (lambda c: c.batch("R101-0001", None, [R101]), kelbo2.TagNotFound, [R101],
+     [R101 + "/Temperatur", R101 + "/Druck", R101 + "/Füllstand"]),
+    (lambda c: c.batches("Zürich/Reaktor R1O1"), kelbo2.NodeNotFound, ["Zürich/Reaktor R1O1"], [R101]),
+    (lambda c: c.batches(R101 + "/Temperatur"), kelbo2.NodeNotFound, [R101 + "/Temperatur"], [R101]),
+])
+def test_a_wrong_path_names_itself_and_the_closest_paths(conn, call, kind, missing, closest):
+    with pytest.raises(KeyError) as caught:
+        call(conn)
+    error = caught.value
+    assert isinstance(error, kind) and isinstance(error, kelbo2.Error)
+    assert (error.status, error.function) == (kelbo2.Status.INVALID_ARGUMENT, None)
+    assert error.paths == missing
+    assert set(closest) <= set(error.suggestions[missing[0]])
+    assert str(error).startswith(f"KELBO2_STATUS_INVALID_ARGUMENT: no {kind.kind} at {missing[0]!r} (")
+    for path in missing + closest:
+        assert repr(path) in error.reason
+
+
+def test_a_plugin_without_its_module_says_why_though_nothing_is_logged(plant, tmp_path):
+    # The plug-in finds the module beside itself; here it is missing.
+    lone = tmp_path / "plugin"
+    lone.mkdir()
+    for name in os.listdir(default_plugin_dir()):
+        if "Adapter" not in name:
+            shutil.copy(os.path.join(default_plugin_dir(), name), lone)
+    with pytest.raises(kelbo2.Error) as caught:
+        kelbo2.connect(f"Database={plant}", plugin=lone)
+    error = caught.value
+    assert (error.status, error.function) == (kelbo2.Status.ERROR, "kelbo2_connectionOpen")
+    assert error.reason.startswith("the plug-in refused the call without a logged reason; most likely the access "
+                                   "library module could not be found or loaded beside the plug-in")
+    assert str(lone / PLUGIN_FILE) in error.reason
+
+
+_REFUSED_READ = """
+import json, resource, sys
+import kelbo2
+connection = kelbo2.connect(sys.argv[1], chunk_bytes=1 << 40)
+paths = connection.tags()
+# Room for the client's own buffer, not for the plug-in's far larger arrays.
+with open("/proc/self/statm") as statm:
+    mapped = int(statm.read().split()[0]) * resource.getpagesize()
+resource.setrlimit(resource.RLIMIT_AS, (mapped + 3 * 2**30, resource.RLIM_INFINITY))
+try:
+    connection.history(paths, "2026-11-24T00:00:00Z", interval="1min", count=500_000)
+except kelbo2.Error as error:
+    print(json.dumps([int(error.status), error.function, error.reason]))
+"""
+
+
+def test_a_read_the_plugin_refuses_for_memory_says_so_and_how_large_it_was(plant):
+    done = subprocess.run([sys.executable, "-c", _REFUSED_READ, f"Database={plant}"], capture_output=True,
+                          text=True, env=dict(os.environ, KELBO2_PLUGIN=plugin_path()), timeout=120)
+    assert done.returncode == 0, done.stderr
+    status, function, reason = json.loads(done.stdout)
+    assert (status, function) == (kelbo2.Status.ERROR, "kelbo2_connectionReadHistoricalDataEx")
+    assert reason.startswith("the plug-in refused the call without a logged reason; most likely the result does "
+                             "not fit in the memory this process can obtain")
+    assert "(300 tags x 500,000 points = 150,000,000 cells, about 8.9 GiB in the plug-in and the module)" in reason
+
+
+def test_a_reason_the_module_logs_comes_before_the_likely_one(plant):
+    with kelbo2.connect(f"Database={plant};MemoryLimit=1M") as limited:
+        with pytest.raises(kelbo2.Error) as caught:
+            limited.history(limited.tags()[:100], "2026-11-24T00:00:00Z", interval="1min", count=10000)
+    assert "more than MemoryLimit=1048576 allows" in caught.value.reason
+    assert "without a logged reason" not in caught.value.reason

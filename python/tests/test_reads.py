@@ -1,15 +1,21 @@
 """Each read of the client against kelbo2 --csv for the same request."""
+import inspect
 import math
+import pydoc
 
 import numpy as np
 import pandas as pd
 import pytest
 
+import kelbo2
+
 R101 = "Zürich/Reaktor R101"
 
 
 def time_text(stamp):
-    return "-" if stamp is pd.NaT else stamp.strftime("%Y-%m-%dT%H:%M:%SZ")
+    if stamp is pd.NaT:
+        return "-"
+    return (stamp.tz_convert("UTC") if stamp.tzinfo is not None else stamp).strftime("%Y-%m-%dT%H:%M:%SZ")
 
 
 def assert_cell(value, text, kind=None):
@@ -150,3 +156,28 @@ def test_batch_without_hint_reads_now(conn, cli):
     assert [None if pd.isna(v) else v for v in conn.batch(name, None, paths)] == \
         [None if kind == "null" else (float(text) if kind == "float" else text) for _, kind, text in expected]
     assert len(conn.discrete(name, None, paths)) == len(cli.rows("discrete", name, *paths))
+
+
+def test_a_batch_name_holding_a_zero_character_keeps_the_list(scenario):
+    # A batch cell is name, zero byte, begin, zero byte, end.
+    names = ["R1\0nachts", "\0", "Ende\0", "Normal"]
+    batches = [{"name": name, "begin": f"2026-11-30T0{i}:00:00Z", "end": f"2026-11-30T0{i}:30:00Z"}
+               for i, name in enumerate(names[:3])] + [{"name": "Normal", "begin": "2026-11-30T05:00:00Z"}]
+    with kelbo2.connect(scenario([{"name": "Werk", "batches": batches}])) as connection:
+        frame = connection.batches("Werk")
+    assert frame["name"].tolist() == names
+    assert [time_text(t) for t in frame["begin"]] == [f"2026-11-30T0{i}:00:00Z" for i in (0, 1, 2, 5)]
+    assert [time_text(t) for t in frame["end"]] == [f"2026-11-30T0{i}:30:00Z" for i in (0, 1, 2)] + ["-"]
+    assert frame["running"].tolist() == [False, False, False, True]
+
+
+def test_every_public_name_is_documented():
+    for name in kelbo2.__all__:
+        assert inspect.getdoc(getattr(kelbo2, name)), name
+    public = [name for name, _ in inspect.getmembers(kelbo2.Connection) if not name.startswith("_")]
+    assert {"child", "count", "name", "history", "tz", "closed", "connection"} <= set(public)
+    text = pydoc.plain(pydoc.render_doc(kelbo2.Connection))
+    for name in public:
+        doc = inspect.getdoc(getattr(kelbo2.Connection, name))
+        assert doc, f"Connection.{name} has no docstring"
+        assert doc.splitlines()[0] in text, f"help(kelbo2.Connection) does not show {name}'s"
