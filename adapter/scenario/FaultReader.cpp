@@ -134,7 +134,7 @@ void FaultReader::Action(const JsonCursor& cursor, FaultModel& rFault) const {
     const bool historical = op == Operation::ReadHistoricalData;
     view.Optional("row", [&](const JsonCursor& c) {
         if (!historical) m_rDocument.Fail(c, "'row' names an observation of ReadHistoricalData only");
-        rFault.rowIndex = m_values.Count(c, 0);
+        rFault.rowIndex = m_values.Count(c, 0, std::numeric_limits<std::int32_t>::max());
     });
     if (action == nullptr) return;
     const std::string name = action;
@@ -173,7 +173,9 @@ void FaultReader::Action(const JsonCursor& cursor, FaultModel& rFault) const {
         if (!historical) fail("'shortRow' is for ReadHistoricalData; a discrete row may have any length");
         rFault.action = FaultAction::ShortRow;
         rFault.shortBy = static_cast<std::int32_t>(
-            view.Required("shortRow", [&](const JsonCursor& c) { return m_values.Count(c, 1); }));
+            view.Required("shortRow", [&](const JsonCursor& c) {
+                return m_values.Count(c, 1, std::numeric_limits<std::int32_t>::max());
+            }));
     }
 }
 

@@ -39,7 +39,7 @@ private:
 class JsonDocument {
 public:
     // Throws FormatException naming the line and column where the text stops
-    // being JSON.
+    // being JSON, or where a number lies beyond the range of a double.
     JsonDocument(std::string text, std::string name);
 
     const Json& Root() const noexcept { return m_root; }

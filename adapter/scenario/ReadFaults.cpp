@@ -46,8 +46,11 @@ void ApplyToSlots(const FiredFaults& fired, const std::vector<const TagModel*>& 
 void ApplyToObservations(const FiredFaults& fired, const std::vector<const TagModel*>& tags,
                          orvid::ObjectArrayArray& rRows) {
     for (const FaultModel* pFault : fired) {
-        const std::int64_t first = pFault->rowIndex < 0 ? 0 : pFault->rowIndex;
-        const std::int64_t end = pFault->rowIndex < 0 ? rRows.Length() : std::min<std::int64_t>(first + 1, rRows.Length());
+        // One row (which the read may not reach), or every row.
+        const bool one = pFault->rowIndex >= 0;
+        if (one && pFault->rowIndex >= rRows.Length()) continue;
+        const std::int64_t first = one ? pFault->rowIndex : 0;
+        const std::int64_t end = one ? first + 1 : rRows.Length();
         for (std::int64_t r = first; r < end; ++r) {
             if (pFault->action == FaultAction::Value) {
                 if (rRows[r]) ApplyToSlots({pFault}, tags, *rRows[r]);

@@ -62,10 +62,17 @@ std::int64_t ValueReader::Duration(const JsonCursor& cursor, std::int64_t maximu
     return std::llround(seconds * 1000);
 }
 
-std::int64_t ValueReader::Count(const JsonCursor& cursor, std::int64_t minimum) const {
+std::int64_t ValueReader::Count(const JsonCursor& cursor, std::int64_t minimum, std::int64_t maximum) const {
     const Json& value = cursor.Value();
-    if (!value.is_number_integer() || value.get<std::int64_t>() < minimum) {
-        m_rDocument.Fail(cursor, "expected a whole number of at least " + std::to_string(minimum));
+    // A whole number beyond Int64 is held as unsigned; it is above any maximum.
+    const bool fits = value.is_number_integer() &&
+                      (!value.is_number_unsigned() || value.get<std::uint64_t>() <= std::uint64_t(maximum)) &&
+                      value.get<std::int64_t>() >= minimum && value.get<std::int64_t>() <= maximum;
+    if (!fits) {
+        m_rDocument.Fail(cursor, maximum == std::numeric_limits<std::int64_t>::max()
+                                     ? "expected a whole number of at least " + std::to_string(minimum)
+                                     : "expected a whole number from " + std::to_string(minimum) + " to " +
+                                           std::to_string(maximum));
     }
     return value.get<std::int64_t>();
 }
@@ -95,7 +102,7 @@ TypedPoint ValueReader::TagValue(const JsonCursor& cursor, ValueType type) const
     }
     if (type == ValueType::Integer) {
         if (!value.is_number_integer()) m_rDocument.Fail(cursor, "a value of an integer tag is a whole number");
-        point.number = static_cast<double>(value.get<std::int64_t>());
+        point.number = value.get<double>();
         point.boxed = BoxNumber(point.number, type);
         return point;
     }
@@ -121,7 +128,13 @@ runtime::Object ValueReader::TypedRuntimeValue(const JsonCursor& cursor, const s
     const Json& value = cursor.Value();
     if (type == "String") return runtime::Object::BoxString(runtime::String::FromUtf8(Text(cursor)));
     if (type == "Double") return runtime::Object::BoxDouble(Number(cursor));
-    if (type == "Single") return runtime::Object::BoxSingle(static_cast<float>(Number(cursor)));
+    if (type == "Single") {
+        const double number = Number(cursor);
+        if (std::fabs(number) > std::numeric_limits<float>::max()) {
+            m_rDocument.Fail(cursor, "expected a number that fits Single");
+        }
+        return runtime::Object::BoxSingle(static_cast<float>(number));
+    }
     if (type == "Boolean") return runtime::Object::BoxBoolean(Flag(cursor));
     if (type == "DateTime") return runtime::Object::BoxDateTime(historian::FromUnixMilliseconds(Time(cursor)));
     if (type == "Int32" || type == "Int64") {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 
 #include "runtime/Object.h"
 #include "adapter/scenario/JsonDocument.h"
@@ -20,7 +21,9 @@ public:
     // A positive number of seconds, to the millisecond: milliseconds, at most
     // `maximum`.
     std::int64_t Duration(const JsonCursor& cursor, std::int64_t maximum) const;
-    std::int64_t Count(const JsonCursor& cursor, std::int64_t minimum) const;
+    // A whole number from `minimum` to `maximum`.
+    std::int64_t Count(const JsonCursor& cursor, std::int64_t minimum,
+                       std::int64_t maximum = std::numeric_limits<std::int64_t>::max()) const;
     bool Flag(const JsonCursor& cursor) const;
     const std::string& Text(const JsonCursor& cursor) const;
     double Number(const JsonCursor& cursor) const;

@@ -243,6 +243,17 @@ TEST_F(ScenarioConnectionTest, ReplacesNullsAndShortensRows) {
     EXPECT_EQ((*(*hData)[1])[0].UnboxSingle(), 1.5f);
 }
 
+TEST_F(ScenarioConnectionTest, ARowFaultPastTheLastRowOfAReadChangesNothing) {
+    const auto hConnection = Open(R"({"operation": "ReadHistoricalData", "row": 2147483647, "nullRow": true},
+                                     {"operation": "ReadHistoricalData", "row": 3, "replaceRow": [1, 2]})");
+    const auto hRows = History(*hConnection, {0, 1}, 3);
+    for (const auto& hRow : *hRows) {
+        ASSERT_TRUE(hRow);
+        EXPECT_EQ(hRow->Length(), 2);
+    }
+    EXPECT_EQ((*(*hRows)[2])[0].UnboxDouble(), 2);
+}
+
 TEST_F(ScenarioConnectionTest, HandsBackNamesCountsTimesAndBatchListsOfItsOwn) {
     const auto hConnection = Open(R"(
         {"operation": "GetName", "node": "A", "call": 1, "returns": null},
