@@ -117,7 +117,7 @@ void ScenarioConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tag
     m_hState->Logged(u"ScenarioConnection::ReadBatchData", [&] {
         runtime::ObjectArray& rValues = Required(values, u"The value array");
         const auto [resolved, fired] = StartRead(Operation::ReadBatchData, tags);
-        const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
+        const BatchModel& selected = SelectBatch(m_hState->hModel->batches, batch, hint, nullptr);
         for (std::size_t i = 0; i < resolved.size(); ++i) {
             for (const auto& [pTag, value] : selected.values) {
                 if (pTag == resolved[i]) rValues[static_cast<std::int64_t>(i)] = value;
@@ -133,7 +133,7 @@ void ScenarioConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& 
     m_hState->Logged(u"ScenarioConnection::ReadDiscreteData", [&] {
         orvid::ObjectArrayArray& rData = Required(data, u"The data array");
         const auto [resolved, fired] = StartRead(Operation::ReadDiscreteData, tags);
-        const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
+        const BatchModel& selected = SelectBatch(m_hState->hModel->batches, batch, hint, nullptr);
         const std::int64_t last = selected.end ? *selected.end : m_hState->hModel->now;
         // Everything is made before the first element is set, so a failure
         // leaves the caller's array as it was.

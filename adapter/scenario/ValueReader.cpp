@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "runtime/Array.h"
 #include "adapter/core/HistorianTime.h"
@@ -111,7 +112,48 @@ TypedPoint ValueReader::TagValue(const JsonCursor& cursor, ValueType type) const
     return point;
 }
 
+// Nested arrays are read with a stack of their own: each open array keeps
+// the cursor of its list, and below it the cursor of the element that opened
+// it (for all but the outermost).
 runtime::Object ValueReader::RuntimeValue(const JsonCursor& cursor) const {
+    struct OpenArray {
+        runtime::Ref<runtime::ObjectArray> hArray;
+        const JsonCursor* pList;
+        std::size_t next;
+    };
+    std::deque<JsonCursor> cursors;
+    std::vector<OpenArray> open;
+    const JsonCursor* pValue = &cursor;
+    while (true) {
+        const JsonCursor* pList = nullptr;
+        runtime::Object value = OneRuntimeValue(*pValue, cursors, &pList);
+        if (pList != nullptr) {
+            if (open.size() == kMaxArrayDepth) {
+                m_rDocument.Fail(*pValue, "runtime arrays nest at most " + std::to_string(kMaxArrayDepth) + " deep");
+            }
+            const auto length = static_cast<std::int64_t>(pList->Value().size());
+            open.push_back({runtime::NewArray<runtime::Object>(length), pList, 0});
+        } else {
+            if (open.empty()) return value;
+            (*open.back().hArray)[static_cast<std::int64_t>(open.back().next++)] = std::move(value);
+            cursors.pop_back();  // that of the element
+        }
+        // An array whose elements are all read is an element of the one around it.
+        while (open.back().next == open.back().pList->Value().size()) {
+            runtime::Object done = runtime::Object::BoxArray(std::move(open.back().hArray));
+            open.pop_back();
+            cursors.pop_back();  // that of its list
+            if (open.empty()) return done;
+            cursors.pop_back();  // that of the element which opened it
+            (*open.back().hArray)[static_cast<std::int64_t>(open.back().next++)] = std::move(done);
+        }
+        const OpenArray& top = open.back();
+        pValue = &cursors.emplace_back(*top.pList, top.next, top.pList->Value()[top.next]);
+    }
+}
+
+runtime::Object ValueReader::OneRuntimeValue(const JsonCursor& cursor, std::deque<JsonCursor>& rCursors,
+                                             const JsonCursor** ppList) const {
     const Json& value = cursor.Value();
     if (value.is_null()) return runtime::Object();
     if (value.is_string()) return runtime::Object::BoxString(runtime::String::FromUtf8(value.get_ref<const std::string&>()));
@@ -121,7 +163,11 @@ runtime::Object ValueReader::RuntimeValue(const JsonCursor& cursor) const {
                                  "names its type, such as {\"Int32\": 7}");
     }
     const auto member = value.begin();
-    return TypedRuntimeValue(JsonCursor(cursor, member.key(), member.value()), member.key());
+    if (member.key() != "Array") return TypedRuntimeValue(JsonCursor(cursor, member.key(), member.value()), member.key());
+    const JsonCursor& list = rCursors.emplace_back(cursor, member.key(), member.value());
+    if (!list.Value().is_array()) m_rDocument.Fail(list, "an array is a list of runtime values");
+    *ppList = &list;
+    return runtime::Object();
 }
 
 runtime::Object ValueReader::TypedRuntimeValue(const JsonCursor& cursor, const std::string& type) const {
@@ -154,14 +200,6 @@ runtime::Object ValueReader::TypedRuntimeValue(const JsonCursor& cursor, const s
             m_rDocument.Fail(cursor, "a decimal is a text of at most 28 digits, such as \"-12.50\"");
         }
         return runtime::Object::BoxDecimal(decimal);
-    }
-    if (type == "Array") {
-        if (!value.is_array()) m_rDocument.Fail(cursor, "an array is a list of runtime values");
-        auto hArray = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(value.size()));
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            (*hArray)[static_cast<std::int64_t>(i)] = RuntimeValue(JsonCursor(cursor, i, value[i]));
-        }
-        return runtime::Object::BoxArray(hArray);
     }
     m_rDocument.Fail(cursor, "unknown runtime type '" + type +
                                  "'; the types are String, Single, Double, Int32, Int64, Boolean, DateTime, "

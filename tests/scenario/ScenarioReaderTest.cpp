@@ -167,7 +167,7 @@ TEST(ScenarioReader, GivesEachRuleItsValuesAndDiscreteValues) {
         {"name": "H", "type": "double", "step": true, "history": {"samples": [["2026-12-01T01:00:00Z", 1], ["2026-12-01T02:00:00Z", 3]]}},
         {"name": "I", "type": "integer", "history": {"samples": [["2026-12-01T01:00:00Z", 1], ["2026-12-01T02:00:00Z", 3]]}}
     ]}]})", "t.json");
-    const auto& tags = model->nodes[0]->tags;
+    const auto& tags = model->root.nodes[0]->tags;
     const auto at = [&](std::size_t tag, const char* iso) { return tags[tag]->history.ValueAt(Ms(iso)); };
     EXPECT_EQ(at(0, "2020-01-01T00:00:00Z").UnboxSingle(), 0.1f);
     EXPECT_EQ(at(1, "2026-11-30T00:00:00Z").UnboxDouble(), 10);
@@ -200,7 +200,7 @@ TEST(ScenarioReader, GivesEachRuleItsValuesAndDiscreteValues) {
 TEST(ScenarioReader, ReadsBothSampleScenarios) {
     for (const char* name : {"healthy.json", "faults.json"}) {
         const auto model = historian::scenario::LoadScenario(std::string(KELBO_SCENARIO_DIR) + "/" + name);
-        EXPECT_FALSE(model->nodes.empty()) << name;
+        EXPECT_FALSE(model->root.nodes.empty()) << name;
     }
     EXPECT_THROW(historian::scenario::LoadScenario(std::string(KELBO_SCENARIO_DIR) + "/none.json"),
                  runtime::FileNotFoundException);
