@@ -243,6 +243,55 @@ std::size_t LocateOffset(const std::string& text, const std::vector<std::string>
     return locator.Located() ? locator.Offset() : 0;
 }
 
+// The last member or element of a container, or null for anything else.
+Json* LastChild(Json& value) noexcept {
+    if (value.is_array()) {
+        auto& elements = value.get_ref<Json::array_t&>();
+        return elements.empty() ? nullptr : &elements.back();
+    }
+    if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        return members.empty() ? nullptr : &std::prev(members.end())->second;
+    }
+    return nullptr;
+}
+
+void RemoveLastChild(Json& container) noexcept {
+    if (container.is_array()) {
+        container.get_ref<Json::array_t&>().pop_back();
+    } else {
+        auto& members = container.get_ref<Json::object_t&>();
+        members.erase(std::prev(members.end()));
+    }
+}
+
+// Frees a value from the last child up, going down into each container
+// before it is freed.  The way back up is kept in the slot of the child
+// being freed, so the walk takes neither stack nor memory, and what the
+// library's destructor then meets holds no children.
+void Dismantle(Json& rValue) noexcept {
+    Json above;  // the container around `at`, whose last slot holds the one around it
+    Json at = std::move(rValue);
+    while (true) {
+        if (Json* pLast = LastChild(at)) {
+            if (LastChild(*pLast) == nullptr) {
+                RemoveLastChild(at);
+                continue;
+            }
+            Json below = std::move(*pLast);
+            *pLast = std::move(above);
+            above = std::move(at);
+            at = std::move(below);
+            continue;
+        }
+        at = nullptr;
+        if (above.is_null()) return;
+        at = std::move(above);
+        above = std::move(*LastChild(at));
+        RemoveLastChild(at);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> JsonCursor::Path() const {
@@ -254,6 +303,18 @@ std::vector<std::string> JsonCursor::Path() const {
 }
 
 JsonDocument::JsonDocument(std::string text, std::string name) : m_text(std::move(text)), m_name(std::move(name)) {
+    // The destructor does not run for a constructor that throws.
+    try {
+        Parse();
+    } catch (...) {
+        Dismantle(m_root);
+        throw;
+    }
+}
+
+JsonDocument::~JsonDocument() { Dismantle(m_root); }
+
+void JsonDocument::Parse() {
     DomBuilder builder(m_root);
     if (Json::sax_parse(m_text, &builder)) return;
     if (const auto& refusal = builder.Refused()) ThrowFormat(Place(refusal->offset) + ": " + refusal->message);

@@ -21,7 +21,12 @@ runtime::Ref<ScenarioConnection> OpenConfigured(const runtime::String& configura
     if (parsed.backend != historian::Configuration::Backend::Scenario) {
         throw runtime::ArgumentException(runtime::String(u"The configuration does not say Backend=Scenario."));
     }
-    auto hState = std::make_shared<ScenarioState>(LoadScenario(parsed.scenarioPath));
+    std::shared_ptr<ScenarioState> hState;
+    try {
+        hState = std::make_shared<ScenarioState>(LoadScenario(parsed.scenarioPath));
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory(parsed.scenarioPath);  // the model is freed by now
+    }
     auto hLog = std::make_unique<historian::LogWriter>(parsed.logPath, parsed.logLevel);
     return runtime::New<ScenarioConnection>(std::move(hState), std::move(hLog));
 }

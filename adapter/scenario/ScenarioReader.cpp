@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <new>
+#include <system_error>
 
 #include "runtime/Exception.h"
 #include "adapter/scenario/FaultReader.h"
@@ -267,19 +270,39 @@ std::unique_ptr<ScenarioModel> ReadRoot(const JsonDocument& document) {
 }  // namespace
 
 std::unique_ptr<const ScenarioModel> ReadScenario(std::string text, const std::string& name) {
-    const JsonDocument document(std::move(text), name);
-    return ReadRoot(document);
+    try {
+        const JsonDocument document(std::move(text), name);
+        return ReadRoot(document);
+    } catch (const std::bad_alloc&) {
+        // The document and the model are freed by now, so the message can be made.
+        ThrowOutOfMemory(name);
+    }
 }
 
 std::unique_ptr<const ScenarioModel> LoadScenario(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::string text;
-    if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    try {
+        // Taken at once where the size is known, so the text never needs
+        // twice its size while it grows.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > 0 && size < text.max_size()) text.reserve(static_cast<std::size_t>(size));
+        if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        text = std::string();
+        ThrowOutOfMemory(path);
+    }
     if (!file && !file.eof()) {
         throw runtime::FileNotFoundException(
             runtime::String::FromUtf8("The scenario file '" + path + "' cannot be read."));
     }
     return ReadScenario(std::move(text), path);
+}
+
+void ThrowOutOfMemory(const std::string& name) {
+    throw runtime::OutOfMemoryException(
+        runtime::String::FromUtf8("The scenario file '" + name + "' needs more memory than the process can get."));
 }
 
 }  // namespace historian::scenario
