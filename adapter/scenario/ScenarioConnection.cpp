@@ -124,9 +124,8 @@ void ScenarioConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tag
         const auto [resolved, fired] = StartRead(Operation::ReadBatchData, tags);
         const BatchModel& selected = SelectBatch(m_hState->hModel->batches, batch, hint, nullptr);
         for (std::size_t i = 0; i < resolved.size(); ++i) {
-            for (const auto& [pTag, value] : selected.values) {
-                if (pTag == resolved[i]) rValues[static_cast<std::int64_t>(i)] = value;
-            }
+            const auto it = selected.values.find(resolved[i]);
+            if (it != selected.values.end()) rValues[static_cast<std::int64_t>(i)] = it->second;
         }
         ApplyToSlots(fired, resolved, rValues);
     });

@@ -33,7 +33,7 @@ struct BatchModel {
     std::int64_t begin = 0;               // Unix milliseconds
     std::optional<std::int64_t> end;      // none: still running
     // The batch record: one value per tag.
-    std::vector<std::pair<const TagModel*, runtime::Object>> values;
+    std::unordered_map<const TagModel*, runtime::Object> values;
 };
 
 // A node keeps no path of its own: in a deep tree the paths of all nodes

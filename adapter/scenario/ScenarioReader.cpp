@@ -222,7 +222,7 @@ private:
                 const JsonCursor member(c, it.key(), it.value());
                 const TagModel* pTag = FindTag(node, it.key());
                 if (pTag == nullptr) m_rDocument.Fail(member, "no tag '" + it.key() + "' under " + node.Path());
-                batch.values.emplace_back(pTag, m_values.TagValue(member, pTag->type).boxed);
+                batch.values.emplace(pTag, m_values.TagValue(member, pTag->type).boxed);
             }
         });
         return batch;
