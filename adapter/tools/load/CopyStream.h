@@ -26,6 +26,8 @@ public:
     void Text(std::string_view utf8);
     // Milliseconds since the Unix epoch, as a timestamptz.
     void Time(std::int64_t unixMilliseconds);
+    // A timestamptz's binary value: microseconds since 2000-01-01 UTC.
+    void TimeMicroseconds(std::int64_t postgresMicroseconds) { Int64(postgresMicroseconds); }
     void Null();
 
     // Sends the rest and ends the COPY; throws IOException with the server's
