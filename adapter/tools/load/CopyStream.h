@@ -34,6 +34,17 @@ public:
     // reason.  Returns the rows sent.
     std::int64_t Finish();
 
+    // Why the server refused the rows: its SQLSTATE, message and context
+    // (which names the row: "COPY samples, line 17").
+    struct Failure {
+        std::string state;
+        std::string message;
+        std::string context;
+    };
+    // As Finish, but a refusal of the rows is answered with false and the
+    // server's reasons; a lost connection still throws.
+    bool TryFinish(Failure& rFailure);
+
 private:
     void Flush();
 
