@@ -106,7 +106,7 @@ std::string Join(const std::vector<std::string>& names) {
     return path;
 }
 
-std::uint32_t TagIndex(ImportData& rData, std::string_view path, const std::string& at) {
+std::uint32_t NewTagIndex(ImportData& rData, std::string_view path, const std::string& at) {
     std::vector<std::string> names = SplitPath(path, at, true);
     std::string joined = Join(names);
     const auto found = rData.tagByPath.find(joined);
@@ -121,10 +121,24 @@ std::uint32_t TagIndex(ImportData& rData, std::string_view path, const std::stri
     return index;
 }
 
-std::int64_t Time(std::string_view text, const std::string& at) {
+// A path as written, looked up before it is split: most lines name a tag
+// that an earlier line named in the same way.  `at` makes the place only
+// when the path is new.
+template <typename At>
+std::uint32_t TagIndex(ImportData& rData, std::string_view path, const At& at) {
+    const auto found = rData.tagByText.find(path);
+    if (found != rData.tagByText.end()) return found->second;
+    const std::uint32_t index = NewTagIndex(rData, path, at());
+    rData.texts.emplace_back(path);
+    rData.tagByText.emplace(rData.texts.back(), index);
+    return index;
+}
+
+template <typename At>
+std::int64_t Time(std::string_view text, const At& at) {
     std::int64_t time = 0;
     std::string reason;
-    if (!ParseZonedTime(Trim(text), time, reason)) throw InputError(at + ": the time '" + std::string(text) + "' " + reason);
+    if (!ParseZonedTime(Trim(text), time, reason)) throw InputError(at() + ": the time '" + std::string(text) + "' " + reason);
     return time;
 }
 
@@ -191,7 +205,7 @@ void ReadLong(CsvReader& rReader, const Columns& columns, ImportData& rData, std
         CheckWidth(rReader, fields, columns.names.size());
         const std::uint64_t line = rReader.Line();
         auto at = [&](std::size_t column) { return Place(rReader.File(), line, column + 1, header[column]); };
-        const std::uint32_t tag = TagIndex(rData, fields[path], at(path));
+        const std::uint32_t tag = TagIndex(rData, fields[path], [&] { return at(path); });
         DeclaredType declared = DeclaredType::None;
         if (type != std::string::npos && !Trim(fields[type]).empty()) {
             const std::string name = Lower(fields[type]);
@@ -206,8 +220,10 @@ void ReadLong(CsvReader& rReader, const Columns& columns, ImportData& rData, std
             if (flag != "0" && flag != "1") throw InputError(at(step) + ": the step flag '" + std::string(flag) + "' is neither 0 nor 1");
             stepFlag = flag == "1" ? 1 : 0;
         }
-        if (declared != DeclaredType::None || stepFlag >= 0) Declare(rData.tags[tag], declared, stepFlag, at(type != std::string::npos ? type : step));
-        const std::int64_t when = Time(fields[time], at(time));
+        TagSpec& rTag = rData.tags[tag];
+        const bool declares = (declared != DeclaredType::None && declared != rTag.type) || (stepFlag >= 0 && stepFlag != rTag.step);
+        if (declares) Declare(rTag, declared, stepFlag, at(type != std::string::npos ? type : step));
+        const std::int64_t when = Time(fields[time], [&] { return at(time); });
         // An empty value is no sample; the row may still declare its tag.
         if (fields[value].empty()) continue;
         samples.Add(tag, when, fields[value], line, value + 1);
@@ -218,7 +234,7 @@ void ReadWide(CsvReader& rReader, const std::vector<std::string_view>& header, I
     std::vector<std::uint32_t> tags;
     for (std::size_t column = 1; column < header.size(); ++column) {
         const std::string at = Place(rReader.File(), rReader.Line(), column + 1);
-        const std::uint32_t tag = TagIndex(rData, header[column], at);
+        const std::uint32_t tag = TagIndex(rData, header[column], [&] { return at; });
         if (std::find(tags.begin(), tags.end(), tag) != tags.end()) {
             throw InputError(at + ": the tag " + rData.tags[tag].path + " has a column before this one");
         }
@@ -228,7 +244,7 @@ void ReadWide(CsvReader& rReader, const std::vector<std::string_view>& header, I
     std::vector<std::string_view> fields;
     while (rReader.Next(fields)) {
         CheckWidth(rReader, fields, header.size());
-        const std::int64_t when = Time(fields[0], Place(rReader.File(), rReader.Line(), 1, "time"));
+        const std::int64_t when = Time(fields[0], [&] { return Place(rReader.File(), rReader.Line(), 1, "time"); });
         for (std::size_t column = 1; column < fields.size(); ++column) {
             if (!fields[column].empty()) samples.Add(tags[column - 1], when, fields[column], rReader.Line(), column + 1);
         }
@@ -330,9 +346,9 @@ void ReadBatches(std::string_view text, const std::string& file, ImportData& rDa
             spec.node = std::move(node);
             spec.name = name;
             if (columns.Find("begin") != std::string::npos && !Trim(field("begin")).empty()) {
-                spec.begin = Time(field("begin"), at("begin"));
+                spec.begin = Time(field("begin"), [&] { return at("begin"); });
             }
-            spec.tag = TagIndex(rData, field("path"), at("path"));
+            spec.tag = TagIndex(rData, field("path"), [&] { return at("path"); });
             double number = 0;
             if (!ParseNumber(field("value"), number)) rData.tags[spec.tag].allNumbers = false;
             spec.value = std::string(field("value"));
@@ -344,9 +360,9 @@ void ReadBatches(std::string_view text, const std::string& file, ImportData& rDa
         spec.nodePath = Join(node);
         spec.node = std::move(node);
         spec.name = name;
-        spec.begin = Time(field("begin"), at("begin"));
+        spec.begin = Time(field("begin"), [&] { return at("begin"); });
         if (!Trim(field("end")).empty()) {
-            spec.end = Time(field("end"), at("end"));
+            spec.end = Time(field("end"), [&] { return at("end"); });
             if (*spec.end < spec.begin) throw InputError(at("end") + ": the batch ends before it begins");
         }
         spec.at = Place(file, reader.Line());

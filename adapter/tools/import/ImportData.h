@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,6 +60,10 @@ struct ImportData {
     std::vector<std::vector<std::string>> headers;       // each file's column names
     std::vector<TagSpec> tags;
     std::unordered_map<std::string, std::uint32_t> tagByPath;
+    // Each path as it was written (with blanks or a leading '/'), for the
+    // lookup of every line; the views point into `texts`.
+    std::deque<std::string> texts;
+    std::unordered_map<std::string_view, std::uint32_t> tagByText;
     std::vector<RawSample> samples;
     std::string values;
     std::vector<BatchSpec> batches;

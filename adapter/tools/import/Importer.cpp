@@ -132,9 +132,10 @@ std::vector<StoredTag> ResolveTags(const ImportData& data, Tree& rTree, ImportCo
     return tags;
 }
 
-// A value of the input in the form of its tag's type.
-StoredValue Convert(std::string_view text, const StoredTag& tag, const std::string& path,
-                    const std::function<std::string()>& at) {
+// A value of the input in the form of its tag's type; `at` makes the place
+// for a refusal.
+template <typename At>
+StoredValue Convert(std::string_view text, const StoredTag& tag, const std::string& path, const At& at) {
     StoredValue value;
     value.type = tag.type;
     if (tag.type == TagValueType::String) {
