@@ -263,6 +263,39 @@ TEST(ImportIntoANewFile, ThatFailsLeavesNoFile) {
     EXPECT_FALSE(fs::exists(file + ".partial"));
 }
 
+// Into the sample plant: its tags keep their types, and a value is taken
+// when it fits the tag's: numbers for float and double tags, whole numbers
+// for integer tags, any text for string tags.
+TEST(ImportIntoAnExistingFile, TakesValuesOfEachTagsOwnType) {
+    Scratch scratch;
+    const std::string file = scratch.Path("plant.db");
+    ASSERT_EQ(RunTool(KELBO_GENERATOR, {"--small", "--out", file}).exitCode, 0);
+    const std::string unit = "Zürich/Reaktor R101/";
+    auto import = [&](const std::string& rows) {
+        return RunTool(KELBO_IMPORT_PROGRAM,
+                       {"--config", "Database=" + file, scratch.Write("more.csv", "path,time,value\n" + rows)});
+    };
+    const testplatform::ProgramRun refused = import(unit + "Chargenzähler,2026-12-01T01:00:00Z,2.5\n");
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_NE(refused.errors.find("more.csv:2: column 3 (value): '2.5' is not a whole number, and " + unit +
+                                  "Chargenzähler is an integer tag"),
+              std::string::npos)
+        << refused.errors;
+    const testplatform::ProgramRun run =
+        import(unit + "Chargenzähler,2026-12-01T01:00:00Z,7.0\n" + unit + "Ausbeute,2026-12-01T01:00:00Z,95.125\n" +
+               unit + "Druck,2026-12-01T01:00:00Z,-1e-1\n" + unit + "Phase,2026-12-01T01:00:00Z,12\n");
+    ASSERT_EQ(run.exitCode, 0) << run.errors;
+    EXPECT_NE(run.output.find("made 0 nodes and 0 tags"), std::string::npos) << run.output;
+    const testplatform::ProgramRun current =
+        RunTool(KELBO2_PROGRAM, {"--database", file, "--csv", "current", unit + "Chargenzähler", unit + "Ausbeute",
+                                 unit + "Druck", unit + "Phase"});
+    // The host's cells are floats for every numeric type.
+    EXPECT_EQ(current.output, "Tag,Type,Value,Updated\r\n" + unit + "Chargenzähler,float,7,2026-12-01T01:00:00Z\r\n" +
+                                  unit + "Ausbeute,float,95.125,2026-12-01T01:00:00Z\r\n" + unit +
+                                  "Druck,float,-0.1,2026-12-01T01:00:00Z\r\n" + unit +
+                                  "Phase,string,12,2026-12-01T01:00:00Z\r\n");
+}
+
 std::vector<double> Current(orvid::IConnection& rConnection, const runtime::Ref<orvid::ITagArray>& hTags) {
     auto hValues = runtime::NewArray<runtime::Object>(hTags->Length());
     rConnection.ReadCurrentData(hTags, hValues);

@@ -195,13 +195,22 @@ void Declare(TagSpec& rTag, DeclaredType type, int step, const std::string& at) 
     }
 }
 
-void ReadLong(CsvReader& rReader, const Columns& columns, ImportData& rData, std::uint16_t file) {
+// Every so many records the progress hears of the bytes read.
+constexpr std::uint64_t kProgressRecords = 1 << 16;
+
+void Report(const CsvReader& reader, std::string_view text, std::uint64_t records, const ReadProgress& progress) {
+    if (progress && records % kProgressRecords == 0) progress(reader.Position(), text.size());
+}
+
+void ReadLong(CsvReader& rReader, const Columns& columns, ImportData& rData, std::uint16_t file,
+              std::string_view text, const ReadProgress& progress) {
     const std::size_t path = columns.Find("path"), time = columns.Find("time"), value = columns.Find("value");
     const std::size_t type = columns.Find("type"), step = columns.Find("step");
     const std::vector<std::string>& header = rData.headers[file];
     SampleReader samples(rData, file);
     std::vector<std::string_view> fields;
-    while (rReader.Next(fields)) {
+    for (std::uint64_t records = 1; rReader.Next(fields); ++records) {
+        Report(rReader, text, records, progress);
         CheckWidth(rReader, fields, columns.names.size());
         const std::uint64_t line = rReader.Line();
         auto at = [&](std::size_t column) { return Place(rReader.File(), line, column + 1, header[column]); };
@@ -230,7 +239,8 @@ void ReadLong(CsvReader& rReader, const Columns& columns, ImportData& rData, std
     }
 }
 
-void ReadWide(CsvReader& rReader, const std::vector<std::string_view>& header, ImportData& rData, std::uint16_t file) {
+void ReadWide(CsvReader& rReader, const std::vector<std::string_view>& header, ImportData& rData, std::uint16_t file,
+              std::string_view text, const ReadProgress& progress) {
     std::vector<std::uint32_t> tags;
     for (std::size_t column = 1; column < header.size(); ++column) {
         const std::string at = Place(rReader.File(), rReader.Line(), column + 1);
@@ -242,7 +252,8 @@ void ReadWide(CsvReader& rReader, const std::vector<std::string_view>& header, I
     }
     SampleReader samples(rData, file);
     std::vector<std::string_view> fields;
-    while (rReader.Next(fields)) {
+    for (std::uint64_t records = 1; rReader.Next(fields); ++records) {
+        Report(rReader, text, records, progress);
         CheckWidth(rReader, fields, header.size());
         const std::int64_t when = Time(fields[0], [&] { return Place(rReader.File(), rReader.Line(), 1, "time"); });
         for (std::size_t column = 1; column < fields.size(); ++column) {
@@ -300,7 +311,7 @@ bool ParseNumber(std::string_view text, double& rValue) {
     return result.ec == std::errc() && result.ptr == end && std::isfinite(rValue);
 }
 
-void ReadSamples(std::string_view text, const std::string& file, ImportData& rData) {
+void ReadSamples(std::string_view text, const std::string& file, ImportData& rData, const ReadProgress& progress) {
     CheckEncoding(text, file);
     CsvReader reader(text, file);
     std::vector<std::string_view> header;
@@ -309,9 +320,9 @@ void ReadSamples(std::string_view text, const std::string& file, ImportData& rDa
     const std::string first = Lower(header[0]);
     const bool isLong = std::any_of(header.begin(), header.end(), [](std::string_view name) { return Lower(name) == "path"; });
     if (isLong) {
-        ReadLong(reader, Known(reader, header, {"path", "time", "value"}, {"type", "step"}), rData, index);
+        ReadLong(reader, Known(reader, header, {"path", "time", "value"}, {"type", "step"}), rData, index, text, progress);
     } else if (first == "time" && header.size() >= 2) {
-        ReadWide(reader, header, rData, index);
+        ReadWide(reader, header, rData, index, text, progress);
     } else {
         throw InputError(Place(file, reader.Line()) +
                          ": the header is neither path,time,value[,type][,step] nor time,PATH,PATH...");

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -80,10 +81,14 @@ struct ImportData {
 // number in rValue.
 bool ParseNumber(std::string_view text, double& rValue);
 
+// How far a file has been read: bytes done of the whole.
+using ReadProgress = std::function<void(std::size_t done, std::size_t total)>;
+
 // Reads a CSV file of samples, long (path,time,value[,type][,step]) or wide
 // (time,PATH,PATH...) as its header says.  Throws InputError naming the
 // file, line and column of the first fault.
-void ReadSamples(std::string_view text, const std::string& file, ImportData& rData);
+void ReadSamples(std::string_view text, const std::string& file, ImportData& rData,
+                 const ReadProgress& progress = nullptr);
 
 // Reads a CSV file of batches (node,name,begin,end) or of batch values
 // (node,name,path,value, optionally begin), as its header says.

@@ -1,6 +1,7 @@
 #include "adapter/tools/import/Importer.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <map>
 #include <set>
@@ -132,6 +133,16 @@ std::vector<StoredTag> ResolveTags(const ImportData& data, Tree& rTree, ImportCo
     return tags;
 }
 
+// The digits of a whole number, blanks around them allowed, exactly.
+bool ParseInteger(std::string_view text, std::int64_t& rValue) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, rValue);
+    return !text.empty() && result.ec == std::errc() && result.ptr == end;
+}
+
 // A value of the input in the form of its tag's type; `at` makes the place
 // for a refusal.
 template <typename At>
@@ -146,7 +157,9 @@ StoredValue Convert(std::string_view text, const StoredTag& tag, const std::stri
         throw InputError(at() + ": '" + std::string(text) + "' is not a number, and " + path + " is a " +
                          TypeText(tag.type) + " tag");
     }
-    if (tag.type == TagValueType::Integer) {
+    if (tag.type == TagValueType::Integer && !ParseInteger(text, value.integer)) {
+        // A whole number written as one, or one that a double holds exactly
+        // ("5.0", "1e3").
         if (value.number != std::floor(value.number) || std::fabs(value.number) > 9.007199254740992e15) {
             throw InputError(at() + ": '" + std::string(text) + "' is not a whole number, and " + path +
                              " is an integer tag");

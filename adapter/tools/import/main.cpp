@@ -136,8 +136,10 @@ int main(int argc, char** argv) {
         import::ProgressLine progress;
         import::ImportData data;
         for (const std::string& file : parsed.samples) {
-            progress.Show("reading " + file, 0, 1);
-            import::ReadSamples(ReadWhole(file), file == "-" ? "(standard input)" : file, data);
+            const std::string name = file == "-" ? "(standard input)" : file;
+            import::ReadSamples(ReadWhole(file), name, data, [&](std::size_t done, std::size_t total) {
+                progress.Show("reading " + name, done, total);
+            });
         }
         for (const std::string& file : parsed.batches) {
             import::ReadBatches(ReadWhole(file), file == "-" ? "(standard input)" : file, data);
