@@ -324,8 +324,11 @@ void ReadSamples(std::string_view text, const std::string& file, ImportData& rDa
     } else if (first == "time" && header.size() >= 2) {
         ReadWide(reader, header, rData, index, text, progress);
     } else {
+        // Spreadsheets set to a European locale separate fields by ';'.
+        const bool semicolons = header.size() == 1 && header[0].find(';') != std::string_view::npos;
         throw InputError(Place(file, reader.Line()) +
-                         ": the header is neither path,time,value[,type][,step] nor time,PATH,PATH...");
+                         ": the header is neither path,time,value[,type][,step] nor time,PATH,PATH..." +
+                         (semicolons ? " (its fields are separated by ';': save the file with commas)" : ""));
     }
 }
 
