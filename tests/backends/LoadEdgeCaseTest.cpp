@@ -179,6 +179,10 @@ struct Zone {
     bool perDatabase;
 };
 
+void PrintTo(const Zone& zone, std::ostream* pOut) {
+    *pOut << zone.name << (zone.perDatabase ? " of the database" : " of the session");
+}
+
 class LoadEdgeCases : public ::testing::TestWithParam<Zone> {};
 
 TEST_P(LoadEdgeCases, AreLoadedIntoAServerOutsideUtcAndReadAsTheFileReadsThem) {
