@@ -263,6 +263,47 @@ TEST(ImportIntoANewFile, ThatFailsLeavesNoFile) {
     EXPECT_FALSE(fs::exists(file + ".partial"));
 }
 
+// "-" reads standard input.  On a terminal (here util-linux's script gives
+// the importer one for its standard error), an import that has taken over a
+// second shows how far it has come, and clears the line at its end; into a
+// file or pipe nothing of it is written.  Standard input arrives late, so the
+// second has passed when the reading begins.
+TEST(ImportFromStandardInput, ShowsItsProgressOnATerminalOnly) {
+    Scratch scratch;
+    std::string wide = "time,A/Wert\n";
+    const int rows = 70'000;  // more than the records between two reports
+    for (int r = 0; r < rows; ++r) {
+        char line[48];
+        std::snprintf(line, sizeof line, "2026-01-%02dT%02d:%02d:%02dZ,%d\n", 1 + r / 86400, r / 3600 % 24, r / 60 % 60,
+                      r % 60, r);
+        wide += line;
+    }
+    const std::string csv = scratch.Write("late.csv", wide);
+    const std::string late = "{ sleep 1.5; cat \"$1\"; } | \"$0\" --config \"$2\" -";
+    const testplatform::ProgramRun piped =
+        RunTool("/bin/sh", {"-c", late, KELBO_IMPORT_PROGRAM, csv, "Database=" + scratch.Path("piped.db")});
+    ASSERT_EQ(piped.exitCode, 0) << piped.errors;
+    EXPECT_NE(piped.output.find("70000 samples of 1 tag, 0 batches, 0 batch values; made 1 node and 1 tag"),
+              std::string::npos)
+        << piped.output;
+    EXPECT_EQ(piped.errors, "");
+
+    const std::string file = scratch.Path("terminal.db");
+    const std::string command =
+        "/bin/sh -c '" + late + "' '" + KELBO_IMPORT_PROGRAM + "' '" + csv + "' 'Database=" + file + "'";
+    const testplatform::ProgramRun terminal = RunTool("/usr/bin/script", {"-qec", command, "/dev/null"});
+    ASSERT_EQ(terminal.exitCode, 0) << terminal.output << terminal.errors;
+    const std::size_t shown = terminal.output.find("\r\033[Kkelbo-import: reading (standard input) ");
+    EXPECT_NE(shown, std::string::npos) << terminal.output;
+    const std::size_t summary = terminal.output.find("imported into");
+    ASSERT_NE(summary, std::string::npos) << terminal.output;
+    EXPECT_LT(shown, summary);
+    EXPECT_EQ(terminal.output.substr(summary - 4, 4), "\r\033[K") << terminal.output;
+    const testplatform::ProgramRun current =
+        RunTool(KELBO2_PROGRAM, {"--database", file, "--csv", "current", "A/Wert"});
+    EXPECT_EQ(current.output, "Tag,Type,Value,Updated\r\nA/Wert,float,69999,2026-01-01T19:26:39Z\r\n");
+}
+
 // Into the sample plant: its tags keep their types, and a value is taken
 // when it fits the tag's: numbers for float and double tags, whole numbers
 // for integer tags, any text for string tags.

@@ -1,5 +1,6 @@
 // kelbo-import: CSV files of samples and batches into a historian.
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -70,6 +71,11 @@ std::string ReadWhole(const std::string& file) {
     if (size > 0) text.resize(static_cast<std::size_t>(size));
     if (size > 0 && !in.read(text.data(), size)) throw import::InputError(file + ": cannot be read");
     return text;
+}
+
+// "1 sample", "2 samples".
+std::string Counted(std::int64_t count, const std::string& one, const std::string& many = "") {
+    return std::to_string(count) + " " + (count == 1 ? one : many.empty() ? one + "s" : many);
 }
 
 std::unique_ptr<import::ImportTarget> OpenTarget(const std::string& text) {
@@ -151,11 +157,12 @@ int main(int argc, char** argv) {
         const import::ImportCounts counts = import::Import(data, *hTarget, options);
         progress.Finish();
         const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("imported into %s: %lld samples of %zu tags, %lld batches, %lld batch values; made %lld nodes and "
-                    "%lld tags; in %.2f s (%.0f samples/s)\n",
-                    hTarget->Describe().c_str(), static_cast<long long>(counts.samples), data.tags.size(),
-                    static_cast<long long>(counts.batches), static_cast<long long>(counts.batchValues),
-                    static_cast<long long>(counts.nodes), static_cast<long long>(counts.tags), seconds,
+        std::printf("imported into %s: %s of %s, %s, %s; made %s and %s; in %.2f s (%.0f samples/s)\n",
+                    hTarget->Describe().c_str(), Counted(counts.samples, "sample").c_str(),
+                    Counted(static_cast<std::int64_t>(data.tags.size()), "tag").c_str(),
+                    Counted(counts.batches, "batch", "batches").c_str(),
+                    Counted(counts.batchValues, "batch value").c_str(), Counted(counts.nodes, "node").c_str(),
+                    Counted(counts.tags, "tag").c_str(), seconds,
                     seconds > 0 ? static_cast<double>(counts.samples) / seconds : 0.0);
         return 0;
     } catch (const std::exception& e) {
