@@ -140,8 +140,10 @@ std::vector<std::string> ReadEverything(orvid::IConnection& rConnection) {
         const char* start;
         std::int64_t stepMilliseconds;
         int count;
-    } series[] = {{"2026-03-31T22:00:00Z", 15 * 60'000, 16},  {"2026-10-24T22:00:00Z", 6 * 3'600'000, 40},
-                  {"2026-11-30T23:00:00Z", 30 * 60'000, 4},   {"9999-12-31T23:59:59.990Z", 4, 2},
+    } series[] = {{"2026-03-31T22:00:00Z", 15 * 60'000, 16},
+                  {"2026-10-24T22:00:00Z", 6 * 3'600'000, 40},
+                  {"2026-11-30T23:00:00Z", 30 * 60'000, 4},
+                  {"9999-12-31T23:59:59.990Z", 3, 4},
                   {"0001-01-01T00:00:00Z", 3'155'760'000'000, 100}};
     for (const auto& s : series) {
         auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(s.count);
