@@ -32,6 +32,9 @@
 #               binary results (target 1.3x), and the same read from the plant's
 #               file beside them, on a server started for the run (and stopped
 #               at its end) and loaded with the plant by kelbo-load
+#   import      kelbo-import of a long CSV into a historian file and a database,
+#               against sqlite3's .import and psql's \copy of the same rows
+#               (bench/import/import-bench.sh; target 1.5x)
 #
 # A new section is one function bench_NAME and its NAME in one of the lists
 # below: table_sections when it prints rows of the table, other_sections when
@@ -40,7 +43,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 table_sections=(historical current open memory cells)
-other_sections=(python tree postgres)
+other_sections=(python tree postgres import)
 
 small=""
 build=""
@@ -132,6 +135,11 @@ bench_postgres() {
   "$build/bin/kelbo-bench-postgres" "$PRIMARY dbname=bench" --tags 100 --points "$points" --repeat "$repeats" \
     --file "$plant"
   bash scripts/pg-cluster.sh stop "$postgres_state"
+}
+
+bench_import() {
+  cmake --build "$build" -j 6 --target kelbo-import >/dev/null
+  bash bench/import/import-bench.sh "$build" $small
 }
 
 start=$(date +%s)
