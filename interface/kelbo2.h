@@ -148,6 +148,13 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struc
  * for it, and hands back a new string handle holding the bytes of
  * szConfiguration up to its terminating zero.  The caller frees
  * *phNewConfiguration with kelbo2_stringFree.
+ * Every user of the machine can read a program's arguments, so a text that
+ * may hold a password ("password" in any case, also percent-escaped, or a URI
+ * with a user part "scheme://user...@") is not passed as the argument: the
+ * tool gets the argument "-" and reads the text from its standard input, a
+ * pipe that the plug-in fills before it returns and of which it keeps no end.
+ * The text "-" itself goes the same way.  The tool inherits no other file or
+ * handle of the host than its standard ones.
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phNewConfiguration is
  * null; no process is started.
  * KELBO2_STATUS_ERROR: the tool could not be started. */

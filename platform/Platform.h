@@ -78,6 +78,16 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // unchanged (no shell, no quoting left to interpretation), and returns without
 // waiting.  Returns false, with the reason in *pError unless pError is null,
 // if it could not start.
-bool StartProcess(const std::string& programPath, const std::string& argument, std::string* pError);
+//
+// With pStandardInput, the program reads that text on its standard input and
+// then its end: a channel that, unlike the argument, no other user can read.
+// The host never waits for the program to read it: the text goes into a pipe
+// before the start (on Windows one with a buffer as large as the text; on
+// POSIX a rest beyond the pipe's buffer, 64 KiB on Linux, is written by a
+// helper process of the start), and the host keeps no end of the pipe.  The
+// program inherits no descriptor or handle of the host other than its
+// standard ones.
+bool StartProcess(const std::string& programPath, const std::string& argument, const std::string* pStandardInput,
+                  std::string* pError);
 
 }  // namespace platform
