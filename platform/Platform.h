@@ -26,11 +26,14 @@ ZoneOffset LocalOffsetAt(std::int64_t unixSeconds);
 
 // --- Memory ------------------------------------------------------------------
 
-// The most memory that this process can still hope to get in one piece: the
-// machine's physical memory, or less where the process's address space is
-// limited (RLIMIT_AS on POSIX, the free virtual address space on Windows),
-// less what it uses already.  Never fails; without a limit it answers the
-// physical memory.
+// The most memory that this process can get now, not what the machine has:
+// on Linux the memory available (MemAvailable), what the process's control
+// groups still allow (cgroup v2 memory.max, v1 memory.limit_in_bytes, less
+// what each holds), and what RLIMIT_AS and RLIMIT_DATA leave beside what the
+// process maps already (platform/posix/MemorySources.h); on Windows the
+// physical memory available, the free virtual address space, and what the
+// job object's memory limits leave, if the process runs in one.  The least
+// of these.  Never fails.
 std::uint64_t ObtainableMemoryBytes() noexcept;
 
 // --- Own file, modules, processes -----------------------------------------
