@@ -38,6 +38,30 @@ def test_a_failed_open_carries_the_reason_from_a_log_of_its_own(plant, config, s
     assert own_logs() == before, "the client's own log file is left behind"
 
 
+_UNPARSABLE = [
+    ("postgresql://kelbo:SECRET%zz@127.0.0.1:1/db", "invalid percent-encoded token"),
+    ("postgresql://kelbo@127.0.0.1:1/db?password=SECRET%zz", "invalid percent-encoded token"),
+    ("{host=127.0.0.1 port=1 password=ab;cdSECRET", "has a '{' without its closing '}'"),
+    ("{host=127.0.0.1 port=1 password=ab}cdSECRET}", "has text after its closing '}'"),
+    ("{host=127.0.0.1 port=1 password=SECRET&TAIL", "has a '{' without its closing '}'"),
+    ("{host=127.0.0.1 port=1 password=SECRET TAIL}", 'missing "=" after'),
+]
+
+
+@pytest.mark.parametrize("number", range(len(_UNPARSABLE)))
+def test_a_failed_open_shows_no_piece_of_the_password(number):
+    # Each case's own words, so that what one case taught the module's mask
+    # does not hide another's.
+    connection, says = _UNPARSABLE[number]
+    head, tail = f"Py{number}Head", f"Py{number}Tail"
+    config = "Backend=PostgreSQL;Connection=" + connection.replace("SECRET", head).replace("TAIL", tail)
+    with pytest.raises(kelbo2.Error) as caught:
+        kelbo2.connect(config)
+    shown = caught.value.reason + str(caught.value)
+    assert head not in shown and tail not in shown, shown
+    assert says in shown or "This build has no PostgreSQL backend." in shown, shown
+
+
 def test_the_users_log_gets_the_lines_and_only_new_ones_are_the_reason(tmp_path):
     log = tmp_path / "module.log"
     log.write_text("2026-12-01T00:00:00.000Z Error Earlier: an old failure\n")

@@ -126,9 +126,18 @@ TEST(SecretMask, NoMessageShowsAPasswordOfTheConfiguration) {
         } catch (const std::exception& e) {
             message = e.what();
         }
+        // Without a Log entry the module writes to standard error.
+        ::testing::internal::CaptureStderr();
+        try {
+            historian::OpenConnection(runtime::String::FromUtf8(configuration));
+        } catch (const std::exception&) {
+        }
+        const std::string errors = ::testing::internal::GetCapturedStderr();
         const testplatform::ProgramRun run = testplatform::RunProgram({tool, configuration}, dir.File(""));
-        std::vector<std::pair<const char*, std::string>> shown = {
-            {"exception", message}, {"log", ReadIfThere(log)}, {"tool", run.output + run.errors}};
+        std::vector<std::pair<const char*, std::string>> shown = {{"exception", message},
+                                                                   {"log", ReadIfThere(log)},
+                                                                   {"standard error", errors},
+                                                                   {"tool", run.output + run.errors}};
 #if !defined(_WIN32)
         testplatform::WriteWholeFile(dir.File("input.txt"), configuration, 0600);
         const testplatform::ProgramRun fromInput = testplatform::RunProgram(
