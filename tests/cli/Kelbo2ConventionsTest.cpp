@@ -133,6 +133,7 @@ TEST_F(Kelbo2Conventions, APluginsOwnRefusalIsToldWithTheSizeAskedFor) {
 // is: 20 tags of a million points are estimated at about 1.43 GB, more than
 // a limit of 1 GiB leaves.
 TEST_F(Kelbo2Conventions, AReadRefusedUnderAnAddressSpaceLimitGivesWhatTheLimitLeaves) {
+    if (KELBO_TEST_SANITIZED) GTEST_SKIP() << "a sanitizer's shadow memory takes the whole address space";
     Args args = {"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", KELBO2_PROGRAM, "--config", Scenario(), "history",
                  "--start", "2026-11-30T00:00:00Z", "--interval", "1s", "--count", "1000000"};
     args.insert(args.end(), 20, "A/t");
