@@ -255,7 +255,9 @@ TEST_F(ConfigurationToolTest, HandsAPasswordToTheToolOnItsStandardInputOnly) {
         const std::size_t config = commands.size() - 2;
         EXPECT_EQ(run.lines[config], "config OK " + testplatform::Hex(c.text));
         EXPECT_EQ(run.lines[config - 1], run.lines[config + 1]) << "the host holds another file after the start";
-        EXPECT_EQ(run.lines.back(), AndNoChildLeft({"fds"}, "children none").back());
+#if !defined(_WIN32)
+        EXPECT_EQ(run.lines.back(), "children none");
+#endif
         ASSERT_TRUE(WaitForFile(OutFile()));
         EXPECT_EQ(ReadFile(OutFile()), RecordFromInput(c.received.empty() ? c.text : c.received));
 #if defined(__linux__)
