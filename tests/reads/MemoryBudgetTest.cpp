@@ -15,7 +15,11 @@
 #include "tests/support/TestPlatform.h"
 #include "values/Item.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include "platform/Platform.h"
+#else
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -90,6 +94,22 @@ TEST_F(ReadsTest, TheLargestHistoricalReadIsRefusedWithoutAllocating) {
     EXPECT_TRUE(Reads().empty());
     EXPECT_LT(largest, std::size_t{1} << 16);
 }
+
+#if defined(_WIN32)
+// The physical memory available now bounds what the process can get, not the
+// machine's.  (Wine keeps no memory limit of a job object, so the job's share
+// of the bound is not shown here.)
+TEST(ObtainableMemory, IsNoMoreThanThePhysicalMemoryAvailable) {
+    const std::uint64_t obtainable = platform::ObtainableMemoryBytes();
+    MEMORYSTATUSEX status{};
+    status.dwLength = sizeof status;
+    ASSERT_TRUE(GlobalMemoryStatusEx(&status));
+    EXPECT_LT(status.ullAvailPhys, status.ullTotalPhys);
+    // Taken a moment later, the figure may have grown a little.
+    EXPECT_LE(obtainable, status.ullAvailPhys + (std::uint64_t{64} << 20));
+    EXPECT_GT(obtainable, 0u);
+}
+#endif
 
 #if !defined(_WIN32)
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
