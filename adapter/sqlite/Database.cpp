@@ -126,6 +126,12 @@ int Database::LastErrorCode() const noexcept { return sqlite3_extended_errcode(m
 
 bool Database::InTransaction() const noexcept { return sqlite3_get_autocommit(m_hDatabase.get()) == 0; }
 
+bool Database::HasMoved() const noexcept {
+    int moved = 0;
+    if (sqlite3_file_control(m_hDatabase.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+    return moved != 0;
+}
+
 Statement Database::Prepare(const char* sql) const {
     sqlite3_stmt* pStatement = nullptr;
     const int result = sqlite3_prepare_v3(m_hDatabase.get(), sql, -1, SQLITE_PREPARE_PERSISTENT, &pStatement, nullptr);

@@ -44,6 +44,10 @@ public:
     int LastErrorCode() const noexcept;
     // Whether a transaction is open (BEGIN without COMMIT).
     bool InTransaction() const noexcept;
+    // Whether the path the file was opened by names another file now, or
+    // none.  SQLite can tell on POSIX only; on Windows an open file cannot
+    // be renamed over or deleted, and the answer is always false.
+    bool HasMoved() const noexcept;
 
     const std::string& Path() const noexcept { return m_path; }
 
