@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/Platform.h"
 #include "runtime/Exception.h"
 
 namespace historian::sqlite {
@@ -95,6 +96,12 @@ Database Database::Open(const std::string& path, const std::string& name, int fl
     // SQLite hands out a handle even when the open fails; it must be closed.
     std::unique_ptr<sqlite3, Closer> hDatabase(pDatabase);
     if (result != SQLITE_OK) {
+        // SQLite says only that it could not open the file; the system knows
+        // why (a file the user may not read).
+        const std::string problem = (result & 0xff) == SQLITE_CANTOPEN ? platform::ReadProblem(path) : std::string();
+        if (!problem.empty()) {
+            throw runtime::IOException(Text("The historian file '" + path + "' cannot be opened: " + problem + "."));
+        }
         ThrowSqliteError(hDatabase.get(), "opening the file '" + path + "'");
     }
     sqlite3_extended_result_codes(hDatabase.get(), 1);
