@@ -29,7 +29,6 @@
 #include <type_traits>
 #include <utility>
 
-#include "adapter/core/Configuration.h"
 #include "adapter/core/FailureLog.h"
 #include "adapter/core/HistorianTime.h"
 #include "adapter/core/SecretMask.h"
@@ -46,10 +45,8 @@ public:
 
     // The pool grows by one session whenever a read finds none idle, up to
     // `mostSessions` (the configuration's Sessions, Configuration::
-    // SessionLimit(); without it, that key's default); a read that finds
-    // that many lent waits for one.
-    Store(Place place, std::unique_ptr<Session> hFirst, std::unique_ptr<LogWriter> hLog,
-          std::size_t mostSessions = static_cast<std::size_t>(Configuration().SessionLimit()))
+    // SessionLimit()); a read that finds that many lent waits for one.
+    Store(Place place, std::unique_ptr<Session> hFirst, std::unique_ptr<LogWriter> hLog, std::size_t mostSessions)
         : TreeStore(Backend::kName, Backend::kCalls),
           m_place(std::move(place)),
           m_pool(mostSessions, std::move(hFirst)),
