@@ -37,6 +37,10 @@
 #               on the file against direct SQLite readers, then, on a server
 #               started for the run and loaded with the same file, the server
 #               backend against direct libpq readers
+#   fairopen    the open of 1 M tags (10,000 nodes) through the plug-in and
+#               through the access library module alone, against the load that a
+#               direct program must make: ids, types, the tree's shape and names,
+#               in position order (kelbo-bench-open; target 1.3x)
 #
 # A new section is one function bench_NAME and its NAME in one of the lists
 # below: table_sections when it prints rows of the table, other_sections when
@@ -45,7 +49,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 table_sections=(historical current open memory cells)
-other_sections=(python tree postgres threads)
+other_sections=(python tree postgres threads fairopen)
 
 small=""
 build=""
@@ -159,6 +163,12 @@ bench_threads() {
   "$build/bin/kelbo-load" "$file" "$PRIMARY dbname=curve" >/dev/null
   "${curve[@]}" --server "$PRIMARY dbname=curve"
   bash scripts/pg-cluster.sh stop "$threads_state"
+}
+
+bench_fairopen() {
+  cmake --build "$build" -j 6 --target kelbo-bench-open OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  mkdir -p "$bench_data"
+  "$build/bin/kelbo-bench-open" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" $small
 }
 
 start=$(date +%s)
