@@ -50,7 +50,6 @@ Queries::Queries(const Database& database, int schemaVersion, const SampleFilter
       tags(database.Prepare(schemaVersion >= 2 ? "SELECT id, node, position, name, value_type, step FROM tags"
                                                : "SELECT id, node, position, name, value_type, step FROM tags"
                                                  " ORDER BY node, position, id")),
-      tagCount(database.Prepare("SELECT count(*) FROM tags")),
       treeInFileOrder(schemaVersion >= 2),
       latestSample(database.Prepare((samples.Select() + samples.upper + " ORDER BY time DESC LIMIT 1").c_str())),
       latestSamplesOfRange(database.Prepare(

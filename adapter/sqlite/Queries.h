@@ -28,7 +28,6 @@ struct Queries {
     // grouped by node, by position; unless treeInFileOrder.
     Statement nodes;          // -> id, parent (NULL at the top), position, name
     Statement tags;           // -> id, node, position, name, value_type, step
-    Statement tagCount;       // -> the number of tags
     // A version 2 file's positions are integers, and its nodes and tags are
     // read in the order they lie in the file and sorted afterwards: that is
     // faster than SQLite's walk of an index with a lookup of every row.  A

@@ -159,11 +159,10 @@ private:
 
 // Every tag row, made into a tag of the table as it is read: the name goes
 // from the row straight into the tag, and nothing of a row is kept but its
-// tag.  The table holds exactly the rows that the snapshot counted.
-ReadTags ReadTagRows(Queries& rQueries, TagTable& rTable, std::size_t count, std::size_t numNodes,
+// tag.
+ReadTags ReadTagRows(Queries& rQueries, TagTable& rTable, std::size_t numNodes,
                      const std::unordered_map<std::int64_t, std::size_t>& byId) {
     ReadTags read;
-    read.tags.reserve(count);
     NodeFinder finder(byId);
     OrderWatch watch(numNodes, rQueries.treeInFileOrder);
     StatementUse use(rQueries.tags);
@@ -239,17 +238,12 @@ void AddPlacedTags(Queries& rQueries, const std::shared_ptr<TagTable>& hTable, c
     }
 }
 
-std::size_t CountTags(Queries& rQueries) {
-    StatementUse use(rQueries.tagCount);
-    return use->Step() ? static_cast<std::size_t>(std::max<std::int64_t>(0, use->At(0).Int64())) : 0;
-}
-
 void AddTags(Queries& rQueries, const std::shared_ptr<SqliteStore>& hStore, const std::vector<NodeRow>& rows,
              const std::unordered_map<std::int64_t, std::size_t>& byId) {
-    // Counted in the same snapshot, so that the table is made once at its size.
-    const std::size_t count = CountTags(rQueries);
-    const auto hTable = std::make_shared<TagTable>(hStore, count);
-    const ReadTags read = ReadTagRows(rQueries, *hTable, count, rows.size(), byId);
+    // Not counted first: a count reads the whole index of the table once
+    // more, a twentieth of the open; the table grows by blocks instead.
+    const auto hTable = std::make_shared<TagTable>(hStore, 0);
+    const ReadTags read = ReadTagRows(rQueries, *hTable, rows.size(), byId);
     if (!read.inTreeOrder) {
         AddPlacedTags(rQueries, hTable, rows, PlaceTags(rQueries, read.tags, byId));
         return;
