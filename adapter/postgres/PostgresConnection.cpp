@@ -20,7 +20,8 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
     auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
     std::unique_ptr<PostgresSession> hSession = PostgresBackend::OpenSession(parsed.connection);
     ServerPlace place{parsed.connection, hSession->Server()};
-    auto hStore = std::make_shared<PostgresStore>(std::move(place), std::move(hSession), std::move(hLog));
+    auto hStore = std::make_shared<PostgresStore>(std::move(place), std::move(hSession), std::move(hLog),
+                                                  static_cast<std::size_t>(parsed.SessionLimit()));
     auto hNodes = std::make_shared<const NodeList>(
         hStore->Within([&](PostgresSession& rSession) { return LoadTree(rSession, hStore); }));
     return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));
