@@ -91,6 +91,24 @@ void PluginDriver::FreeAll(std::vector<kelbo2_vector_struct*>& rVectors) const {
     }
 }
 
+double PluginDriver::Walk(const std::vector<kelbo2_vector_struct*>& vectors) const {
+    const kelbo2cli::Api& api = Api();
+    double sum = 0;
+    for (kelbo2_vector_struct* hVector : vectors) {
+        unsigned int length = 0;
+        api.vectorGetLength(hVector, &length);
+        for (unsigned int c = 0; c < length; ++c) {
+            kelbo2_value_type_enum eType = KELBO2_VALUE_NULL;
+            api.vectorGetType(hVector, c, &eType);
+            if (eType != KELBO2_VALUE_FLOAT) continue;
+            float fValue = 0;
+            api.vectorGetFloat(hVector, c, &fValue);
+            sum += fValue;
+        }
+    }
+    return sum;
+}
+
 FloatGrid PluginDriver::ToGrid(const std::vector<kelbo2_vector_struct*>& vectors) const {
     FloatGrid grid;
     unsigned int columns = 0;

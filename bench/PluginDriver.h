@@ -36,6 +36,11 @@ public:
                                       const std::vector<kelbo2_tag_struct*>& tags) const;
     void FreeAll(std::vector<kelbo2_vector_struct*>& rVectors) const;
 
+    // What a host does with a read's vectors: every cell looked at once
+    // through the exported getters, its type and then its value; the sum of
+    // the values, so that the walk cannot be left out.
+    double Walk(const std::vector<kelbo2_vector_struct*>& vectors) const;
+
     // The float cells of the vectors, row by row, through the exported getters.
     FloatGrid ToGrid(const std::vector<kelbo2_vector_struct*>& vectors) const;
 

@@ -15,8 +15,11 @@
 #   current     the current read of many tags, against one statement
 #   open        the open of a large tree, against a direct load, and the
 #               bridge's own share of it
-#   memory      memory per cell in flight, peak against the result, and the
-#               peak of a second identical read
+#   memory      memory per cell in flight, peak against what the read added,
+#               what stays resident once its vectors are freed, and the peak
+#               of a second identical read; a process for each size, 10^6 and
+#               10^7 cells (KELBO_BENCH_MEMORY_CELLS="100000000" runs the
+#               largest, which needs about 3 GB, on its own)
 #   cells       the conversion into cells, and kelbo2_vectorGetFloat
 # Further sections, which print their own lines after the table:
 #   python      kelbo2 for Python: history of 100 tags x 10,000 points into a
@@ -71,14 +74,20 @@ fi
 # --- the plug-in's table -------------------------------------------------
 bench_data="$build/bench-data${small:+-small}"
 kelbo_bench() {
-  "$build/bin/kelbo-bench" "$1" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
+  "$build/bin/kelbo-bench" "$@" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
     --repetitions "$repetitions" $small
 }
 # One process per section, so that each starts with a fresh heap.
 bench_historical() { kelbo_bench historical; }
 bench_current() { kelbo_bench current; }
 bench_open() { kelbo_bench open; }
-bench_memory() { kelbo_bench memory; }
+bench_memory() {
+  local sizes=(1000000 10000000)
+  [ -z "$small" ] || sizes=(10000 100000)
+  [ -z "${KELBO_BENCH_MEMORY_CELLS:-}" ] || read -r -a sizes <<< "$KELBO_BENCH_MEMORY_CELLS"
+  local cells
+  for cells in "${sizes[@]}"; do kelbo_bench memory --cells "$cells"; done
+}
 bench_cells() { kelbo_bench cells; }
 
 # --- further sections ----------------------------------------------------
