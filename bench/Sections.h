@@ -33,6 +33,9 @@ void RunOpen(const Options& options);
 // peak against what it added, what stays resident once its vectors are
 // freed, and the peak of a second identical read.
 void RunMemory(const Options& options);
+// Historical reads on 1 to 32 threads at once through 16 connections, and
+// through one, against as many direct readers as threads.
+void RunThreads(const Options& options);
 // The conversion of value arrays into cells, and kelbo2_vectorGetFloat.
 void RunCells(const Options& options);
 

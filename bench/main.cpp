@@ -1,6 +1,6 @@
 // kelbo-bench: the plug-in against the direct program, section by section.
 //   kelbo-bench SECTION --data DIR --plugin FILE [--small] [--repetitions N] [--cells N]
-// SECTION is data, historical, current, open, memory or cells; "data" writes
+// SECTION is data, historical, current, open, memory, threads or cells; "data" writes
 // the files the others read, once.  Each other section prints its rows of
 // the markdown table that scripts/bench.sh assembles.  --only times one side
 // of the historical reads alone, for a profiler; --cells sets the size of the
@@ -52,11 +52,12 @@ int main(int argc, char** argv) {
         {"open", bench::RunOpen},
         {"memory", bench::RunMemory},
         {"cells", bench::RunCells},
+        {"threads", bench::RunThreads},
     };
     try {
         if (argc < 2 || sections.count(argv[1]) == 0) {
             std::fprintf(stderr,
-                         "usage: kelbo-bench data|historical|current|open|memory|cells --data DIR "
+                         "usage: kelbo-bench data|historical|current|open|memory|threads|cells --data DIR "
                          "--plugin FILE [--small] [--repetitions N] [--cells N] [--only plugin|reference]\n");
             return 2;
         }

@@ -20,6 +20,8 @@
 #               of a second identical read; a process for each size, 10^6 and
 #               10^7 cells (KELBO_BENCH_MEMORY_CELLS="100000000" runs the
 #               largest, which needs about 3 GB, on its own)
+#   threads     historical reads on 1, 2, 4, 8, 16 and 32 threads through 16
+#               connections, and through one, against as many direct readers
 #   cells       the conversion into cells, and kelbo2_vectorGetFloat
 # Further sections, which print their own lines after the table:
 #   python      kelbo2 for Python: history of 100 tags x 10,000 points into a
@@ -42,7 +44,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-table_sections=(historical current open memory cells)
+table_sections=(historical current open memory threads cells)
 other_sections=(python tree postgres)
 
 small=""
@@ -88,6 +90,7 @@ bench_memory() {
   local cells
   for cells in "${sizes[@]}"; do kelbo_bench memory --cells "$cells"; done
 }
+bench_threads() { kelbo_bench threads; }
 bench_cells() { kelbo_bench cells; }
 
 # --- further sections ----------------------------------------------------
