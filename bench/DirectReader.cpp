@@ -1,5 +1,7 @@
 #include "bench/DirectReader.h"
 
+#include "bench/Interpolation.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -15,16 +17,6 @@ namespace {
 
 constexpr std::int64_t kTicksPerMs = 10'000;
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
-
-// The value a fraction f of the way from a to b, 0 < f < 1, in the form that
-// cannot overflow, held between a and b where rounding could leave them.
-double Between(double a, double b, double f) {
-    if (a == b) return a;
-    const bool sameSign = (a < 0) == (b < 0);
-    const bool finite = std::isfinite(a) && std::isfinite(b);
-    const double value = sameSign && finite ? a + (b - a) * f : a * (1 - f) + b * f;
-    return std::min(std::max(value, std::min(a, b)), std::max(a, b));
-}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -133,11 +125,15 @@ std::vector<DirectTag> DirectReader::TagsOf(const std::string& nodeName) const {
 
 void DirectReader::ReadHistorical(const std::vector<DirectTag>& tags, std::int64_t startSeconds,
                                   std::int64_t intervalSeconds, std::int64_t count, FloatGrid& rGrid) {
+    ReadHistoricalTicks(tags, startSeconds * kTicksPerSecond, intervalSeconds * kTicksPerSecond, count, rGrid);
+}
+
+void DirectReader::ReadHistoricalTicks(const std::vector<DirectTag>& tags, std::int64_t startTicks,
+                                       std::int64_t intervalTicks, std::int64_t count, FloatGrid& rGrid) {
     rGrid.Reset(count, static_cast<std::int64_t>(tags.size()));
     Run(m_pBegin);
     for (std::size_t t = 0; t < tags.size(); ++t) {
-        FillTag(tags[t], static_cast<std::int64_t>(t), startSeconds * kTicksPerSecond,
-                intervalSeconds * kTicksPerSecond, rGrid);
+        FillTag(tags[t], static_cast<std::int64_t>(t), startTicks, intervalTicks, rGrid);
     }
     Run(m_pCommit);
 }

@@ -83,6 +83,9 @@ public:
 
     void ReadHistorical(const std::vector<DirectTag>& tags, std::int64_t startSeconds, std::int64_t intervalSeconds,
                         std::int64_t count, FloatGrid& rGrid);
+    // The same with the start and the spacing in ticks of 100 ns since 1970.
+    void ReadHistoricalTicks(const std::vector<DirectTag>& tags, std::int64_t startTicks, std::int64_t intervalTicks,
+                             std::int64_t count, FloatGrid& rGrid);
     // The newest value of the tags with ids firstId, firstId + 1, ... lastId,
     // by one statement; column i of row 0 is tag firstId + i.
     void ReadCurrent(std::int64_t firstId, std::int64_t lastId, FloatGrid& rGrid);

@@ -17,8 +17,12 @@ PluginDriver::PluginDriver(const std::string& pluginPath) : m_library(pluginPath
 PluginDriver::~PluginDriver() { Api().uninitialize(); }
 
 kelbo2_connection_struct* PluginDriver::Open(const std::string& databasePath) const {
+    return OpenConfigured(PluginConfiguration(databasePath));
+}
+
+kelbo2_connection_struct* PluginDriver::OpenConfigured(const std::string& configuration) const {
     kelbo2_connection_struct* hConnection = nullptr;
-    Check(Api().connectionOpen(PluginConfiguration(databasePath).c_str(), &hConnection), "kelbo2_connectionOpen");
+    Check(Api().connectionOpen(configuration.c_str(), &hConnection), "kelbo2_connectionOpen");
     return hConnection;
 }
 

@@ -20,6 +20,7 @@ public:
     const kelbo2cli::Api& Api() const { return m_library.Functions(); }
 
     kelbo2_connection_struct* Open(const std::string& databasePath) const;
+    kelbo2_connection_struct* OpenConfigured(const std::string& configuration) const;
     void Close(kelbo2_connection_struct* hConnection) const;
 
     // The tags of top-level node `node`, in order.
