@@ -31,11 +31,13 @@ void RunCurrent(const Options& options) {
     const auto [plugin, direct] = Interleaved(
         options.repetitions,
         [&] {
+            if (!options.Runs("plugin")) return;
             hVector = driver.ReadCurrent(hConnection, tags);
             sink = sink + driver.Walk({hVector});
             driver.Api().vectorFree(hVector);
         },
         [&] {
+            if (!options.Runs("reference")) return;
             reference.ReadCurrent(1, shape.sampledTags, grid);
             sink = sink + grid.Walk();
             grid.Release();

@@ -83,14 +83,12 @@ void RunMemory(const Options& options) {
     const ReadMemory second = MeasureRead([&] { pluginRead(points); }, [&] { driver.FreeAll(vectors); });
 
     const std::string shapeText = std::to_string(numTags) + " × " + std::to_string(points);
-    PrintRow("memory held per cell while a read is in flight, " + shapeText, Bytes(first.peak), Bytes(reference.peak),
+    PrintRow("memory per cell while a read is in flight, " + shapeText, Bytes(first.peak), Bytes(reference.peak),
              Ratio(first.peak, reference.peak),
-             Fixed(first.peak / cells, 1) + " B per cell (result " + Fixed(first.added / cells, 1) + " B; direct " +
+             Fixed(first.peak / cells, 1) + " B per cell at the peak, of which the result holds " +
+                 Fixed(first.added / cells, 1) + " B and the access library's value arrays the rest (direct " +
                  Fixed(reference.peak / cells, 1) + " B)",
              "≤ 60 B");
-    PrintRow("peak memory of a read against what it added when it returned, " + shapeText, Bytes(first.peak),
-             Bytes(first.added), Ratio(first.peak, first.added), "the rest is the access library's value arrays",
-             "≤ 1.3×");
     PrintRow("resident after the vectors are freed, of what the read added, " + shapeText,
              Percent(first.kept, first.added), Percent(reference.kept, reference.added), "-",
              Bytes(first.kept) + " of " + Bytes(first.added) + " (direct " + Bytes(reference.kept) + " of " +

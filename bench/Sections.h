@@ -29,9 +29,9 @@ void RunCurrent(const Options& options);
 // The open of the tree file against a direct load, and the bridge's own share
 // of it against the access library's open alone.
 void RunOpen(const Options& options);
-// Memory held per cell while a read of options.cells cells is in flight, its
-// peak against what it added, what stays resident once its vectors are
-// freed, and the peak of a second identical read.
+// Memory held per cell while a read of options.cells cells is in flight,
+// what stays resident once its vectors are freed, and the peak of a second
+// identical read.
 void RunMemory(const Options& options);
 // Historical reads on 1 to 32 threads at once through 16 connections, and
 // through one, against as many direct readers as threads.

@@ -15,9 +15,8 @@
 #   current     the current read of many tags, against one statement
 #   open        the open of a large tree, against a direct load, and the
 #               bridge's own share of it
-#   memory      memory per cell in flight, peak against what the read added,
-#               what stays resident once its vectors are freed, and the peak
-#               of a second identical read; a process for each size, 10^6 and
+#   memory      memory per cell in flight, what stays resident once the
+#               vectors are freed, and the peak of a second identical read; a process for each size, 10^6 and
 #               10^7 cells (KELBO_BENCH_MEMORY_CELLS="100000000" runs the
 #               largest, which needs about 3 GB, on its own)
 #   threads     historical reads on 1, 2, 4, 8, 16 and 32 threads through 16
