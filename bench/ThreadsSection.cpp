@@ -114,9 +114,10 @@ void RunCurve(const Options& options, const PluginDriver& driver, const std::str
                 });
             };
         };
-        const auto [pluginSide, directSide] =
-            Interleaved(options.repetitions, loop([&](int t) { return plugin.Turn(t, setup.points); }),
-                        loop([&](int t) { return direct.Turn(t, setup.points); }));
+        const auto [pluginSide, directSide] = Interleaved(
+            options.repetitions,
+            loop([&](int t) { return options.Runs("plugin") ? plugin.Turn(t, setup.points) : 0.0; }),
+            loop([&](int t) { return options.Runs("reference") ? direct.Turn(t, setup.points) : 0.0; }));
         const double cells = static_cast<double>(std::int64_t{threads} * setup.readsPerThread * setup.tags * setup.points);
         const double pluginRate = cells / pluginSide.ns * 1e9;
         const double directRate = cells / directSide.ns * 1e9;

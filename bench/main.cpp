@@ -3,7 +3,7 @@
 // SECTION is data, historical, current, open, memory, threads or cells; "data" writes
 // the files the others read, once.  Each other section prints its rows of
 // the markdown table that scripts/bench.sh assembles.  --only times one side
-// of the historical and current reads alone, for a profiler; --cells sets the size of the
+// of the historical, current and threaded reads alone, for a profiler; --cells sets the size of the
 // memory section's read.
 #include <cstdio>
 #include <cstring>
