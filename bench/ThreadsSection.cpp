@@ -40,10 +40,12 @@ double RunTogether(int threads, const std::function<void(int)>& work) {
     return static_cast<double>(NowNs() - start);
 }
 
+// Each thread reads, walks and frees a read of the size of the table's dense
+// reads (10^6 cells), twice.
 struct Setup {
     int tags = 100;
-    std::int64_t points = 2000;
-    int readsPerThread = 4;
+    std::int64_t points = 10000;
+    int readsPerThread = 2;
 };
 
 class PluginReaders {
@@ -145,7 +147,7 @@ void RunThreads(const Options& options) {
     const std::string file = SamplesFile(options.dataFolder, shape);
     const bool small = shape.points < 10000;
     Setup setup;
-    if (small) setup.points = 200;
+    if (small) setup = {100, 200, 4};
     const std::vector<int> threadCounts = small ? std::vector<int>{1, 2, 4} : std::vector<int>{1, 2, 4, 8, 16, 32};
     PluginDriver driver(options.pluginPath);
     RunCurve(options, driver, file, small ? 4 : 16, threadCounts, setup);
