@@ -1,6 +1,7 @@
 #include "values/Matrix.h"
 
 #include <cstddef>
+#include <new>
 #include <utility>
 
 namespace kelbo {
@@ -13,6 +14,50 @@ Matrix::Matrix(std::uint64_t uNumRows, std::uint64_t uNumColumns)
       m_pRows(std::make_unique<std::unique_ptr<Vector>[]>(static_cast<std::size_t>(uNumRows))) {
     for (std::uint64_t uRow = 0; uRow < m_uNumRows; ++uRow) {
         m_pRows[uRow] = std::make_unique<Vector>(m_uNumColumns);
+    }
+}
+
+namespace {
+
+// A block of a few MiB holds many rows of a large read, so that a read makes
+// few mappings (each takes the process's memory-map lock for writing), and a
+// host that keeps some rows of a read and frees the others pins little.
+constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
+
+// Lets go of the maker's hold on a block, also when making a row throws.
+struct BlockHold {
+    CellBlock* pBlock = nullptr;
+    BlockHold() = default;
+    BlockHold(const BlockHold&) = delete;
+    BlockHold& operator=(const BlockHold&) = delete;
+    ~BlockHold() {
+        if (pBlock != nullptr) pBlock->Release();
+    }
+};
+
+}  // namespace
+
+Matrix::Matrix(std::uint64_t uNumRows, EmptyRows rows)
+    : m_uNumRows(uNumRows),
+      m_uNumColumns(rows.uCellsPerRow),
+      m_pRows(std::make_unique<std::unique_ptr<Vector>[]>(static_cast<std::size_t>(uNumRows))) {
+    if (rows.uCellsPerRow > static_cast<std::uint64_t>(-1) / sizeof(Item) / 2) throw std::bad_alloc();
+    // Each row: the word before its vector object, the object, its cells.
+    // The cells' pages come as the rows are filled, one after the other, so
+    // that they can take the place of the runtime rows that go meanwhile.
+    const std::size_t uRowBytes = CellBlock::PieceBytes(CellBlock::kAlignment + sizeof(Vector)) +
+                                  CellBlock::PieceBytes(static_cast<std::size_t>(rows.uCellsPerRow) * sizeof(Item));
+    const std::uint64_t uRowsPerBlock = uRowBytes >= kBlockBytes ? 1 : kBlockBytes / uRowBytes;
+    BlockHold hold;
+    for (std::uint64_t uRow = 0; uRow < m_uNumRows; ++uRow) {
+        if (uRow % uRowsPerBlock == 0) {
+            const std::uint64_t uLeft = m_uNumRows - uRow;
+            const std::uint64_t uRowsHere = uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock;
+            CellBlock* const pBlock = CellBlock::Make(static_cast<std::size_t>(uRowsHere) * uRowBytes, false);
+            if (hold.pBlock != nullptr) hold.pBlock->Release();
+            hold.pBlock = pBlock;
+        }
+        m_pRows[uRow].reset(new (*hold.pBlock) Vector(*hold.pBlock));
     }
 }
 

@@ -1,3 +1,4 @@
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -41,6 +42,21 @@ std::uint64_t ObtainableMemoryBytes() noexcept {
         if (left < obtainable) obtainable = left;
     }
     return obtainable;
+}
+
+void* MapMemory(std::size_t uBytes, bool populate) noexcept {
+    int flags = MAP_PRIVATE | MAP_ANONYMOUS;
+#ifdef MAP_POPULATE
+    if (populate) flags |= MAP_POPULATE;
+#else
+    (void)populate;
+#endif
+    void* p = mmap(nullptr, uBytes, PROT_READ | PROT_WRITE, flags, -1, 0);
+    return p == MAP_FAILED ? nullptr : p;
+}
+
+void UnmapMemory(void* p, std::size_t uBytes) noexcept {
+    if (p != nullptr) munmap(p, uBytes);
 }
 
 }  // namespace platform
