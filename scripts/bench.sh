@@ -94,7 +94,7 @@ bench_cells() { kelbo_bench cells; }
 
 # --- further sections ----------------------------------------------------
 bench_python() {
-  cmake --build "$build" -j 6 --target kelbo2_python kelbo2-history-host kelbo-generate-plant >/dev/null
+  cmake --build "$build" -j 4 --target kelbo2_python kelbo2-history-host kelbo-generate-plant >/dev/null
   local plant="$build/sample-plant.db"
   [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant" >/dev/null
   echo "== python"
@@ -106,7 +106,7 @@ bench_python() {
 
 bench_tree() {
   local reference=${KELBO_BENCH_REFERENCE:-main}
-  cmake --build "$build" -j 6 --target kelbo_tree_memory OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  cmake --build "$build" -j 4 --target kelbo_tree_memory OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
   if [ -n "$small" ]; then
     # The smoke test measures this tree alone, on shallow chains.
     echo "== tree memory, this tree"
@@ -117,7 +117,7 @@ bench_tree() {
   mkdir -p build-bench-ref/src
   git archive "$reference" | tar -x -C build-bench-ref/src
   cmake -S build-bench-ref/src -B build-bench-ref/out -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO_TESTS=OFF >/dev/null
-  cmake --build build-bench-ref/out -j 6 --target OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  cmake --build build-bench-ref/out -j 4 --target OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
   local depths=(3125 6250 12500 25000)
   echo "== tree memory, reference $reference"
   KELBO_PLUGIN_DIR=build-bench-ref/out/plugin "$build/bench/kelbo_tree_memory" "${depths[@]}"
@@ -126,7 +126,7 @@ bench_tree() {
 }
 
 bench_postgres() {
-  cmake --build "$build" -j 6 --target kelbo-bench-postgres kelbo-load kelbo-generate-plant OrvidAccess.Kelbo \
+  cmake --build "$build" -j 4 --target kelbo-bench-postgres kelbo-load kelbo-generate-plant OrvidAccess.Kelbo \
     OrvidAccess.Adapter >/dev/null
   local plant="$build/sample-plant.db"
   [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant" >/dev/null
@@ -147,7 +147,7 @@ bench_postgres() {
 
 start=$(date +%s)
 if [ ${#table_sections[@]} -gt 0 ]; then
-  cmake --build "$build" -j 6 --target kelbo-bench >/dev/null
+  cmake --build "$build" -j 4 --target kelbo-bench >/dev/null
   mkdir -p "$bench_data"
   "$build/bin/kelbo-bench" data --data "$bench_data" $small
   echo "| work | plug-in | reference | ratio | figure | target |"
