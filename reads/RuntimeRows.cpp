@@ -16,10 +16,6 @@ namespace {
 // 64 bytes with the usual standard libraries; a larger one goes to the heap.
 constexpr std::size_t kHeaderBytes = 96;
 
-// A block of a few MiB holds the rows of many observations: few mappings, and
-// a row the access library keeps pins little.
-constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-
 // Takes a row's array object and shared count from the block the row's
 // slots are in; each piece keeps the block.
 template <class T>
@@ -77,14 +73,17 @@ runtime::Ref<orvid::ObjectArrayArray> MakeRuntimeRows(std::int32_t numRows, std:
     auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(numRows);
     const std::size_t uSlotBytes = CellBlock::PieceBytes(static_cast<std::size_t>(numTags) * sizeof(runtime::Object));
     const std::size_t uRowBytes = uSlotBytes + CellBlock::PieceBytes(kHeaderBytes);
-    const std::size_t uRowsPerBlock = uRowBytes >= kBlockBytes ? 1 : kBlockBytes / uRowBytes;
+    const std::size_t uRowsPerBlock = uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / uRowBytes;
     BlockHold hold;
     runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
     for (std::size_t uRow = 0; uRow < static_cast<std::size_t>(numRows); ++uRow) {
         // Every slot is written as it is made, so the pages come at once.
         if (uRow % uRowsPerBlock == 0) {
             const std::size_t uLeft = static_cast<std::size_t>(numRows) - uRow;
-            CellBlock* const pBlock = CellBlock::Make((uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock) * uRowBytes, true);
+            const std::size_t uBytes = uLeft >= uRowsPerBlock && uRowsPerBlock > 1
+                                           ? CellBlock::kFullBlock
+                                           : (uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock) * uRowBytes;
+            CellBlock* const pBlock = CellBlock::Make(uBytes, true);
             if (hold.pBlock != nullptr) hold.pBlock->Release();
             hold.pBlock = pBlock;
         }

@@ -13,7 +13,8 @@ namespace {
 // rows does.
 constexpr std::size_t kSmallestMapping = std::size_t{64} << 10;
 
-constexpr std::size_t kHeaderBytes = CellBlock::PieceBytes(sizeof(CellBlock));
+constexpr std::size_t kHeaderBytes = 64;
+static_assert(CellBlock::PieceBytes(sizeof(CellBlock)) <= kHeaderBytes, "a block's bookkeeping fits its header");
 
 }  // namespace
 

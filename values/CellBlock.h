@@ -15,6 +15,12 @@ class CellBlock {
 public:
     // Alignment of every piece taken from a block.
     static constexpr std::size_t kAlignment = 16;
+    // The room of a block that takes exactly 4 MiB: two whole huge pages
+    // where the system has them.  Rows of a large read are laid out in
+    // blocks of this size, so that a read makes few mappings (each takes the
+    // process's memory-map lock for writing), and a host that keeps some rows
+    // of a read and frees the others pins little.
+    static constexpr std::size_t kFullBlock = (std::size_t{4} << 20) - 64;
 
     // A block with room for uBytes of pieces (each rounded up to kAlignment),
     // with one user: the caller, who lets go with Release once the pieces are

@@ -19,11 +19,6 @@ Matrix::Matrix(std::uint64_t uNumRows, std::uint64_t uNumColumns)
 
 namespace {
 
-// A block of a few MiB holds many rows of a large read, so that a read makes
-// few mappings (each takes the process's memory-map lock for writing), and a
-// host that keeps some rows of a read and frees the others pins little.
-constexpr std::size_t kBlockBytes = std::size_t{4} << 20;
-
 // Lets go of the maker's hold on a block, also when making a row throws.
 struct BlockHold {
     CellBlock* pBlock = nullptr;
@@ -47,13 +42,17 @@ Matrix::Matrix(std::uint64_t uNumRows, EmptyRows rows)
     // that they can take the place of the runtime rows that go meanwhile.
     const std::size_t uRowBytes = CellBlock::PieceBytes(CellBlock::kAlignment + sizeof(Vector)) +
                                   CellBlock::PieceBytes(static_cast<std::size_t>(rows.uCellsPerRow) * sizeof(Item));
-    const std::uint64_t uRowsPerBlock = uRowBytes >= kBlockBytes ? 1 : kBlockBytes / uRowBytes;
+    const std::uint64_t uRowsPerBlock = uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / uRowBytes;
     BlockHold hold;
     for (std::uint64_t uRow = 0; uRow < m_uNumRows; ++uRow) {
         if (uRow % uRowsPerBlock == 0) {
             const std::uint64_t uLeft = m_uNumRows - uRow;
-            const std::uint64_t uRowsHere = uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock;
-            CellBlock* const pBlock = CellBlock::Make(static_cast<std::size_t>(uRowsHere) * uRowBytes, false);
+            // A full block takes all of its 4 MiB, with the slack of less
+            // than a row at its end.
+            const std::size_t uBytes = uLeft >= uRowsPerBlock && uRowsPerBlock > 1
+                                           ? CellBlock::kFullBlock
+                                           : static_cast<std::size_t>(uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock) * uRowBytes;
+            CellBlock* const pBlock = CellBlock::Make(uBytes, false);
             if (hold.pBlock != nullptr) hold.pBlock->Release();
             hold.pBlock = pBlock;
         }
