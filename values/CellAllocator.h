@@ -1,5 +1,6 @@
 // The allocator of a vector's cells: from the block its row shares with the
-// other rows of a read when the row was made in one, else from the heap.
+// other rows of a read when the row was made in one, else from the heap or,
+// for a large vector, a mapping of its own (see CellBlock::AllocateLoose).
 #pragma once
 
 #include <cstddef>
@@ -20,20 +21,20 @@ public:
     CellAllocator(const CellAllocator<U>& other) noexcept : m_pBlock(other.Block()) {}
 
     // A request that no longer fits the block (a row made longer than it was
-    // planned) is served by the heap.
+    // planned) is served as for a vector without a block.
     T* allocate(std::size_t n) {
         static_assert(alignof(T) <= CellBlock::kAlignment, "cells are aligned as the block's pieces are");
         if (n > static_cast<std::size_t>(-1) / sizeof(T)) throw std::bad_alloc();
         if (m_pBlock != nullptr) {
             if (void* p = m_pBlock->Take(n * sizeof(T))) return static_cast<T*>(p);
         }
-        return static_cast<T*>(::operator new(n * sizeof(T)));
+        return static_cast<T*>(CellBlock::AllocateLoose(n * sizeof(T)));
     }
-    void deallocate(T* p, std::size_t) noexcept {
+    void deallocate(T* p, std::size_t n) noexcept {
         if (m_pBlock != nullptr && m_pBlock->Holds(p)) {
             m_pBlock->Release();
         } else {
-            ::operator delete(static_cast<void*>(p));
+            CellBlock::FreeLoose(p, n * sizeof(T));
         }
     }
 

@@ -37,6 +37,21 @@ CellBlock* CellBlock::Make(std::size_t uBytes, bool populate) {
     return ::new (pMemory) CellBlock(pFirst, static_cast<char*>(pMemory) + uTotal, uMapped);
 }
 
+void* CellBlock::AllocateLoose(std::size_t uBytes) {
+    if (uBytes < kLargeBytes) return ::operator new(uBytes);
+    void* p = platform::MapMemory(uBytes, false);
+    if (p == nullptr) throw std::bad_alloc();
+    return p;
+}
+
+void CellBlock::FreeLoose(void* p, std::size_t uBytes) noexcept {
+    if (uBytes < kLargeBytes) {
+        ::operator delete(p);
+    } else {
+        platform::UnmapMemory(p, uBytes);
+    }
+}
+
 void* CellBlock::Take(std::size_t uBytes) noexcept {
     const std::size_t uPiece = PieceBytes(uBytes);
     if (uPiece < uBytes || uPiece > static_cast<std::size_t>(m_pEnd - m_pNext)) return nullptr;

@@ -45,6 +45,14 @@ public:
     // One user less; the last one frees the block.
     void Release() noexcept;
 
+    // Cells of a vector that has no block of its own to take them from: the
+    // heap's below kLargeBytes, a mapping of their own from there on, which
+    // goes back to the system at the free whatever the heap's thresholds
+    // would keep.  Free with the size they were asked for.
+    static constexpr std::size_t kLargeBytes = std::size_t{1} << 20;
+    static void* AllocateLoose(std::size_t uBytes);
+    static void FreeLoose(void* p, std::size_t uBytes) noexcept;
+
 private:
     CellBlock(char* pFirst, char* pEnd, std::size_t uMappedBytes) noexcept;
 
