@@ -1,9 +1,9 @@
 // How many blocks a historical read takes from the heap, counted by a global
-// allocator of this program's own.  A read's rows share a few large blocks, so
-// the count grows by one per observation (the slots of the access library's
-// value array for it) and not by the rows' objects and cells besides: two
-// allocations a row made concurrent reads queue on the heap's and the
-// system's locks.
+// allocator of this program's own.  A read's rows, their cells and the
+// runtime rows handed to the access library share a few large blocks mapped
+// from the system, so the count stays at a few dozen however many
+// observations the read has: allocations a row made concurrent reads queue on
+// the heap's and the system's locks, and the heap keeps what it was given.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -38,7 +38,7 @@ void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 namespace readstest {
 namespace {
 
-TEST_F(ReadsTest, HistoricalReadTakesOneHeapBlockPerObservationAndAFewForTheRest) {
+TEST_F(ReadsTest, HistoricalReadTakesAFewHeapBlocksWhateverItsLength) {
     Script().readHistorical = [](const auto&, const auto& hRows, auto, auto) {
         for (const runtime::Ref<runtime::ObjectArray>& hRow : *hRows) {
             for (runtime::Object& slot : *hRow) slot = runtime::Object::BoxDouble(2.5);
@@ -51,7 +51,7 @@ TEST_F(ReadsTest, HistoricalReadTakesOneHeapBlockPerObservationAndAFewForTheRest
         ASSERT_EQ(kelbo2_connectionReadHistoricalDataEx(m_hConnection, tags, 3, 1000, 60, uObservations, vecOut.data()),
                   KELBO2_STATUS_OK);
         const std::size_t uTaken = g_uAllocations - uBefore;
-        EXPECT_LE(uTaken, uObservations + 64) << uObservations << " observations";
+        EXPECT_LE(uTaken, 64u) << uObservations << " observations";
         for (kelbo2_vector_struct* hVector : vecOut) {
             float fValue = 0.0f;
             EXPECT_EQ(kelbo2_vectorGetFloat(hVector, 2, &fValue), KELBO2_STATUS_OK);
