@@ -20,7 +20,7 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
     MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), uNumObservations, rvecTags.size()));
     // The row vectors are made first, empty, and get their cells only once the
     // access library has filled the runtime rows.  They and their cells share
-    // a few blocks of their own, apart from the heap that the runtime rows use.
+    // a few mapped blocks, as the runtime rows do in blocks of their own.
     auto pMatrix = std::make_unique<Matrix>(uNumObservations, Matrix::EmptyRows{rvecTags.size()});
     const auto hRows = MakeRuntimeRows(numRows, numTags);
     const runtime::TimeSpan interval = UnixDurationToManagedDuration(timeInterval);

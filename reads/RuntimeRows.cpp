@@ -92,9 +92,9 @@ runtime::Ref<orvid::ObjectArrayArray> MakeRuntimeRows(std::int32_t numRows, std:
         void* const pSlots = hold.pBlock->Take(uSlotBytes);
         if (pSlots == nullptr) throw std::bad_alloc();
         try {
-            phRows[uRow] = std::allocate_shared<runtime::ObjectArray>(
-                HeaderAllocator<runtime::ObjectArray>(hold.pBlock), numTags,
-                runtime::SlotStorage{pSlots, &ReleaseBlock, hold.pBlock});
+            phRows[uRow] =
+                std::allocate_shared<runtime::ObjectArray>(HeaderAllocator<runtime::ObjectArray>(hold.pBlock), numTags,
+                                                           runtime::SlotStorage{pSlots, &ReleaseBlock, hold.pBlock});
         } catch (...) {
             // No array took the slots over.
             hold.pBlock->Release();

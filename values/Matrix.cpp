@@ -49,9 +49,10 @@ Matrix::Matrix(std::uint64_t uNumRows, EmptyRows rows)
             const std::uint64_t uLeft = m_uNumRows - uRow;
             // A full block takes all of its 4 MiB, with the slack of less
             // than a row at its end.
-            const std::size_t uBytes = uLeft >= uRowsPerBlock && uRowsPerBlock > 1
-                                           ? CellBlock::kFullBlock
-                                           : static_cast<std::size_t>(uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock) * uRowBytes;
+            const std::size_t uBytes =
+                uLeft >= uRowsPerBlock && uRowsPerBlock > 1
+                    ? CellBlock::kFullBlock
+                    : static_cast<std::size_t>(uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock) * uRowBytes;
             CellBlock* const pBlock = CellBlock::Make(uBytes, false);
             if (hold.pBlock != nullptr) hold.pBlock->Release();
             hold.pBlock = pBlock;

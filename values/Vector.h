@@ -35,8 +35,8 @@ class Vector {
 public:
     // uLength null cells.
     explicit Vector(std::uint64_t uLength);
-    // A vector of length 0 that lives in rBlock and takes the cells that Fill
-    // gives it from there: see Matrix(std::uint64_t, Matrix::EmptyRows).
+    // A vector of length 0, made with new (rBlock) in rBlock, that takes the
+    // cells Fill gives it from there: see Matrix(std::uint64_t, EmptyRows).
     explicit Vector(CellBlock& rBlock) noexcept : m_vecItems(CellAllocator<Item>(&rBlock)) {}
     // Gives a vector of length 0 its uLength cells, which fill(CellAppender&)
     // makes in place, in index order, so that no cell is made null first and
