@@ -2,6 +2,7 @@
 // that the rest of the code is the same on every platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -35,6 +36,14 @@ ZoneOffset LocalOffsetAt(std::int64_t unixSeconds);
 // job object's memory limits leave, if the process runs in one.  The least
 // of these.  Never fails.
 std::uint64_t ObtainableMemoryBytes() noexcept;
+
+// Whole pages straight from the system, zeroed, that go back to it when
+// unmapped, whatever the heap would keep: for blocks large enough to be worth
+// a mapping of their own.  With populate, every page is in place on return,
+// in one call instead of a fault per page.  Null when the system refuses.
+void* MapMemory(std::size_t uBytes, bool populate) noexcept;
+// Gives back a mapping that MapMemory made, with the size it was asked for.
+void UnmapMemory(void* p, std::size_t uBytes) noexcept;
 
 // --- Own file, modules, processes -----------------------------------------
 
