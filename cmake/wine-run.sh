@@ -5,6 +5,10 @@
 #   wine-run.sh PREFIX --start            boot the prefix once, start its server
 #   wine-run.sh PREFIX --stop             stop its server and every process in it
 #   wine-run.sh PREFIX PROGRAM ARGS...    run a program (starting the server first)
+#   wine-run.sh PREFIX --retry-silent PROGRAM ARGS...
+#                                         the same, and run it again, at most
+#                                         twice, when it fails within seconds
+#                                         having printed nothing, saying so
 #
 # The server and the helper processes that booting starts are given no output
 # of ours: they outlive the program that started them, and a test runner
@@ -61,6 +65,43 @@ start() {
   ) 9>"$prefix.lock"
 }
 
+# Under a heavily loaded machine a test program now and then fails within a
+# fraction of a second, before its first line: Wine did not get as far as
+# its main, and with WINEDEBUG=-all the loader's reason is not shown.  A
+# program of the tests always prints something once it runs (GoogleTest
+# does, and so does every failure of the project's programs), so such a run
+# is Wine's, not the program's: it is run again, at most twice, and the
+# retry is said on standard error with the status it ended with.  A run that
+# printed anything, or took longer, stands as it is.  Both streams go on as
+# they come; a copy of each only tells whether anything came.
+run_retrying() {
+  seen=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
+  trap 'rm -rf "$seen"' EXIT
+  mkfifo "$seen/out.pipe" "$seen/err.pipe"
+  attempt=1
+  while :; do
+    started=$(date +%s%N)
+    tee "$seen/out" <"$seen/out.pipe" &
+    out_copy=$!
+    tee "$seen/err" <"$seen/err.pipe" >&2 &
+    err_copy=$!
+    status=0
+    wine "$@" >"$seen/out.pipe" 2>"$seen/err.pipe" || status=$?
+    wait "$out_copy" "$err_copy" || true
+    elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
+    if [ "$status" -eq 0 ] || [ -s "$seen/out" ] || [ -s "$seen/err" ] || [ "$elapsed_ms" -ge 10000 ]; then
+      exit "$status"
+    fi
+    if [ "$attempt" -ge 3 ]; then
+      echo "wine-run.sh: $1 failed with status $status, printing nothing, $attempt times; giving up" >&2
+      exit "$status"
+    fi
+    attempt=$((attempt + 1))
+    echo "wine-run.sh: $1 exited with status $status after $elapsed_ms ms and printed nothing;" \
+         "running it again ($attempt of 3)" >&2
+  done
+}
+
 case "$1" in
   --start)
     start
@@ -73,6 +114,11 @@ case "$1" in
   --stop)
     wine_command wineserver
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    ;;
+  --retry-silent)
+    shift
+    start
+    run_retrying "$@"
     ;;
   *)
     start
