@@ -30,6 +30,21 @@ if [ -z "${TZ:-}" ] && [ -e /usr/share/zoneinfo/Europe/Berlin ]; then
   export TZ=Europe/Berlin
 fi
 
+# Debian's Wine comes without its preloader, the part that reserves the
+# addresses Windows programs expect before Linux maps anything there.  With
+# the address space laid out at random, now and then (about one start in a
+# thousand here) a mapping takes the page of the shared user data, and Wine
+# gives up before the program runs: status 1 within a fraction of a second,
+# its reason ("failed to map the shared user data: c0000018") hidden by
+# WINEDEBUG=-all.  Without randomization each start gets the same layout,
+# the one every run of the tests shows to work.  Where the system refuses to
+# turn it off (a container's seccomp filter may), programs run as they are,
+# and a test program that fails that way is run again (--retry-silent).
+fixed_layout=""
+if setarch "$(uname -m)" -R true >/dev/null 2>&1; then
+  fixed_layout="setarch $(uname -m) -R"
+fi
+
 wine_command() {
   if ! command -v "$1" >/dev/null 2>&1; then
     echo "wine-run.sh: '$1' is not installed; Windows programs cannot run here" >&2
@@ -52,7 +67,7 @@ start() {
     fresh=0
     wineserver -p </dev/null >>"$log" 2>&1 9>&- && fresh=1
     if [ ! -e "$prefix/.kelbo-booted" ]; then
-      if ! wineboot -i </dev/null >>"$log" 2>&1 9>&-; then
+      if ! $fixed_layout wineboot -i </dev/null >>"$log" 2>&1 9>&-; then
         echo "wine-run.sh: wineboot failed for $prefix; see $log" >&2
         exit 1
       fi
@@ -60,20 +75,19 @@ start() {
     elif [ "$fresh" = 1 ]; then
       # A new server starts the prefix's services with the first program;
       # that is done here, so that they do not inherit a program's output.
-      wineboot </dev/null >>"$log" 2>&1 9>&- || true
+      $fixed_layout wineboot </dev/null >>"$log" 2>&1 9>&- || true
     fi
   ) 9>"$prefix.lock"
 }
 
-# Under a heavily loaded machine a test program now and then fails within a
-# fraction of a second, before its first line: Wine did not get as far as
-# its main, and with WINEDEBUG=-all the loader's reason is not shown.  A
-# program of the tests always prints something once it runs (GoogleTest
-# does, and so does every failure of the project's programs), so such a run
-# is Wine's, not the program's: it is run again, at most twice, and the
-# retry is said on standard error with the status it ended with.  A run that
-# printed anything, or took longer, stands as it is.  Both streams go on as
-# they come; a copy of each only tells whether anything came.
+# A test program that fails within seconds having printed nothing did not
+# reach its main: every program of the tests prints something once it runs
+# (GoogleTest does, and so does every failure of the project's programs), so
+# the failure is Wine's start (above), not the program's.  It is run again,
+# at most twice, and the retry is said on standard error with the status it
+# ended with.  A run that printed anything, or took longer, stands as it is.
+# Both streams go on as they come; a copy of each only tells whether
+# anything came.
 run_retrying() {
   seen=$(mktemp -d "${TMPDIR:-/tmp}/wine-run.XXXXXX")
   trap 'rm -rf "$seen"' EXIT
@@ -86,7 +100,7 @@ run_retrying() {
     tee "$seen/err" <"$seen/err.pipe" >&2 &
     err_copy=$!
     status=0
-    wine "$@" >"$seen/out.pipe" 2>"$seen/err.pipe" || status=$?
+    $fixed_layout wine "$@" >"$seen/out.pipe" 2>"$seen/err.pipe" || status=$?
     wait "$out_copy" "$err_copy" || true
     elapsed_ms=$(( ($(date +%s%N) - started) / 1000000 ))
     if [ "$status" -eq 0 ] || [ -s "$seen/out" ] || [ -s "$seen/err" ] || [ "$elapsed_ms" -ge 10000 ]; then
@@ -106,7 +120,7 @@ case "$1" in
   --start)
     start
     # The prefix must run a program, not just exist.
-    wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || {
+    $fixed_layout wine cmd /c exit 0 </dev/null >/dev/null 2>&1 || {
       echo "wine-run.sh: Wine cannot run programs in $prefix; see $prefix.log" >&2
       exit 1
     }
@@ -122,6 +136,6 @@ case "$1" in
     ;;
   *)
     start
-    exec wine "$@"
+    exec $fixed_layout wine "$@"
     ;;
 esac
