@@ -6,6 +6,7 @@
 
 #include "runtime/Exception.h"
 #include "adapter/core/SecretMask.h"
+#include "adapter/postgres/ConninfoPaths.h"
 
 namespace historian::postgres {
 
@@ -252,7 +253,8 @@ std::unique_ptr<PostgresSession> PostgresSession::Connect(const std::string& con
     // The connection string is expanded after the default, so a
     // connect_timeout of its own wins.
     const char* const keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* const values[] = {kDefaultConnectTimeoutSeconds, conninfo.c_str(), nullptr};
+    const std::string openable = WithOpenablePaths(conninfo);
+    const char* const values[] = {kDefaultConnectTimeoutSeconds, openable.c_str(), nullptr};
     PGconn* pConnection = PQconnectdbParams(keywords, values, 1);
     if (pConnection == nullptr) ThrowIo("libpq cannot allocate a connection.");
     if (PQstatus(pConnection) != CONNECTION_OK) {

@@ -7,6 +7,7 @@
 #include "tests/backends/HistorianTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <iomanip>
@@ -51,11 +52,17 @@ std::string Text(const orvid::BatchInfo& batch) {
     return batch.name.ToUtf8() + " " + std::to_string(batch.begin.Ticks()) + " " + std::to_string(batch.end.Ticks());
 }
 
-void Generate(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + std::getenv("KELBO_PLUGIN_DIR") + "/../bin/kelbo-generate-plant' --small --seed 7 " + arguments +
-        " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+// Runs the sample-plant generator: beside kelbo2 in the bin folder, or in
+// the plug-in folder on Windows, where programs find their DLLs.
+void Generate(const std::string& option, const std::string& value) {
+#if defined(_WIN32)
+    const std::string generator = testplatform::JoinPath(std::getenv("KELBO_PLUGIN_DIR"), "kelbo-generate-plant.exe");
+#else
+    const std::string generator = std::string(std::getenv("KELBO_PLUGIN_DIR")) + "/../bin/kelbo-generate-plant";
+#endif
+    const testplatform::ProgramRun run =
+        testplatform::RunProgram({generator, "--small", "--seed", "7", option, value}, ".", {}, std::chrono::seconds(120));
+    ASSERT_EQ(run.exitCode, 0) << generator << " " << option << ": " << run.output << run.errors;
 }
 
 // One side: a connection with its nodes and tags in tree order.
@@ -144,8 +151,8 @@ void ExpectSameHistory(Side& rFile, Side& rServer) {
 class BackendEquivalence : public ::testing::Test {
 protected:
     void SetUp() override {
-        Generate("--out '" + path + "'");
-        Generate("--postgres '" + database.Primary() + "'");
+        Generate("--out", path);
+        Generate("--postgres", database.Primary());
         database.WaitForStandby();
     }
 
