@@ -32,6 +32,10 @@
 #               binary results (target 1.3x), and the same read from the plant's
 #               file beside them, on a server started for the run (and stopped
 #               at its end) and loaded with the plant by kelbo-load
+#   parallel    one dense historical read of 1,000 tags x 10,000 points split
+#               over ParallelReads=1, 2, 4, 8 sessions, on 8 processors
+#               (taskset), against the single-threaded direct program (target
+#               0.3x at 8)
 #
 # A new section is one function bench_NAME and its NAME in one of the lists
 # below: table_sections when it prints rows of the table, other_sections when
@@ -40,7 +44,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 table_sections=(historical current open memory cells)
-other_sections=(python tree postgres)
+other_sections=(python tree postgres parallel)
 
 small=""
 build=""
@@ -132,6 +136,19 @@ bench_postgres() {
   "$build/bin/kelbo-bench-postgres" "$PRIMARY dbname=bench" --tags 100 --points "$points" --repeat "$repeats" \
     --file "$plant"
   bash scripts/pg-cluster.sh stop "$postgres_state"
+}
+
+bench_parallel() {
+  cmake --build "$build" -j 4 --target kelbo-bench-parallel OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  echo "== parallel"
+  echo "| work | plug-in | reference | ratio | figure | target |"
+  echo "|---|---|---|---|---|---|"
+  # Eight processors, where the machine has them: the figure the target is for.
+  local pin=()
+  if command -v taskset >/dev/null && [ "$(nproc)" -ge 8 ]; then pin=(taskset -c 0-7); fi
+  mkdir -p "$bench_data"
+  "${pin[@]}" "$build/bin/kelbo-bench-parallel" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
+    --repetitions "$repetitions" $small
 }
 
 start=$(date +%s)
