@@ -21,9 +21,9 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
     std::unique_ptr<PostgresSession> hSession = PostgresBackend::OpenSession(parsed.connection);
     ServerPlace place{parsed.connection, hSession->Server()};
     auto hStore = std::make_shared<PostgresStore>(std::move(place), std::move(hSession), std::move(hLog));
-    hStore->SetParallelReads(static_cast<std::size_t>(parsed.parallelReads));
     auto hNodes = std::make_shared<const NodeList>(
         hStore->Within([&](PostgresSession& rSession) { return LoadTree(rSession, hStore); }));
+    hStore->SetParallelReads(static_cast<std::size_t>(parsed.parallelReads));
     return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));
 }
 

@@ -145,11 +145,24 @@ std::size_t Planned(std::uint64_t cells, std::uint64_t tags) {
     return static_cast<std::size_t>(std::max<std::uint64_t>(1, std::min<std::uint64_t>({8, tags, cells / 16384})));
 }
 
-// A helper that starts late may find every part read; never more sessions
-// than planned, and more than one where more are planned.
-void ExpectSplit(std::size_t used, std::size_t planned, const char* read) {
-    EXPECT_LE(used, planned) << read;
-    EXPECT_GE(used, std::min<std::size_t>(planned, 2)) << read;
+// A helper that starts late, on a busy machine, may find every part read: a
+// read is never split over more sessions than planned, and one where more
+// are planned must be split within a few tries.
+constexpr int kTries = 20;
+
+// Runs `read` (which returns the sessions it was split over) until it is
+// split or the tries are spent; answers whether it was.
+template <class Read>
+bool SplitWithinTries(std::size_t planned, Read&& read) {
+    for (int i = 0; i < kTries; ++i) {
+        const std::size_t used = read();
+        EXPECT_LE(used, planned);
+        if (planned < 2) {
+            EXPECT_EQ(used, 1u);
+        }
+        if (planned < 2 || used >= 2) return true;
+    }
+    return false;
 }
 
 struct Size {
@@ -189,16 +202,21 @@ TEST_P(ParallelReads, EveryCellIsTheSerialReadsAtEverySize) {
     for (const Size& size : kSizes) {
         SCOPED_TRACE("tags " + std::to_string(size.width) + ", rows " + std::to_string(size.rows));
         const Answers serial = ReadAll(*hSerial, size.width, size.rows);
-        const Answers parallel = ReadAll(*hParallel, size.width, size.rows);
         ASSERT_EQ(serial.history.size(), static_cast<std::size_t>(size.width * size.rows));
-        EXPECT_EQ(parallel.history, serial.history);
-        EXPECT_EQ(parallel.current, serial.current);
-        EXPECT_EQ(parallel.discrete, serial.discrete);
-        const auto width = static_cast<std::uint64_t>(size.width);
-        ExpectSplit(parallel.sessions[0], Planned(width * static_cast<std::uint64_t>(size.rows), width), "historical");
-        ExpectSplit(parallel.sessions[1], Planned(width * 400, width * 400), "current");
-        ExpectSplit(parallel.sessions[2], Planned(width * 1000, width), "discrete");
         EXPECT_EQ(serial.sessions[0] + serial.sessions[1] + serial.sessions[2], 3u);
+        const auto width = static_cast<std::uint64_t>(size.width);
+        const std::size_t planned[3] = {Planned(width * static_cast<std::uint64_t>(size.rows), width),
+                                        Planned(width * 400, width * 400), Planned(width * 1000, width)};
+        for (int kind = 0; kind < 3; ++kind) {
+            SCOPED_TRACE(kind == 0 ? "historical" : kind == 1 ? "current" : "discrete");
+            EXPECT_TRUE(SplitWithinTries(planned[kind], [&] {
+                const Answers parallel = ReadAll(*hParallel, size.width, size.rows);
+                EXPECT_EQ(parallel.history, serial.history);
+                EXPECT_EQ(parallel.current, serial.current);
+                EXPECT_EQ(parallel.discrete, serial.discrete);
+                return parallel.sessions[kind];
+            }));
+        }
     }
 }
 
@@ -207,16 +225,16 @@ TEST_P(ParallelReads, TheSplitFollowsTheSizeOfTheReadAndTheKey) {
     const auto hConnection = side.Open(GetParam(), m_path, ";ParallelReads=3");
     WarmUp(*hConnection);
     auto history = [&](int width, int rows) {
-        const auto hTags = TagsOf(*hConnection, width);
-        auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(rows);
-        hConnection->ReadHistoricalData(hTags, hRows, At(0), runtime::TimeSpan(50 * 10000));
+        return [&, width, rows] {
+            const auto hTags = TagsOf(*hConnection, width);
+            auto hRows = runtime::NewArray<runtime::Ref<ObjectArray>>(rows);
+            hConnection->ReadHistoricalData(hTags, hRows, At(0), runtime::TimeSpan(50 * 10000));
+            return SessionsOfLastRead(*hConnection);
+        };
     };
-    history(96, 100);  // 9600 cells
-    EXPECT_EQ(SessionsOfLastRead(*hConnection), 1u);
-    history(2, 20000);  // two tags
-    ExpectSplit(SessionsOfLastRead(*hConnection), 2, "two tags");
-    history(96, 2000);  // bounded by the key
-    ExpectSplit(SessionsOfLastRead(*hConnection), 3, "96 tags");
+    EXPECT_TRUE(SplitWithinTries(1, history(96, 100)));   // 9600 cells
+    EXPECT_TRUE(SplitWithinTries(2, history(2, 20000)));  // two tags
+    EXPECT_TRUE(SplitWithinTries(3, history(96, 2000)));  // bounded by the key
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, ParallelReads, ::testing::ValuesIn(AllBackends()), BackendName);
@@ -236,7 +254,7 @@ TEST(ParallelFileReads, WithoutASharedSnapshotTheReadRunsOnOneSession) {
     EXPECT_EQ(parallel.history, serial.history);
     EXPECT_EQ(parallel.discrete, serial.discrete);
     if (historian::sqlite::SharedFileSnapshot::HasSnapshotFunctions()) {
-        ExpectSplit(parallel.sessions[0], 4, "historical");
+        EXPECT_TRUE(SplitWithinTries(4, [&] { return ReadAll(*hParallel, 96, 2000).sessions[0]; }));
     } else {
         EXPECT_EQ(parallel.sessions[0] + parallel.sessions[1] + parallel.sessions[2], 3u);
         EXPECT_EQ(hParallel->Data().SessionsOpened(), 1u);
@@ -332,8 +350,12 @@ TEST(ParallelServerReads, AStandbySplitsItsReadsAsThePrimaryDoes) {
         runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Standby()) + ";ParallelReads=4"));
     const auto hFile = OpenFixture(path);
     WarmUp(*hStandby);
-    EXPECT_EQ(ReadAll(*hStandby, 96, 2000).history, ReadAll(*hFile, 96, 2000).history);
-    ExpectSplit(hStandby->Data().SessionsOfLastRead(), 4, "on the standby");
+    const Answers expected = ReadAll(*hFile, 96, 2000);
+    EXPECT_TRUE(SplitWithinTries(4, [&] {
+        const Answers answers = ReadAll(*hStandby, 96, 2000);
+        EXPECT_EQ(answers.history, expected.history);
+        return answers.sessions[0];
+    }));
 }
 #endif
 
