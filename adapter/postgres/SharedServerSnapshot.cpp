@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 #include <thread>
+#include <vector>
 
 #include "adapter/postgres/PostgresBackend.h"
 
@@ -36,15 +37,25 @@ void WaitForAnswer(PGconn* pConnection, int milliseconds) noexcept {
 constexpr int kWaitSliceMilliseconds = 10;
 constexpr int kFirstVersionExportingOnStandbys = 100000;
 
+constexpr int kFirstVersionWithCurrentSnapshot = 130000;
+
+// The snapshot's own text (xmin:xmax:xip...), which two transactions in the
+// same snapshot of the same server share.
+const char* SnapshotText(PGconn* pConnection) noexcept {
+    return PQserverVersion(pConnection) >= kFirstVersionWithCurrentSnapshot ? "pg_current_snapshot()::text"
+                                                                            : "txid_current_snapshot()::text";
+}
+
 // Every result of a query sent with PQsendQuery: false when any failed; the
-// single value of the statement that returns one row goes to `rValue`.
-bool TakeResults(PGconn* pConnection, std::string* pValue) noexcept {
+// columns of the one row of the statement that returns rows go to `pValues`.
+bool TakeResults(PGconn* pConnection, std::vector<std::string>* pValues) noexcept {
     bool ok = true;
     while (PGresult* pRaw = PQgetResult(pConnection)) {
         const Result result(pRaw);
         const ExecStatusType status = PQresultStatus(pRaw);
-        if (status == PGRES_TUPLES_OK && pValue != nullptr && PQntuples(pRaw) == 1 && PQnfields(pRaw) == 1) {
-            *pValue = PQgetvalue(pRaw, 0, 0);
+        if (status == PGRES_TUPLES_OK && pValues != nullptr && PQntuples(pRaw) == 1) {
+            pValues->clear();
+            for (int column = 0; column < PQnfields(pRaw); ++column) pValues->emplace_back(PQgetvalue(pRaw, 0, column));
         } else if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             ok = false;
         }
@@ -58,9 +69,12 @@ SharedServerSnapshot::SharedServerSnapshot(PostgresSession& rFirst, const Server
     PGconn* pConnection = rFirst.Handle();
     // Standbys export snapshots from version 10 on.
     if (PQserverVersion(pConnection) < kFirstVersionExportingOnStandbys) return;
-    std::string id;
-    if (PQsendQuery(pConnection, "SELECT pg_export_snapshot()") == 1 && TakeResults(pConnection, &id) && !id.empty()) {
-        m_id = std::move(id);
+    std::vector<std::string> values;
+    const std::string sql = std::string("SELECT pg_export_snapshot(), ") + SnapshotText(pConnection);
+    if (PQsendQuery(pConnection, sql.c_str()) == 1 && TakeResults(pConnection, &values) && values.size() == 2 &&
+        !values[0].empty()) {
+        m_id = std::move(values[0]);
+        m_text = std::move(values[1]);
         return;
     }
     // Refused: the export cannot run under a savepoint (PostgreSQL exports no
@@ -81,8 +95,8 @@ SharedServerSnapshot::Member::Member(PostgresSession& rHelper, const SharedServe
     if (shared.m_id.empty() || shared.m_finished.load() || !rHelper.IsIdle()) return;
     char* pQuoted = PQescapeLiteral(pConnection, shared.m_id.c_str(), shared.m_id.size());
     if (pQuoted == nullptr) return;
-    const std::string sql =
-        std::string("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET TRANSACTION SNAPSHOT ") + pQuoted;
+    const std::string sql = std::string("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET TRANSACTION SNAPSHOT ") +
+                            pQuoted + "; SELECT " + SnapshotText(pConnection);
     PQfreemem(pQuoted);
     if (PQsendQuery(pConnection, sql.c_str()) != 1) return;
     m_begun = true;
@@ -96,7 +110,11 @@ SharedServerSnapshot::Member::Member(PostgresSession& rHelper, const SharedServe
         WaitForAnswer(pConnection, kWaitSliceMilliseconds);
         if (PQconsumeInput(pConnection) != 1) return;
     }
-    m_joined = TakeResults(pConnection, nullptr);
+    // A pooler may give the helper a connection to another server (another
+    // standby behind a balancer), where a snapshot of the same name, if
+    // any, is another one: the snapshot's own text tells.
+    std::vector<std::string> values;
+    m_joined = TakeResults(pConnection, &values) && values.size() == 1 && values[0] == shared.m_text;
 }
 
 SharedServerSnapshot::Member::~Member() {

@@ -5,6 +5,10 @@
 // parallel dumps do.  The export lives as long as the first session's
 // transaction, which outlives every helper's.
 //
+// A helper checks that it reads the very snapshot: a pooler may place its
+// transaction on another server, whose snapshot of the same name (snapshot
+// names count transactions of one server) would be another one.
+//
 // Where the server does not export (before version 10, standbys could not),
 // the read runs on the first session alone.  A helper whose import fails, or
 // that has no answer yet when the first session has read its last part (a
@@ -50,7 +54,8 @@ public:
     };
 
 private:
-    std::string m_id;  // the exported snapshot; empty when none
+    std::string m_id;    // the exported snapshot; empty when none
+    std::string m_text;  // the snapshot itself, xmin:xmax:xip...
     std::atomic<bool> m_finished{false};
 };
 

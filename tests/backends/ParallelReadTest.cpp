@@ -20,6 +20,7 @@
 #include "tests/backends/BackendSupport.h"
 
 #ifdef KELBO_HAVE_POSTGRESQL
+#include "adapter/postgres/PostgresBackend.h"
 #include "adapter/postgres/PostgresConnection.h"
 #include "tests/postgres/PostgresTestServer.h"
 #endif
@@ -356,6 +357,54 @@ TEST(ParallelServerReads, AStandbySplitsItsReadsAsThePrimaryDoes) {
         EXPECT_EQ(answers.history, expected.history);
         return answers.sessions[0];
     }));
+}
+
+// The first session's snapshot, exported, and helpers that must not join it:
+// one on another server (as a pooler in front of several standbys may give
+// it), and one that comes after the first session has read every part.
+class ExportedSnapshot : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (pgtest::Cluster::Shared().standby.empty()) GTEST_SKIP() << "the test cluster has no standby";
+        m_path = m_dir.File("plant.db");
+        WritePlant(m_path);
+        m_database.Load(m_path);
+        m_hFirst = historian::postgres::PostgresBackend::OpenSession(m_database.Primary());
+        m_place = historian::postgres::ServerPlace{m_database.Primary(), m_hFirst->Server()};
+    }
+
+    ScratchDirectory m_dir;
+    std::string m_path;
+    pgtest::TestDatabase m_database;
+    std::unique_ptr<historian::postgres::PostgresSession> m_hFirst;
+    historian::postgres::ServerPlace m_place;
+};
+
+TEST_F(ExportedSnapshot, OnlyAHelperOnTheSameServerInTimeJoins) {
+    historian::postgres::PostgresTransaction first(*m_hFirst);
+    historian::postgres::SharedServerSnapshot shared(*m_hFirst, m_place);
+    ASSERT_TRUE(shared.CanShare());
+    const auto hSameServer = historian::postgres::PostgresBackend::OpenSession(m_database.Primary());
+    const auto hOtherServer = historian::postgres::PostgresBackend::OpenSession(m_database.Standby());
+    {
+        const historian::postgres::SharedServerSnapshot::Member helper(*hSameServer, shared, m_place);
+        EXPECT_TRUE(helper.Joined());
+    }
+    {
+        const historian::postgres::SharedServerSnapshot::Member helper(*hOtherServer, shared, m_place);
+        EXPECT_FALSE(helper.Joined());
+    }
+    shared.Finish();
+    {
+        const historian::postgres::SharedServerSnapshot::Member helper(*hSameServer, shared, m_place);
+        EXPECT_FALSE(helper.Joined());
+    }
+    // Each helper's transaction has ended; both serve the next read.
+    EXPECT_EQ(hSameServer->HowToReturn(), historian::SessionReturn::Keep);
+    EXPECT_EQ(hOtherServer->HowToReturn(), historian::SessionReturn::Keep);
+    // The first session's transaction goes on.
+    EXPECT_NO_THROW(m_hFirst->Execute("SAVEPOINT still_open"));
+    first.Commit();
 }
 #endif
 
