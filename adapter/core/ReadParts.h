@@ -18,6 +18,9 @@
 //       // is false when it could not, and the helper then reads nothing.
 //       // The destructor ends the helper's snapshot.
 //       struct Member { Member(Session&, const SharedSnapshot&, const Place&); bool Joined() const noexcept; };
+//       // Opens a session for a helper when none is idle, failing rather
+//       // than waiting for what the first session's snapshot holds up.
+//       static std::unique_ptr<Session> OpenHelper(const Place&);
 //   };
 //
 // Helpers are lent without waiting (SessionPool::TryLend): a read that holds

@@ -76,7 +76,7 @@ public:
         Read(call, [&](Session& rSession) {
             Parts parts(
                 rSession, m_place, m_parallelReads.load(std::memory_order_relaxed),
-                [this] { return m_pool.TryLend([this] { return Backend::OpenAnother(m_place); }); },
+                [this] { return m_pool.TryLend([this] { return Backend::SharedSnapshot::OpenHelper(m_place); }); },
                 [this](std::unique_ptr<Session> hSession) {
                     const SessionReturn how = hSession->HowToReturn();
                     m_pool.GiveBack(std::move(hSession), how);

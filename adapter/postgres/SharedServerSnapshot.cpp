@@ -65,6 +65,10 @@ bool TakeResults(PGconn* pConnection, std::vector<std::string>* pValues) noexcep
 
 }  // namespace
 
+std::unique_ptr<PostgresSession> SharedServerSnapshot::OpenHelper(const ServerPlace& place) {
+    return PostgresBackend::OpenAnother(place);
+}
+
 SharedServerSnapshot::SharedServerSnapshot(PostgresSession& rFirst, const ServerPlace&) noexcept {
     PGconn* pConnection = rFirst.Handle();
     // Standbys export snapshots from version 10 on.

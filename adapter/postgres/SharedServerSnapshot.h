@@ -18,6 +18,7 @@
 #pragma once
 
 #include <atomic>
+#include <memory>
 #include <string>
 
 #include "adapter/postgres/PostgresSession.h"
@@ -32,6 +33,9 @@ public:
     SharedServerSnapshot(PostgresSession& rFirst, const ServerPlace& place) noexcept;
 
     bool CanShare() const noexcept { return !m_id.empty(); }
+    // Another session for a helper, as any other (PostgresBackend::OpenAnother).
+    static std::unique_ptr<PostgresSession> OpenHelper(const ServerPlace& place);
+
     // The first session has read its last part: a helper still waiting for
     // the server gives up.
     void Finish() noexcept { m_finished.store(true); }

@@ -67,6 +67,15 @@ void StartReading(const Database& database) { database.QueryInteger("PRAGMA sche
 
 bool SharedFileSnapshot::HasSnapshotFunctions() noexcept { return Snapshots().Present(); }
 
+std::unique_ptr<ReadSession> SharedFileSnapshot::OpenHelper(const FilePlace& place) {
+    FilePlace atOnce = place;
+    atOnce.busyTimeoutMilliseconds = 0;
+    std::unique_ptr<ReadSession> hSession = SqliteBackend::OpenAnother(atOnce);
+    // In the pool it serves every kind of read, which waits as configured.
+    hSession->File().SetBusyTimeout(place.busyTimeoutMilliseconds);
+    return hSession;
+}
+
 SharedFileSnapshot::SharedFileSnapshot(ReadSession& rFirst, const FilePlace& place) noexcept {
     if (place.mode == ReadMode::Immutable) {
         m_kind = Kind::Unchanging;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "adapter/sqlite/ReadSession.h"
@@ -44,6 +45,12 @@ public:
     bool CanShare() const noexcept { return m_kind != Kind::None; }
     // A helper joins without waiting, so there is no one to stop.
     void Finish() noexcept {}
+
+    // Another session for a helper, opened as SqliteBackend::OpenAnother
+    // does but without waiting for a lock: a writer waiting to commit holds
+    // the pending lock until the first session's read ends, which waits for
+    // its helpers.  Throws IOException at once when the file is locked.
+    static std::unique_ptr<ReadSession> OpenHelper(const FilePlace& place);
 
     // Whether this SQLite library has the snapshot functions that carry a
     // write-ahead-log snapshot from one session to another.

@@ -17,6 +17,7 @@
 #include "adapter/sqlite/SqliteBackend.h"
 #include "adapter/tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
+#include "runtime/Exception.h"
 #include "tests/backends/BackendSupport.h"
 
 #ifdef KELBO_HAVE_POSTGRESQL
@@ -299,6 +300,20 @@ TEST_F(SharedLock, AHelperJoinsUnderTheFirstSessionsLock) {
     EXPECT_EQ(m_hHelper->HowToReturn(), historian::SessionReturn::Keep);
 }
 
+// Opened without waiting, a helper's session then waits for locks as the
+// configuration says, since the pool lends it to every kind of read.
+TEST_F(SharedLock, AHelpersSessionWaitsForLocksOnceItIsOpen) {
+    const auto hHelper = historian::sqlite::SharedFileSnapshot::OpenHelper(m_place);
+    auto writer = historian::sqlite::Database::OpenForWriting(m_path);
+    writer.Execute("BEGIN EXCLUSIVE");
+    std::thread release([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        writer.Execute("COMMIT");
+    });
+    EXPECT_NO_THROW(hHelper->File().QueryInteger("PRAGMA schema_version"));
+    release.join();
+}
+
 TEST_F(SharedLock, AHelperThatFindsAnotherCommitDoesNotJoin) {
     std::optional<historian::sqlite::ReadSession::Snapshot> first(std::in_place, *m_hFirst);
     const historian::sqlite::SharedFileSnapshot shared(*m_hFirst, m_place);
@@ -330,6 +345,8 @@ TEST_F(SharedLock, AHelperDoesNotWaitForAWriterThatWaitsToCommit) {
         const historian::sqlite::SharedFileSnapshot::Member helper(*m_hHelper, shared, m_place);
         EXPECT_FALSE(helper.Joined());
     }
+    // Nor does a helper that has to open its session first.
+    EXPECT_THROW(historian::sqlite::SharedFileSnapshot::OpenHelper(m_place), runtime::IOException);
     // Well within the busy timeout of 20 s that the helper has for its reads.
     EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(5));
     first.Commit();
