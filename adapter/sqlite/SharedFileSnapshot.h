@@ -18,7 +18,8 @@
 //   with SQLITE_ENABLE_SNAPSHOT, so they are looked up in the library at run
 //   time; without them (Debian's library, and the Windows build, which
 //   compiles Debian's source with Debian's options) such a read runs on the
-//   first session alone.
+//   first session alone, and so does one while the log holds no commit
+//   (SQLite takes no snapshot of an empty log).
 #pragma once
 
 #include <cstdint>

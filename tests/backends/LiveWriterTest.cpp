@@ -8,6 +8,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <ostream>
 #include <set>
@@ -142,6 +143,9 @@ TEST_P(HistorianLiveWriter, EveryReadSeesOneCommitAndNoneFails) {
     EXPECT_GT(counts.generations.size(), 2u);
     // A rollback journal's reads are split under the first session's lock;
     // a WAL file's only with SQLite's snapshot functions.
+    if (std::getenv("KELBO_EXPECT_SNAPSHOT_FUNCTIONS") != nullptr) {
+        ASSERT_TRUE(historian::sqlite::SharedFileSnapshot::HasSnapshotFunctions());
+    }
     const bool canSplit = std::string(shape.journalMode) != "WAL" ||
                           historian::sqlite::SharedFileSnapshot::HasSnapshotFunctions();
     if (shape.parallelReads > 1 && canSplit) {

@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <iomanip>
 #include <optional>
 #include <sstream>
@@ -249,12 +250,21 @@ TEST(ParallelFileReads, WithoutASharedSnapshotTheReadRunsOnOneSession) {
     const std::string path = dir.File("wal.db");
     WritePlant(path);
     SetJournalMode(path, "WAL");
+    // A commit that stays in the log while the test runs: SQLite takes no
+    // snapshot of a log without one.
+    auto writer = historian::sqlite::Database::OpenForWriting(path);
+    writer.Execute("PRAGMA wal_autocheckpoint = 0");
+    writer.Execute("UPDATE tags SET name = name || 'x' WHERE id = (SELECT min(id) FROM tags)");
     const auto hSerial = OpenFixture(path);
     const auto hParallel = OpenFixture(path, ";ParallelReads=4");
     const Answers serial = ReadAll(*hSerial, 96, 2000);
     const Answers parallel = ReadAll(*hParallel, 96, 2000);
     EXPECT_EQ(parallel.history, serial.history);
     EXPECT_EQ(parallel.discrete, serial.discrete);
+    // The test run that loads a SQLite with them says so.
+    if (std::getenv("KELBO_EXPECT_SNAPSHOT_FUNCTIONS") != nullptr) {
+        ASSERT_TRUE(historian::sqlite::SharedFileSnapshot::HasSnapshotFunctions());
+    }
     if (historian::sqlite::SharedFileSnapshot::HasSnapshotFunctions()) {
         EXPECT_TRUE(SplitWithinTries(4, [&] { return ReadAll(*hParallel, 96, 2000).sessions[0]; }));
     } else {
