@@ -57,6 +57,16 @@
  *    and current time): the access library module makes each such call safe
  *    and runs them in parallel.  kelbo2_initialize and kelbo2_uninitialize
  *    may be called from any thread.
+ *  - Threads in the host's process: a connection whose configuration sets
+ *    ParallelReads=N (N from 2 to 64) splits one historical, current or
+ *    sample read of many tags over up to N of its sessions.  For that call
+ *    the access library module starts up to N - 1 worker threads in the
+ *    host's process, each reading a part of the tags on a session of its
+ *    own in the snapshot of the calling thread's session, and joins every
+ *    one of them before the call returns: no thread runs between calls or
+ *    outlives one.  A small read, or one where the sessions cannot share a
+ *    snapshot, runs on the calling thread alone, as it always does without
+ *    the key (0 and 1 are the same as none).
  */
 #ifndef KELBO2_H
 #define KELBO2_H

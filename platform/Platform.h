@@ -69,6 +69,11 @@ struct ModuleHandle {
 ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError);
 // The address of an exported function of a loaded module, or null.
 void* FindModuleSymbol(ModuleHandle module, const char* name);
+// The address of the exported function `name` of the loaded module that
+// holds the code at `address` (a function of a library the process already
+// loaded), or null: for a function that the library has only when it was
+// built with it.
+void* FindSymbolBeside(const void* address, const char* name);
 // Whether a regular file exists at the path.
 bool FileExists(const std::string& path);
 // Whether a directory exists at the path.

@@ -49,6 +49,10 @@
 #               through the access library module alone, against the load that a
 #               direct program must make: ids, types, the tree's shape and names,
 #               in position order (kelbo-bench-open; target 1.3x)
+#   parallel    one dense historical read of 1,000 tags x 10,000 points split
+#               over ParallelReads=1, 2, 4, 8 sessions, on 8 processors
+#               (taskset), against the single-threaded direct program (target
+#               0.3x at 8)
 #
 # A new section is one function bench_NAME and its NAME in one of the lists
 # below: table_sections when it prints rows of the table, other_sections when
@@ -57,7 +61,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 table_sections=(historical current open memory threads cells)
-other_sections=(python tree postgres import curve fairopen)
+other_sections=(python tree postgres import curve fairopen parallel)
 
 small=""
 build=""
@@ -189,6 +193,19 @@ bench_fairopen() {
   cmake --build "$build" -j 4 --target kelbo-bench-open OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
   mkdir -p "$bench_data"
   "$build/bin/kelbo-bench-open" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" $small
+}
+
+bench_parallel() {
+  cmake --build "$build" -j 4 --target kelbo-bench-parallel OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  echo "== parallel"
+  echo "| work | plug-in | reference | ratio | figure | target |"
+  echo "|---|---|---|---|---|---|"
+  # Eight processors, where the machine has them: the figure the target is for.
+  local pin=()
+  if command -v taskset >/dev/null && [ "$(nproc)" -ge 8 ]; then pin=(taskset -c 0-7); fi
+  mkdir -p "$bench_data"
+  "${pin[@]}" "$build/bin/kelbo-bench-parallel" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
+    --repetitions "$repetitions" $small
 }
 
 start=$(date +%s)

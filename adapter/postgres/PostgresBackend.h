@@ -22,6 +22,7 @@
 #include "adapter/core/TagInfo.h"
 #include "adapter/postgres/PostgresReads.h"
 #include "adapter/postgres/PostgresSession.h"
+#include "adapter/postgres/SharedServerSnapshot.h"
 
 namespace historian::postgres {
 
@@ -36,6 +37,7 @@ struct PostgresBackend {
     using Session = PostgresSession;
     using Snapshot = PostgresTransaction;
     using Place = ServerPlace;
+    using SharedSnapshot = SharedServerSnapshot;
 
     static constexpr const char* kName = "PostgreSQL";
     static const CallNames kCalls;
