@@ -5,6 +5,7 @@ cmake_minimum_required(VERSION 3.25)
 #   -DCC=<the toolchain's C compiler>  -DEMULATOR=<what runs its programs,
 #   words separated by '|'>  -DSERVER_BACKEND=1 when the module has the
 #   server backend (and the folder kelbo-load.exe)
+#   -DIMPORT_TOOL=1 when kelbo-import is built (the folder holds kelbo-import.exe)
 # The ZIP must hold the plug-in folder, the header, examples/host.c, the
 # scenario samples and README-Windows.txt, nothing else; every program and
 # DLL must carry a version resource naming the product, this version and the
@@ -32,6 +33,9 @@ set(binaries kelbo-generate-plant.exe kelbo2.exe OrvidAccess.Adapter.dll OrvidAc
              OrvidAccess.Kelbo.dll OrvidAccess.Runtime.dll)
 if(SERVER_BACKEND)
   list(APPEND binaries kelbo-load.exe)
+endif()
+if(IMPORT_TOOL)
+  list(APPEND binaries kelbo-import.exe)
 endif()
 set(expected "")
 foreach(file ${binaries} README-Windows.txt kelbo2.h examples/host.c

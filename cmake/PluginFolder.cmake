@@ -5,13 +5,13 @@ include(${CMAKE_CURRENT_LIST_DIR}/VersionResource.cmake)
 # The Windows plug-in folder: everything a host needs, in one directory that
 # is copied beside it as a whole.  Windows finds a program's DLLs in the
 # program's own folder, so the command-line host and the generator live there
-# too, beside the runtime they import; so does kelbo-load, with the server
-# backend.
+# too, beside the runtime they import; so do kelbo-import and, with the
+# server backend, kelbo-load.
 function(kelbo_windows_plugin_folder)
   if(NOT WIN32)
     return()
   endif()
-  foreach(program kelbo2 kelbo-generate-plant kelbo-load)
+  foreach(program kelbo2 kelbo-generate-plant kelbo-import kelbo-load)
     if(TARGET ${program})
       set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELBO_PLUGIN_DIR})
     endif()
@@ -28,6 +28,7 @@ function(kelbo_windows_plugin_folder)
     "orvid_access_config|Configuration tool of the access library"
     "kelbo2|Command-line host of the plug-in"
     "kelbo-generate-plant|Sample-plant generator"
+    "kelbo-import|Imports CSV files of samples and batches into a historian"
     "kelbo-load|Loads a historian file into a PostgreSQL database")
   foreach(entry IN LISTS descriptions)
     string(REPLACE "|" ";" entry "${entry}")
@@ -83,9 +84,11 @@ function(kelbo_windows_package)
       message(FATAL_ERROR "the Windows folder lacks ${target}")
     endif()
   endforeach()
-  if(TARGET kelbo-load)
-    list(APPEND folder kelbo-load)
-  endif()
+  foreach(tool kelbo-import kelbo-load)
+    if(TARGET ${tool})
+      list(APPEND folder ${tool})
+    endif()
+  endforeach()
   install(TARGETS ${folder}
           RUNTIME DESTINATION .
           LIBRARY DESTINATION .
@@ -121,7 +124,7 @@ function(kelbo_windows_package_test)
     COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
             -DOUT=${CMAKE_BINARY_DIR}/package-check -DNAME=OrvidAccess.Kelbo-${PROJECT_VERSION}-win64
             -DVERSION=${PROJECT_VERSION} -DWINDRES=${CMAKE_RC_COMPILER} -DCC=${CMAKE_C_COMPILER}
-            -DSERVER_BACKEND=$<TARGET_EXISTS:kelbo-load>
+            -DSERVER_BACKEND=$<TARGET_EXISTS:kelbo-load> -DIMPORT_TOOL=$<TARGET_EXISTS:kelbo-import>
             -DEMULATOR=${emulator}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckWindowsPackage.cmake)
   set_tests_properties(windows_package_holds_the_folder PROPERTIES
