@@ -1,5 +1,6 @@
 #include "model/Node.h"
 
+#include <new>
 #include <utility>
 
 #include "model/SubtreeBuilder.h"
@@ -42,7 +43,20 @@ Node::Node(Connection* pConnection, runtime::Ref<orvid::INode> hNode)
 
 Node::~Node() {
     DestroyChildren();
-    DestroyInOrder(m_vecTags);
+    DestroyTags();
+}
+
+// First to last, like the children.  A tag in the block is only destroyed;
+// one of its own (the block could not be had) also gives its memory back.
+void Node::DestroyTags() noexcept {
+    for (std::unique_ptr<Tag, DestroyInPlace>& p : m_vecTags) {
+        Tag* pTag = p.release();
+        pTag->~Tag();
+        if (!m_pTagSlots) ::operator delete(pTag);
+    }
+    m_vecTags.clear();
+    m_vecTags.shrink_to_fit();
+    m_pTagSlots.reset();
 }
 
 // Post-order with frames on the heap: a child that has children of its own
@@ -85,10 +99,26 @@ void Node::DestroyChildren() noexcept {
 void Node::BuildTags(orvid::ILogger& logger) {
     const std::int32_t numTags = m_hNode->GetNumTags();
     tree::Reserve(m_vecTags, numTags);
+    // Without room for the block every tag asks for its own memory inside its
+    // guard, as it would without the block, so that a shortage costs the
+    // tags it strikes and is logged for each of them.
+    if (numTags > 0) m_pTagSlots.reset(new (std::nothrow) TagSlot[static_cast<std::size_t>(numTags)]);
     for (std::int32_t j = 0; j < numTags; ++j) {
         try {
             runtime::Ref<orvid::ITag> hTag = m_hNode->GetTag(j);
-            m_vecTags.push_back(std::make_unique<Tag>(this, std::move(hTag)));
+            // The next free slot is the one after the tags built so far: a
+            // tag that fails leaves its slot to the next one.
+            void* pSlot =
+                m_pTagSlots ? static_cast<void*>(&m_pTagSlots[m_vecTags.size()]) : ::operator new(sizeof(Tag));
+            Tag* pTag = nullptr;
+            try {
+                pTag = new (pSlot) Tag(this, std::move(hTag));
+            } catch (...) {
+                if (!m_pTagSlots) ::operator delete(pSlot);
+                throw;
+            }
+            // Never throws: the array has room for every tag counted.
+            m_vecTags.emplace_back(pTag);
         } catch (...) {
             logger.LogMessage(tree::kNodeSource, tree::IndexedMessage(u"TagIndex", j), orvid::LogLevel::Error);
         }

@@ -42,10 +42,23 @@ public:
 private:
     friend class SubtreeBuilder;
 
+    // The tags of a node live side by side in one block of slots, in the
+    // order they were built: a tree of a million tags makes ten thousand
+    // allocations for them, not a million, and no heap header per tag.  The
+    // tags are destroyed in place by DestroyTags, which frees the memory of
+    // any tag that had to be allocated alone; the block goes after them.
+    struct alignas(Tag) TagSlot {
+        unsigned char bytes[sizeof(Tag)];
+    };
+    struct DestroyInPlace {
+        void operator()(Tag* pTag) const noexcept { pTag->~Tag(); }
+    };
+
     // Only the reference and the name: the subtree is built by the caller.
     Node(Connection* pConnection, runtime::Ref<orvid::INode> hNode);
     void BuildTags(orvid::ILogger& logger);
     void DestroyChildren() noexcept;
+    void DestroyTags() noexcept;
 
     // The owning connection.  The tree keeps its back-pointers as the model
     // prescribes: each node knows its connection and each tag its node, though
@@ -53,8 +66,12 @@ private:
     [[maybe_unused]] Connection* m_pConnection;
     runtime::Ref<orvid::INode> m_hNode;
     BasicString m_strName;
-    std::vector<std::unique_ptr<Tag>> m_vecTags;
+    std::vector<std::unique_ptr<Tag, DestroyInPlace>> m_vecTags;
     std::vector<std::unique_ptr<Node>> m_vecNodes;
+    // The slots of m_vecTags' tags, one per tag the access library counted;
+    // those of tags that failed stay unused.  Null when there are no tags or
+    // the block could not be had; every tag is destroyed before it.
+    std::unique_ptr<TagSlot[]> m_pTagSlots;
 };
 
 }  // namespace kelbo

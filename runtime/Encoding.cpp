@@ -1,6 +1,7 @@
 #include "runtime/Encoding.h"
 
 #include <cstdint>
+#include <cstring>
 
 namespace runtime {
 
@@ -22,10 +23,19 @@ void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
 
 }  // namespace
 
+// Eight bytes at a time: names are a dozen or two bytes long, too short for
+// the vector loop a compiler makes of a plain loop to leave its scalar tail.
 bool IsAscii(std::string_view bytes) noexcept {
-    unsigned char any = 0;
-    for (char c : bytes) any |= static_cast<unsigned char>(c);
-    return any < 0x80;
+    const char* p = bytes.data();
+    std::size_t n = bytes.size();
+    std::uint64_t any = 0;
+    for (; n >= sizeof any; n -= sizeof any, p += sizeof any) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, p, sizeof word);
+        any |= word;
+    }
+    for (; n > 0; --n, ++p) any |= static_cast<unsigned char>(*p);
+    return (any & 0x8080808080808080u) == 0;
 }
 
 std::u16string DecodeUtf8(std::string_view bytes) {
@@ -85,13 +95,20 @@ std::u16string DecodeUtf8(std::string_view bytes) {
 
 std::string EncodeUtf8(std::u16string_view units) {
     const std::size_t n = units.size();
-    // Names and texts are mostly ASCII: their leading run of ASCII units is
-    // copied in one pass, without a capacity test per byte.
+    // Names and texts are mostly ASCII: every unit is narrowed in one pass
+    // that notes whether any was not, and only then is the text encoded
+    // again from its first unit that is not ASCII.
+    std::string out(n, '\0');
+    char* pOut = &out[0];
+    char16_t any = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        any |= units[i];
+        pOut[i] = static_cast<char>(units[i]);
+    }
+    if (any < 0x80) return out;
     std::size_t ascii = 0;
-    while (ascii < n && units[ascii] < 0x80) ++ascii;
-    std::string out(ascii, '\0');
-    for (std::size_t i = 0; i < ascii; ++i) out[i] = static_cast<char>(units[i]);
-    if (ascii == n) return out;
+    while (units[ascii] < 0x80) ++ascii;
+    out.resize(ascii);
     out.reserve(ascii + 3 * (n - ascii));
     for (std::size_t i = ascii; i < n; ++i) {
         std::uint32_t cp = units[i];

@@ -27,13 +27,20 @@ String::String(std::u16string_view units) : m_pBlock(Allocate(units.size())) {
 String::String(const char16_t* units) : String(std::u16string_view(units != nullptr ? units : u"")) {}
 
 String String::FromUtf8(std::string_view bytes) {
-    // Never more units than bytes; a text that is not all ASCII is decoded
-    // apart first, so that its block is not three times too long.
+    // Never more units than bytes.  The bytes are widened in one pass that
+    // notes whether any was not ASCII; such a text is decoded apart instead
+    // (the block it leaves goes with `text`), so that its block is not three
+    // times too long.
     String text;
-    if (!IsAscii(bytes)) return String(DecodeUtf8(bytes));
     text.m_pBlock = Allocate(bytes.size());
     char16_t* pUnits = UnitsOf(text.m_pBlock);
-    for (std::size_t i = 0; i < bytes.size(); ++i) pUnits[i] = static_cast<unsigned char>(bytes[i]);
+    unsigned char any = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        any |= b;
+        pUnits[i] = b;
+    }
+    if (any >= 0x80) return String(DecodeUtf8(bytes));
     text.m_pBlock->length = bytes.size();
     return text;
 }

@@ -71,6 +71,38 @@ TEST(EncodeUtf8, AsciiRunOfAnyLengthThenAnythingElse) {
               std::string(40, 'x') + "\xEF\xBF\xBD");
 }
 
+// The ASCII tests read eight bytes at a time and a tail; the narrowing and
+// widening passes test the whole text before they keep it.  A single byte or
+// unit that is not ASCII must be seen at every position of a word and of the
+// tail, and the text must come out as the decoder and the encoder give it.
+TEST(AsciiFastPaths, OneNonAsciiByteOrUnitAtEveryPosition) {
+    EXPECT_TRUE(runtime::IsAscii(""));
+    EXPECT_TRUE(runtime::IsAscii(std::string(17, '\x7F')));
+    for (std::size_t length = 1; length <= 20; ++length) {
+        for (std::size_t at = 0; at < length; ++at) {
+            SCOPED_TRACE("length " + std::to_string(length) + ", at " + std::to_string(at));
+            std::string bytes(length, 'a');
+            EXPECT_TRUE(runtime::IsAscii(bytes));
+            bytes[at] = '\x80';
+            EXPECT_FALSE(runtime::IsAscii(bytes));
+            // A stray continuation byte is one U+FFFD in the decoded text.
+            std::u16string units(length, u'a');
+            units[at] = 0xFFFD;
+            EXPECT_EQ(runtime::String::FromUtf8(bytes).Units(), units);
+            units[at] = 0x00FC;
+            EXPECT_EQ(runtime::EncodeUtf8(units),
+                      std::string(at, 'a') + "\xC3\xBC" + std::string(length - at - 1, 'a'));
+            units[at] = 0x0080;
+            EXPECT_EQ(runtime::EncodeUtf8(units),
+                      std::string(at, 'a') + "\xC2\x80" + std::string(length - at - 1, 'a'));
+            // A unit whose low byte alone would pass for ASCII.
+            units[at] = 0x0141;
+            EXPECT_EQ(runtime::EncodeUtf8(units),
+                      std::string(at, 'a') + "\xC5\x81" + std::string(length - at - 1, 'a'));
+        }
+    }
+}
+
 TEST(RuntimeString, NullAndEmptyDiffer) {
     const runtime::String null;
     const runtime::String empty(u"");
