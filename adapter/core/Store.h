@@ -46,7 +46,7 @@ public:
     // waits for one.
     static constexpr std::size_t kMaxSessions = 8;
 
-    Store(Place place, std::unique_ptr<Session> hFirst, std::unique_ptr<LogWriter> hLog)
+    Store(Place place, std::unique_ptr<Session> hFirst, std::shared_ptr<LogWriter> hLog)
         : TreeStore(Backend::kName, Backend::kCalls),
           m_place(std::move(place)),
           m_pool(kMaxSessions, std::move(hFirst)),

@@ -1,7 +1,8 @@
-// Every statement of the server backend, prepared once per session.  All SQL
-// of the reads is here; every value reaches it as a bound parameter.
+// Every statement of the server backend.  All SQL of the reads is here; every
+// value reaches it as a bound parameter.  Each is sent unnamed with its
+// parameters, so that nothing of it outlives the read's transaction.
 //
-// The session's DateStyle is ISO, so the text of a timestamptz in a setting
+// The read's DateStyle is ISO, so the text of a timestamptz in a setting
 // reads back as the same instant.
 //
 // A read names all its tags at once as an int8[] ($1) and gets one statement
@@ -61,7 +62,5 @@ extern const StatementText kActiveBatches;
 extern const StatementText kBatchValues;
 // $1 tags, $2 from, $3 to (both included) -> ord, time, value
 extern const StatementText kDiscrete[3];
-
-extern const StatementText* const kAllStatements[15];
 
 }  // namespace historian::postgres

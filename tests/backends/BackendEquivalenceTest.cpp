@@ -9,10 +9,15 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iomanip>
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "adapter/core/HistorianTime.h"
 #include "adapter/core/MemoryCap.h"
@@ -294,12 +299,33 @@ TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
     EXPECT_THROW(server.Values(nullptr, runtime::DateTime()), runtime::ObjectDisposedException);
 }
 
-// The server ends every session of the pool (as when it stops): the read that
-// finds it out fails and so does every later one, without a new session, until
-// the connection is opened again.
-TEST_F(BackendEquivalence, WhenThePoolsSessionsAreLostTheConnectionFailsUntilOpenedAgain) {
-    const std::string configuration = pgtest::TestDatabase::Configuration(database.Primary());
-    const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration));
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// The server's sessions of the test's database other than the asking one.
+std::string SessionsOf(const pgtest::TestDatabase& database) {
+    return pgtest::QueryText(database.Primary(),
+                             "SELECT coalesce(string_agg(pid::text, ',' ORDER BY pid), '') FROM pg_stat_activity "
+                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+}
+
+std::string TerminateSessionsOf(const pgtest::TestDatabase& database) {
+    return pgtest::QueryText(database.Primary(),
+                             "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+}
+
+// The server ends every session of the pool while they are idle (as an
+// idle_session_timeout or an operator does): each is replaced by a new one to
+// the same server as a read finds it dead, and no read fails.
+TEST_F(BackendEquivalence, IdleSessionsThatTheServerEndedAreReplacedWithoutAFailedRead) {
+    const std::string log = dir.File("replaced.log");
+    const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(
+        pgtest::TestDatabase::Configuration(database.Primary()) + ";Log=" + log));
     Side server(hConnection);
     const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
     const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
@@ -307,28 +333,137 @@ TEST_F(BackendEquivalence, WhenThePoolsSessionsAreLostTheConnectionFailsUntilOpe
     const std::size_t opened = hConnection->SessionsOpened();
     ASSERT_GT(opened, 1u);
     const auto expected = server.Values(nullptr, runtime::DateTime());
+    const auto expectedHistory = server.History(start, interval, 400);
 
-    EXPECT_EQ(pgtest::QueryText(database.Primary(),
-                                "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
-              std::to_string(opened));
+    EXPECT_EQ(TerminateSessionsOf(database), std::to_string(opened));
     // The first to find it out is a history read, whose samples come by COPY.
-    for (int read = 0; read < 3; ++read) {
-        try {
-            if (read == 0) {
-                server.History(start, interval, 400);
-            } else {
-                server.Values(nullptr, runtime::DateTime());
-            }
-            ADD_FAILURE() << "read " << read << " succeeded";
-        } catch (const runtime::IOException& e) {
-            EXPECT_NE(std::string(e.what()).find("was lost"), std::string::npos) << e.what();
-        }
-    }
-    EXPECT_EQ(hConnection->SessionsOpened(), opened);
+    EXPECT_EQ(server.History(start, interval, 400), expectedHistory);
+    EXPECT_EQ(server.Values(nullptr, runtime::DateTime()), expected);
+    EXPECT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
+    EXPECT_NE(ReadFile(log).find("ended an idle session"), std::string::npos) << ReadFile(log);
+    EXPECT_EQ(ReadFile(log).find("Error"), std::string::npos) << ReadFile(log);
+}
 
-    Side reopened(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration)));
-    EXPECT_EQ(reopened.Values(nullptr, runtime::DateTime()), expected);
+// Sessions ended by the server while reads run on them: a read in flight may
+// fail, saying the connection was lost, and none answers wrongly; once the
+// server lets the sessions be, every read succeeds on the same connection.
+TEST_F(BackendEquivalence, OnlyTheReadsInFlightFailWhenTheServerEndsTheirSessions) {
+    const auto hConnection = historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary())));
+    Side server(hConnection);
+    const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
+    const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
+    const auto expectedHistory = server.History(start, interval, 400);
+    const auto expectedCurrent = server.Values(nullptr, runtime::DateTime());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> good{0};
+    std::vector<std::string> reasons(8);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        readers.emplace_back([&, i] {
+            for (int round = 0; round < 400 && !stop; ++round) {
+                try {
+                    const bool right = i % 2 == 0 ? server.History(start, interval, 400) == expectedHistory
+                                                  : server.Values(nullptr, runtime::DateTime()) == expectedCurrent;
+                    ++(right ? good : wrong);
+                } catch (const runtime::IOException& e) {
+                    ++failed;
+                    const std::string reason = e.what();
+                    if (reason.find("was lost") == std::string::npos) reasons[i] = reason;
+                }
+            }
+        });
+    }
+    for (int kill = 0; kill < 5; ++kill) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        TerminateSessionsOf(database);
+    }
+    stop = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(good, 0);
+    EXPECT_EQ(reasons, std::vector<std::string>(8)) << "failures other than a lost connection";
+    EXPECT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0))
+        << failed << " reads failed while the sessions were ended";
+}
+
+// A child made by fork() gets the parent's connection with its sockets: its
+// reads answer ERROR, and closing the connection there leaves the parent's
+// server sessions as they were (libpq's goodbye would end them).
+TEST_F(BackendEquivalence, AChildMadeByForkNeitherReadsOnNorEndsTheParentsSessions) {
+    const auto hConnection = historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary())));
+    Side server(hConnection);
+    const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
+    const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
+    ASSERT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
+    const auto expected = server.Values(nullptr, runtime::DateTime());
+    const std::string sessions = SessionsOf(database);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit codes: 0 as it should be, 1 a read that succeeded, 2 another
+        // error, 3 a failure that does not name the cause.
+        int code = 0;
+        for (int read = 0; read < 10 && code == 0; ++read) {
+            try {
+                server.Values(nullptr, runtime::DateTime());
+                code = 1;
+            } catch (const runtime::IOException& e) {
+                if (std::string(e.what()).find("fork()") == std::string::npos) code = 3;
+            } catch (...) {
+                code = 2;
+            }
+        }
+        hConnection->Dispose();
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(SessionsOf(database), sessions);
+    EXPECT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
+    EXPECT_EQ(server.Values(nullptr, runtime::DateTime()), expected);
+    EXPECT_EQ(SessionsOf(database), sessions);
+}
+
+// The server's notices (here every DEBUG line the server writes) go to the
+// connection's log, none to standard error, where libpq prints them itself.
+// (Those of a session's start, before the session has its log, are libpq's.)
+TEST_F(BackendEquivalence, TheServersNoticesGoToTheLogAndNotToStandardError) {
+    const std::string log = dir.File("notices.log");
+    const std::string captured = dir.File("stderr.txt");
+    Side server(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(
+        pgtest::TestDatabase::Configuration(database.Primary() + " options='-c client_min_messages=debug5'") +
+        ";Log=" + log)));
+    const std::string before = ReadFile(log);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    std::vector<std::string> values;
+    try {
+        values = server.Values(nullptr, runtime::DateTime());
+    } catch (const std::exception& e) {
+        values.push_back(std::string("failed: ") + e.what());
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_FALSE(values.empty());
+    for (const std::string& value : values) EXPECT_EQ(value.find("failed"), std::string::npos) << value;
+    EXPECT_EQ(ReadFile(captured), "");
+    const std::string after = ReadFile(log).substr(before.size());
+    EXPECT_NE(after.find("DEBUG:"), std::string::npos) << after;
 }
 
 }  // namespace
