@@ -148,9 +148,13 @@ TEST_P(HaFailover, ANewOpenThroughThePrimaryPortReadsFromTheLeaderAfterTheKill) 
     std::cout << "[ REPORT   ] " << report.str() << std::endl;
     RecordProperty("failover_seconds", report.str());
 
-    // The session opened before the kill went down with the old leader's
-    // place behind HAProxy: it answers an error, never the old server.
-    EXPECT_EQ(ReadCurrent(m_hConnection, hTag, cells), KELBO2_STATUS_ERROR);
+    // The connection opened before the kill lost its session with the old
+    // leader's place behind HAProxy; its next read opens another session to
+    // the same host and port, HAProxy's primary port, which leads to the new
+    // leader now, and reads the right value there.
+    cells.clear();
+    EXPECT_EQ(ReadCurrent(m_hConnection, hTag, cells), KELBO2_STATUS_OK) << endtoend::ReadTextFile(LogPath());
+    EXPECT_EQ(cells, Cells{endtoend::Float(80)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kill, HaFailover, ::testing::Values("patroni", "postgres"),
