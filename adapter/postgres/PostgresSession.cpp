@@ -52,6 +52,18 @@ constexpr const char kStandbyLag[] =
     " WHEN pg_last_wal_receive_lsn() = pg_last_wal_replay_lsn() THEN 0"
     " ELSE COALESCE(extract(epoch FROM now() - pg_last_xact_replay_timestamp()), 0) END";
 
+// The connect_timeout that a connection string sets, or empty.
+std::string ConnectTimeoutOf(const std::string& conninfo) {
+    PQconninfoOption* pOptions = PQconninfoParse(conninfo.c_str(), nullptr);
+    if (pOptions == nullptr) return std::string();
+    std::string value;
+    for (const PQconninfoOption* pOption = pOptions; pOption->keyword != nullptr; ++pOption) {
+        if (std::strcmp(pOption->keyword, "connect_timeout") == 0 && pOption->val != nullptr) value = pOption->val;
+    }
+    PQconninfoFree(pOptions);
+    return value;
+}
+
 orvid::LogLevel NoticeLevel(const char* severity) {
     if (severity == nullptr) return orvid::LogLevel::Information;
     if (std::strcmp(severity, "WARNING") == 0) return orvid::LogLevel::Warning;
@@ -83,6 +95,14 @@ pg_conn* PostgresSession::ConnectRaw(const std::string& conninfo, const SessionO
     }
     keywords.push_back("dbname");
     values.push_back(conninfo.c_str());
+    // The read timeout bounds an open too, whatever connect_timeout the
+    // connection string gives (per host: libpq tries each in turn).
+    const std::string ownTimeout = ConnectTimeoutOf(conninfo);
+    if (options.readTimeoutSeconds > 0 && !ownTimeout.empty() &&
+        (std::atoi(ownTimeout.c_str()) <= 0 || std::atoi(ownTimeout.c_str()) > connectTimeout)) {
+        keywords.push_back("connect_timeout");
+        values.push_back(connectTimeoutText.c_str());
+    }
     if (pPin != nullptr) {
         keywords.push_back("host");
         values.push_back(pPin->host.c_str());

@@ -12,12 +12,18 @@
 #include <fstream>
 #include <iomanip>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
 
 #include "adapter/core/HistorianTime.h"
 #include "adapter/core/MemoryCap.h"
@@ -464,6 +470,167 @@ TEST_F(BackendEquivalence, TheServersNoticesGoToTheLogAndNotToStandardError) {
     EXPECT_EQ(ReadFile(captured), "");
     const std::string after = ReadFile(log).substr(before.size());
     EXPECT_NE(after.find("DEBUG:"), std::string::npos) << after;
+}
+
+// A loopback TCP proxy in front of one server port that can stop forwarding,
+// as a network that drops everything: the kernel still takes what is sent,
+// so the sessions' sockets stay up and silent.
+class FreezingProxy {
+public:
+    explicit FreezingProxy(int serverPort) : m_serverPort(serverPort) {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_listener, 16) != 0) {
+            throw std::runtime_error("the proxy cannot listen");
+        }
+        socklen_t length = sizeof address;
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_threads.emplace_back([this] { Accept(); });
+    }
+    ~FreezingProxy() {
+        m_stop = true;
+        for (std::thread& thread : m_threads) thread.join();
+        for (int socket : m_sockets) close(socket);
+        close(m_listener);
+    }
+    FreezingProxy(const FreezingProxy&) = delete;
+    FreezingProxy& operator=(const FreezingProxy&) = delete;
+
+    int Port() const { return m_port; }
+    void Freeze(bool frozen) { m_frozen = frozen; }
+
+private:
+    void Accept() {
+        while (!m_stop) {
+            pollfd entry{m_listener, POLLIN, 0};
+            if (poll(&entry, 1, 50) <= 0) continue;
+            const int client = accept(m_listener, nullptr, nullptr);
+            if (client < 0) continue;
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(m_serverPort));
+            if (server < 0 || connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                close(client);
+                if (server >= 0) close(server);
+                continue;
+            }
+            m_sockets.push_back(client);
+            m_sockets.push_back(server);
+            m_threads.emplace_back([this, client, server] { Pump(client, server); });
+        }
+    }
+    // Both directions of one connection, until either side ends it.
+    void Pump(int client, int server) {
+        char buffer[65536];
+        while (!m_stop) {
+            if (m_frozen) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            pollfd entries[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (poll(entries, 2, 50) <= 0) continue;
+            for (int side = 0; side < 2; ++side) {
+                if ((entries[side].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+                const int from = side == 0 ? client : server;
+                const int to = side == 0 ? server : client;
+                const ssize_t got = read(from, buffer, sizeof buffer);
+                if (got <= 0 || send(to, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got) {
+                    shutdown(client, SHUT_RDWR);
+                    shutdown(server, SHUT_RDWR);
+                    return;
+                }
+            }
+        }
+    }
+
+    int m_serverPort;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_frozen{false};
+    std::atomic<bool> m_stop{false};
+    std::vector<std::thread> m_threads;  // the accepting thread adds to it, the destructor joins
+    std::vector<int> m_sockets;
+};
+
+int PortOf(const std::string& conninfo) {
+    const std::size_t at = conninfo.find("port=");
+    return at == std::string::npos ? 0 : std::atoi(conninfo.c_str() + at + 5);
+}
+
+std::string WithPort(std::string conninfo, int port) {
+    const std::size_t at = conninfo.find("port=");
+    const std::size_t end = conninfo.find(' ', at);
+    return conninfo.replace(at, end == std::string::npos ? std::string::npos : end - at,
+                            "port=" + std::to_string(port));
+}
+
+void SignalSessionsOf(const pgtest::TestDatabase& database, int signal, const std::string& pids) {
+    std::istringstream list(pids);
+    std::string pid;
+    while (std::getline(list, pid, ',')) {
+        if (!pid.empty()) kill(static_cast<pid_t>(std::atoll(pid.c_str())), signal);
+    }
+    (void)database;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A server that stops answering, its session's process stopped (SIGSTOP) or
+// the network between cut by a proxy that stops forwarding: a read answers
+// ERROR naming the read timeout once it is up, and so does an open; once the
+// server answers again, the next read on the same connection opens a fresh
+// session and reads the right values.
+TEST_F(BackendEquivalence, AServerThatStopsAnsweringFailsAReadAfterTheReadTimeoutAndTheNextReadRecovers) {
+    for (const bool throughProxy : {false, true}) {
+        SCOPED_TRACE(throughProxy ? "a proxy that stops forwarding" : "a stopped server session");
+        FreezingProxy proxy(PortOf(database.Primary()));
+        const std::string conninfo = throughProxy ? WithPort(database.Primary(), proxy.Port()) : database.Primary();
+        const std::string log = dir.File(throughProxy ? "proxy.log" : "stopped.log");
+        const std::string configuration =
+            pgtest::TestDatabase::Configuration(conninfo) + ";ReadTimeout=2;Log=" + log;
+        const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration));
+        Side server(hConnection);
+        const auto expected = server.Values(nullptr, runtime::DateTime());
+
+        const std::string stopped = SessionsOf(database);
+        if (throughProxy) {
+            proxy.Freeze(true);
+        } else {
+            SignalSessionsOf(database, SIGSTOP, stopped);
+        }
+        auto start = std::chrono::steady_clock::now();
+        try {
+            server.Values(nullptr, runtime::DateTime());
+            ADD_FAILURE() << "the read succeeded";
+        } catch (const runtime::IOException& e) {
+            EXPECT_NE(std::string(e.what()).find("ReadTimeout"), std::string::npos) << e.what();
+        }
+        double seconds = SecondsSince(start);
+        EXPECT_GE(seconds, 1.9);
+        EXPECT_LT(seconds, 8.0);
+        if (throughProxy) {
+            // A new open waits no longer than the timeout either.
+            start = std::chrono::steady_clock::now();
+            EXPECT_THROW(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration)),
+                         runtime::IOException);
+            seconds = SecondsSince(start);
+            EXPECT_LT(seconds, 8.0);
+            proxy.Freeze(false);
+        } else {
+            SignalSessionsOf(database, SIGCONT, stopped);
+        }
+        EXPECT_EQ(server.Values(nullptr, runtime::DateTime()), expected);
+        EXPECT_NE(ReadFile(log).find("ReadTimeout"), std::string::npos) << ReadFile(log);
+        hConnection->Dispose();
+    }
 }
 
 }  // namespace
