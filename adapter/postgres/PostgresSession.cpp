@@ -43,13 +43,16 @@ std::string OneLine(const char* text) {
 // abbreviation that means another one.
 constexpr const char kReadSettings[] = "; SET LOCAL jit = off; SET LOCAL DateStyle = ISO";
 
-// A standby's distance behind its primary in seconds: none while it has
-// replayed all it has received (a primary that writes nothing leaves the
-// last replayed transaction old without the standby being behind), else the
-// age of the last transaction it replayed; NULL on a primary.
+// A standby's distance behind its primary in seconds, NULL on a primary:
+// none while it streams from its primary and has replayed all it received (a
+// primary that writes nothing leaves the last replayed transaction old
+// without the standby being behind); else, with WAL received but not yet
+// replayed or no stream from a primary at all, the age of the last
+// transaction it replayed.
 constexpr const char kStandbyLag[] =
     "; SELECT CASE WHEN NOT pg_is_in_recovery() THEN NULL"
-    " WHEN pg_last_wal_receive_lsn() = pg_last_wal_replay_lsn() THEN 0"
+    " WHEN EXISTS (SELECT FROM pg_stat_wal_receiver WHERE status = 'streaming')"
+    " AND pg_last_wal_receive_lsn() = pg_last_wal_replay_lsn() THEN 0"
     " ELSE COALESCE(extract(epoch FROM now() - pg_last_xact_replay_timestamp()), 0) END";
 
 // The connect_timeout that a connection string sets, or empty.

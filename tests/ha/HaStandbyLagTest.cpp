@@ -1,9 +1,13 @@
 // MaxStandbyLag: a standby further behind its primary than the key allows is
 // refused at the open, with the lag in the reason, while the other standby
-// and a connection without the key open as ever.  The test holds one
-// replica's replay (pg_wal_replay_pause) while the primary writes, which
-// leaves it behind by as long as the hold lasts.
+// and a connection without the key open as ever.  The test stops one
+// replica's replay (its startup process, SIGSTOP; Patroni resumes a replay
+// that is merely paused) while the primary writes, which leaves it behind by
+// as long as the stop lasts.
+#include <signal.h>
+
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -19,13 +23,7 @@ protected:
     void SetUp() override {}
     void TearDown() override {
         for (kelbo2_connection_struct* hConnection : m_opened) F().connectionClose(hConnection);
-        if (!m_paused.empty()) {
-            try {
-                QueryRows(m_paused, "SELECT pg_wal_replay_resume()::text AS resumed");
-            } catch (const std::runtime_error& error) {
-                ADD_FAILURE() << "the replica's replay cannot be resumed: " << error.what();
-            }
-        }
+        if (m_stopped > 0) kill(m_stopped, SIGCONT);
     }
 
     kelbo2_status_enum Open(const std::string& conninfo, const std::string& extra) {
@@ -37,7 +35,7 @@ protected:
     }
 
     std::vector<kelbo2_connection_struct*> m_opened;
-    std::string m_paused;  // the connection string of the replica whose replay is held
+    pid_t m_stopped = 0;  // the replica's startup process, while it is stopped
 };
 
 std::string OnPort(const std::string& conninfo, const std::string& port) {
@@ -61,8 +59,11 @@ TEST_F(HaStandbyLag, AStandbyFurtherBehindThanMaxStandbyLagIsRefusedAtTheOpen) {
     // Caught up, both standbys open under a bound of one second.
     ASSERT_EQ(Open(behind, ";MaxStandbyLag=1"), KELBO2_STATUS_OK) << endtoend::ReadTextFile(LogPath());
 
-    m_paused = behind;
-    QueryRows(behind, "SELECT pg_wal_replay_pause()::text AS paused");
+    const std::vector<Row> startup =
+        QueryRows(behind, "SELECT pid::text AS pid FROM pg_stat_activity WHERE backend_type = 'startup'");
+    ASSERT_EQ(startup.size(), 1u);
+    m_stopped = static_cast<pid_t>(std::atoll(startup[0].at("pid").c_str()));
+    ASSERT_EQ(kill(m_stopped, SIGSTOP), 0);
     pgtest::Execute(database.Primary(), "CREATE TABLE lag_probe (x int); INSERT INTO lag_probe VALUES (1)");
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
 
@@ -75,8 +76,8 @@ TEST_F(HaStandbyLag, AStandbyFurtherBehindThanMaxStandbyLagIsRefusedAtTheOpen) {
     EXPECT_EQ(Open(current, ";MaxStandbyLag=1"), KELBO2_STATUS_OK) << endtoend::ReadTextFile(LogPath());
     EXPECT_EQ(Open(behind, ""), KELBO2_STATUS_OK) << endtoend::ReadTextFile(LogPath());
 
-    QueryRows(behind, "SELECT pg_wal_replay_resume()::text AS resumed");
-    m_paused.clear();
+    kill(m_stopped, SIGCONT);
+    m_stopped = 0;
     WaitForReplicas(ha.Primary());
     EXPECT_EQ(Open(behind, ";MaxStandbyLag=1"), KELBO2_STATUS_OK) << endtoend::ReadTextFile(LogPath());
 }
