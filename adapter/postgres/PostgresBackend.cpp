@@ -14,6 +14,7 @@ std::unique_ptr<PostgresSession> PostgresBackend::OpenSession(const std::string&
     std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(conninfo, options);
     hSession->StartClock();
     CheckSchema(*hSession);
+    hSession->PrepareStatements();
     return hSession;
 }
 
@@ -25,7 +26,10 @@ std::unique_ptr<PostgresSession> PostgresBackend::OpenAnother(const ServerPlace&
             " open a connection of this process's own.")));
     }
     try {
-        return PostgresSession::Connect(place.conninfo, place.options, &place.pin);
+        std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(place.conninfo, place.options, &place.pin);
+        hSession->StartClock();
+        hSession->PrepareStatements();
+        return hSession;
     } catch (const runtime::IOException& e) {
         throw runtime::IOException(runtime::String::FromUtf8(MaskSecrets(
             "The connection to the PostgreSQL server " + place.server + " cannot open another session: " + e.what())));

@@ -22,6 +22,7 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
     SessionOptions options;
     options.readTimeoutSeconds = parsed.readTimeoutSeconds;
     options.maxStandbyLagSeconds = parsed.maxStandbyLagSeconds;
+    options.prepared = parsed.preparedStatements;
     options.hLog = hLog;
     std::unique_ptr<PostgresSession> hSession = PostgresBackend::OpenSession(parsed.connection, options);
     ServerPlace place{parsed.connection, hSession->Server(), hSession->Pin(), options, CurrentProcessId()};

@@ -105,4 +105,9 @@ const StatementText kDiscrete[3] = {KELBO_DISCRETE_COPY("discrete_numbers", "num
                                     KELBO_DISCRETE_COPY("discrete_integers", "integer"),
                                     KELBO_DISCRETE_COPY("discrete_texts", "text")};
 
+const StatementText* const kAllStatements[15] = {
+    &kTreeNodes,   &kTreeTags,    &kLatestTime,  &kCurrent,     &kHistoryBounds,    &kHistory[0],    &kHistory[1],
+    &kHistory[2],  &kBatchByName, &kBatchByNameOnNode, &kActiveBatches, &kBatchValues, &kDiscrete[0], &kDiscrete[1],
+    &kDiscrete[2]};
+
 }  // namespace historian::postgres

@@ -1,6 +1,7 @@
 // Every statement of the server backend.  All SQL of the reads is here; every
-// value reaches it as a bound parameter.  Each is sent unnamed with its
-// parameters, so that nothing of it outlives the read's transaction.
+// value reaches it as a bound parameter.  Each is prepared once per session,
+// or, for a pooler in transaction mode, sent unnamed with its parameters, so
+// that nothing of it outlives the read's transaction.
 //
 // The read's DateStyle is ISO, so the text of a timestamptz in a setting
 // reads back as the same instant.
@@ -62,5 +63,7 @@ extern const StatementText kActiveBatches;
 extern const StatementText kBatchValues;
 // $1 tags, $2 from, $3 to (both included) -> ord, time, value
 extern const StatementText kDiscrete[3];
+
+extern const StatementText* const kAllStatements[15];
 
 }  // namespace historian::postgres

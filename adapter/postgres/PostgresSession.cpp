@@ -157,6 +157,8 @@ void PostgresSession::Reopen() {
     PGconn* pConnection = ConnectRaw(m_conninfo, m_options, &pin);
     PQfinish(m_pConnection);
     Adopt(pConnection);
+    StartClock();
+    PrepareStatements();
 }
 
 PostgresSession::~PostgresSession() {
@@ -227,11 +229,33 @@ void PostgresSession::Send(const char* sql, const std::string& what) {
 
 void PostgresSession::Send(const StatementText& statement, const PostgresParameters& parameters) {
     const std::string what = std::string("The statement ") + statement.name;
-    if (PQsendQueryParams(m_pConnection, statement.sql, parameters.Count(), statement.parameterTypes,
-                          parameters.Values(), parameters.Lengths(), parameters.Formats(), 1) == 0) {
-        Fail(what + " cannot be sent", PQerrorMessage(m_pConnection));
-    }
+    const int sent =
+        m_options.prepared
+            ? PQsendQueryPrepared(m_pConnection, statement.name, parameters.Count(), parameters.Values(),
+                                  parameters.Lengths(), parameters.Formats(), 1)
+            : PQsendQueryParams(m_pConnection, statement.sql, parameters.Count(), statement.parameterTypes,
+                                parameters.Values(), parameters.Lengths(), parameters.Formats(), 1);
+    if (sent == 0) Fail(what + " cannot be sent", PQerrorMessage(m_pConnection));
     Flush(what);
+}
+
+void PostgresSession::PrepareStatements() {
+    if (!m_options.prepared) return;
+    for (const StatementText* pStatement : kAllStatements) {
+        const std::string what = std::string("The statement ") + pStatement->name + " cannot be prepared";
+        if (PQsendPrepare(m_pConnection, pStatement->name, pStatement->sql, pStatement->parameterCount,
+                          pStatement->parameterTypes) == 0) {
+            Fail(what, PQerrorMessage(m_pConnection));
+        }
+        Flush(what);
+        std::string reason;
+        bool ok = false;
+        while (const Result hResult = NextResult(what)) {
+            ok = PQresultStatus(hResult.get()) == PGRES_COMMAND_OK;
+            if (!ok && reason.empty()) reason = PQresultErrorMessage(hResult.get());
+        }
+        if (!ok) Fail(what, reason.empty() ? PQerrorMessage(m_pConnection) : reason.c_str());
+    }
 }
 
 Result PostgresSession::NextResult(const std::string& what) {
@@ -318,6 +342,13 @@ Result PostgresSession::Query(const char* sql, const std::string& what) {
 }
 
 void PostgresSession::Fail(const std::string& what, const char* reason) const {
+    // A prepared statement that the server session lacks, or has already,
+    // means that the session changed under the connection: a pooler.
+    const char* const hint =
+        m_options.prepared && reason != nullptr && std::strstr(reason, "prepared statement \"") != nullptr
+            ? " (Behind a pooler in transaction mode, such as PgBouncer, set PreparedStatements=Off.)"
+            : "";
+    if (*hint != 0) ThrowIo(what + " on the PostgreSQL server " + Server() + ": " + OneLine(reason) + hint);
     if (IsLost()) {
         ThrowIo("The connection to the PostgreSQL server " + Server() + " was lost (" + what + "): " + OneLine(reason));
     }

@@ -39,6 +39,10 @@ struct SessionOptions {
     // A standby further behind its primary than this many seconds refuses
     // every read transaction; 0: no bound.
     int maxStandbyLagSeconds = 0;
+    // Whether the reads' statements are prepared once per session (the
+    // fast path on a server session of one's own), or sent unnamed with
+    // their parameters, as through a pooler in transaction mode.
+    bool prepared = false;
     // Where the server's notices and the session's own remarks go; null
     // leaves notices to libpq, which prints them on standard error.
     std::shared_ptr<LogWriter> hLog;
@@ -80,9 +84,13 @@ public:
     // wait this long in all.
     void StartClock() noexcept;
 
+    // Prepares every statement of the reads, when the options ask for it;
+    // throws IOException naming the statement.
+    void PrepareStatements();
+
     // Sends SQL text in the simple protocol (it may hold several statements),
-    // or one statement with its parameters, unnamed, binary results asked
-    // for.  Throws IOException naming `what`.
+    // or one statement with its parameters (the prepared one, or unnamed),
+    // binary results asked for.  Throws IOException naming `what`.
     void Send(const char* sql, const std::string& what);
     void Send(const StatementText& statement, const PostgresParameters& parameters);
     // The next result of what was sent, waiting within the read timeout;

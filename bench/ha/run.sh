@@ -49,7 +49,9 @@ for _ in $(seq 1 120); do
   [ "$caught_up" -ge 2 ] && break
   sleep 0.5
 done
-configuration() { local c; c=$(with_db "$1"); echo "Backend=PostgreSQL;Connection={${c//\}/\}\}}}"; }
+configuration() { local c; c=$(with_db "$1"); echo "Backend=PostgreSQL;Connection={${c//\}/\}\}}}${2:-}"; }
+# PgBouncer in transaction mode gives each transaction another server session.
+unnamed=";PreparedStatements=Off"
 
 # The most sessions of the bench database on any one node while a run lasts,
 # in the file given.
@@ -91,14 +93,14 @@ run() {  # label configuration processes threads [kill-after-seconds [bench-buil
 echo "== ha: $hosts hosts ($processes processes x $threads threads, a connection each), $seconds s per run"
 echo "| run | hosts | reads | reads/s | values/s | p50 ms | p99 ms | errors | wrong | errors when | most server sessions on a node |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
-run "straight to the standby port" "$(configuration "$STANDBY")" 1 16
+run "straight to the standby port, prepared statements" "$(configuration "$STANDBY")" 1 16
+run "straight to the standby port, PreparedStatements=Off" "$(configuration "$STANDBY" "$unnamed")" 1 16
 if [ -n "${KELBO_BENCH_HA_REFERENCE:-}" ]; then
   run "straight to the standby port, $KELBO_BENCH_HA_REFERENCE" "$(configuration "$STANDBY")" 1 16 "" \
     "$KELBO_BENCH_HA_REFERENCE"
-  run "straight to the standby port, this build again" "$(configuration "$STANDBY")" 1 16
 fi
-run "through PgBouncer" "$(configuration "$PGBOUNCER")" "$processes" "$threads"
+run "through PgBouncer" "$(configuration "$PGBOUNCER" "$unnamed")" "$processes" "$threads"
 # A failed read during the failover is expected; a wrong one never.
-run "through PgBouncer, leader killed at $((seconds / 2)) s" "$(configuration "$PGBOUNCER")" "$processes" "$threads" \
-  $((seconds / 2)) || [ $? -ne 2 ]
+run "through PgBouncer, leader killed at $((seconds / 2)) s" "$(configuration "$PGBOUNCER" "$unnamed")" \
+  "$processes" "$threads" $((seconds / 2)) || [ $? -ne 2 ]
 echo "PgBouncer: pool_mode=transaction, default_pool_size=20 per database and user, max_client_conn=$((hosts + 100))"

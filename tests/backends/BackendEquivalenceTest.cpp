@@ -152,23 +152,8 @@ void ExpectSameHistory(Side& rFile, Side& rServer) {
     }
 }
 
-class BackendEquivalence : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Generate("--out '" + path + "'");
-        Generate("--postgres '" + database.Primary() + "'");
-        database.WaitForStandby();
-    }
-
-    ScratchDirectory dir;
-    std::string path = dir.File("plant.db");
-    pgtest::TestDatabase database;
-};
-
-TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
-    Side file(OpenFixture(path));
-    Side server(historian::postgres::PostgresConnection::Open(
-        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary()))));
+// Every read of the two sides, call by call.
+void ExpectEveryReadAlike(Side& file, Side& server) {
     ASSERT_EQ(file.nodeNames, server.nodeNames);
     ASSERT_EQ(file.tagNames, server.tagNames);
     ASSERT_GT(file.tagNames.size(), 20u);
@@ -202,6 +187,32 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
     }
     EXPECT_GT(names.size(), 3u);
 }
+
+class BackendEquivalence : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Generate("--out '" + path + "'");
+        Generate("--postgres '" + database.Primary() + "'");
+        database.WaitForStandby();
+    }
+
+    ScratchDirectory dir;
+    std::string path = dir.File("plant.db");
+    pgtest::TestDatabase database;
+};
+
+// Both ways of sending the statements: prepared once per session, and
+// unnamed with their parameters in each transaction (for a pooler).
+TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
+    Side file(OpenFixture(path));
+    for (const char* statements : {"", ";PreparedStatements=Off"}) {
+        SCOPED_TRACE(*statements != 0 ? statements : "prepared statements");
+        Side server(historian::postgres::PostgresConnection::Open(
+            runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary()) + statements)));
+        ExpectEveryReadAlike(file, server);
+    }
+}
+
 
 // The reads pass times to the server as text where they cannot bind them; a
 // session whose own settings write dates otherwise, in a zone whose
