@@ -48,8 +48,9 @@ struct PostgresBackend {
     static constexpr const char* kName = "PostgreSQL";
     static const CallNames kCalls;
 
-    // Connects with `conninfo` and checks the schema; throws IOException or
-    // FileLoadException as they do.
+    // Connects with `conninfo`, checks the schema and prepares the
+    // statements (unless the options send them unnamed); throws IOException
+    // or FileLoadException as they do.
     static std::unique_ptr<Session> OpenSession(const std::string& conninfo,
                                                 const SessionOptions& options = SessionOptions());
     // Another session to the connection's server; IOException when it cannot

@@ -41,7 +41,7 @@ std::string OneLine(const char* text) {
 // The COPY reads take their times as text, which reads back as the same
 // instant in ISO style only: other styles may name the zone by an
 // abbreviation that means another one.
-constexpr const char kReadSettings[] = "; SET LOCAL jit = off; SET LOCAL DateStyle = ISO";
+constexpr const char kReadSettings[] = "SET LOCAL jit = off; SET LOCAL DateStyle = ISO";
 
 // A standby's distance behind its primary in seconds, NULL on a primary:
 // none while it streams from its primary and has replayed all it received (a
@@ -239,8 +239,23 @@ void PostgresSession::Send(const StatementText& statement, const PostgresParamet
     Flush(what);
 }
 
+// The settings of every read, for a transaction (SET LOCAL) or, on a session
+// of one's own, for the session.
+std::string PostgresSession::ReadSettings(bool local) const {
+    std::string sql = kReadSettings;
+    if (m_options.readTimeoutSeconds > 0) {
+        sql += "; SET LOCAL statement_timeout = " +
+               std::to_string(static_cast<long long>(m_options.readTimeoutSeconds) * 1000);
+    }
+    if (!local) {
+        for (std::size_t at = sql.find(" LOCAL"); at != std::string::npos; at = sql.find(" LOCAL")) sql.erase(at, 6);
+    }
+    return sql;
+}
+
 void PostgresSession::PrepareStatements() {
     if (!m_options.prepared) return;
+    Execute(ReadSettings(false).c_str(), "The session's settings cannot be made");
     for (const StatementText* pStatement : kAllStatements) {
         const std::string what = std::string("The statement ") + pStatement->name + " cannot be prepared";
         if (PQsendPrepare(m_pConnection, pStatement->name, pStatement->sql, pStatement->parameterCount,
@@ -427,11 +442,10 @@ PostgresTransaction::PostgresTransaction(PostgresSession& rSession, Kind kind) :
 void PostgresTransaction::BeginSnapshot() {
     PostgresSession& rSession = m_rSession;
     const SessionOptions& options = rSession.Options();
-    std::string sql = std::string("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") + kReadSettings;
-    if (options.readTimeoutSeconds > 0) {
-        sql += "; SET LOCAL statement_timeout = " +
-               std::to_string(static_cast<long long>(options.readTimeoutSeconds) * 1000);
-    }
+    // With prepared statements the session is the reads' own, and so are its
+    // settings, made once; else they hold for this transaction only.
+    std::string sql = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    if (!options.prepared) sql += "; " + rSession.ReadSettings(true);
     if (options.maxStandbyLagSeconds > 0) sql += kStandbyLag;
     const char* const what = "The read cannot begin";
     bool reopened = false;

@@ -1,11 +1,13 @@
 // One libpq connection to the server, used by one thread at a time: the
 // store lends it to one read for that read's whole transaction.
 //
-// Nothing a read needs outlives its transaction, so that a session works
-// through a pooler in transaction mode (PgBouncer), which hands each
-// transaction to whichever server connection is free: each statement is
-// sent unnamed with its parameters (parsed and planned at once, never kept
-// by name), and the settings the reads rely on are set per transaction.
+// By default every statement is prepared once per session and the reads'
+// settings are made for the session.  Without prepared statements nothing a
+// read needs outlives its transaction, so that a session works through a
+// pooler in transaction mode (PgBouncer), which hands each transaction to
+// whichever server connection is free: each statement is sent unnamed with
+// its parameters (parsed and planned at once, never kept by name), and the
+// settings the reads rely on are made per transaction.
 //
 // Every wait for the server is bounded by the read timeout: the session
 // waits on libpq's socket with the time that is left instead of in libpq's
@@ -84,9 +86,13 @@ public:
     // wait this long in all.
     void StartClock() noexcept;
 
-    // Prepares every statement of the reads, when the options ask for it;
-    // throws IOException naming the statement.
+    // Prepares every statement of the reads and makes the reads' settings
+    // for the session, when the options keep them per session; throws
+    // IOException naming the statement.
     void PrepareStatements();
+    // The settings of every read, as SET LOCAL for one transaction or as SET
+    // for the session.
+    std::string ReadSettings(bool local) const;
 
     // Sends SQL text in the simple protocol (it may hold several statements),
     // or one statement with its parameters (the prepared one, or unnamed),

@@ -5,7 +5,9 @@
 # front of the two standbys), writes the sample plant into it and runs
 # kelbo-bench-ha:
 #   1. a few hosts straight to HAProxy's standby port, the reference for one
-#      read's time without a pooler;
+#      read's time without a pooler: prepared statements (the default) and
+#      PreparedStatements=Off in turns, three rounds, since a shared machine's
+#      load moves between runs;
 #   2. HOSTS hosts (processes x threads, a connection each) through PgBouncer;
 #   3. the same with the leader's Patroni killed (SIGKILL) half way through.
 # Beside each run, the most server sessions of the database on any node, which
@@ -49,7 +51,14 @@ for _ in $(seq 1 120); do
   [ "$caught_up" -ge 2 ] && break
   sleep 0.5
 done
-configuration() { local c; c=$(with_db "$1"); echo "Backend=PostgreSQL;Connection={${c//\}/\}\}}}${2:-}"; }
+# The hosts' log: a failed read during the failover writes a line there.
+log="$build/bench-ha.log"
+: >"$log"
+configuration() {
+  local c
+  c=$(with_db "$1")
+  echo "Backend=PostgreSQL;Connection={${c//\}/\}\}}}${2:-};Log=$log"
+}
 # PgBouncer in transaction mode gives each transaction another server session.
 unnamed=";PreparedStatements=Off"
 
@@ -93,14 +102,20 @@ run() {  # label configuration processes threads [kill-after-seconds [bench-buil
 echo "== ha: $hosts hosts ($processes processes x $threads threads, a connection each), $seconds s per run"
 echo "| run | hosts | reads | reads/s | values/s | p50 ms | p99 ms | errors | wrong | errors when | most server sessions on a node |"
 echo "|---|---|---|---|---|---|---|---|---|---|---|"
-run "straight to the standby port, prepared statements" "$(configuration "$STANDBY")" 1 16
-run "straight to the standby port, PreparedStatements=Off" "$(configuration "$STANDBY" "$unnamed")" 1 16
-if [ -n "${KELBO_BENCH_HA_REFERENCE:-}" ]; then
-  run "straight to the standby port, $KELBO_BENCH_HA_REFERENCE" "$(configuration "$STANDBY")" 1 16 "" \
-    "$KELBO_BENCH_HA_REFERENCE"
-fi
+full_seconds=$seconds
+seconds=$((full_seconds / 3))
+for round in 1 2 3; do
+  run "straight to the standby port, prepared statements ($round)" "$(configuration "$STANDBY")" 1 16
+  run "straight to the standby port, PreparedStatements=Off ($round)" "$(configuration "$STANDBY" "$unnamed")" 1 16
+  if [ -n "${KELBO_BENCH_HA_REFERENCE:-}" ]; then
+    run "straight to the standby port, $KELBO_BENCH_HA_REFERENCE ($round)" "$(configuration "$STANDBY")" 1 16 "" \
+      "$KELBO_BENCH_HA_REFERENCE"
+  fi
+done
+seconds=$full_seconds
 run "through PgBouncer" "$(configuration "$PGBOUNCER" "$unnamed")" "$processes" "$threads"
 # A failed read during the failover is expected; a wrong one never.
 run "through PgBouncer, leader killed at $((seconds / 2)) s" "$(configuration "$PGBOUNCER" "$unnamed")" \
   "$processes" "$threads" $((seconds / 2)) || [ $? -ne 2 ]
+echo "$(grep -c 'The call failed' "$log" || true) failed calls logged; the first: $(grep -m1 'The call failed' "$log" | cut -c1-200)"
 echo "PgBouncer: pool_mode=transaction, default_pool_size=20 per database and user, max_client_conn=$((hosts + 100))"
