@@ -500,11 +500,13 @@ public:
         socklen_t length = sizeof address;
         getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
         m_port = ntohs(address.sin_port);
-        m_threads.emplace_back([this] { Accept(); });
+        m_acceptor = std::thread([this] { Accept(); });
     }
     ~FreezingProxy() {
         m_stop = true;
-        for (std::thread& thread : m_threads) thread.join();
+        // The acceptor first: until it ends, it may add pumps.
+        m_acceptor.join();
+        for (std::thread& pump : m_pumps) pump.join();
         for (int socket : m_sockets) close(socket);
         close(m_listener);
     }
@@ -533,7 +535,7 @@ private:
             }
             m_sockets.push_back(client);
             m_sockets.push_back(server);
-            m_threads.emplace_back([this, client, server] { Pump(client, server); });
+            m_pumps.emplace_back([this, client, server] { Pump(client, server); });
         }
     }
     // Both directions of one connection, until either side ends it.
@@ -565,8 +567,9 @@ private:
     int m_port = 0;
     std::atomic<bool> m_frozen{false};
     std::atomic<bool> m_stop{false};
-    std::vector<std::thread> m_threads;  // the accepting thread adds to it, the destructor joins
-    std::vector<int> m_sockets;
+    std::thread m_acceptor;
+    std::vector<std::thread> m_pumps;  // the acceptor's alone while it runs
+    std::vector<int> m_sockets;        // the same
 };
 
 int PortOf(const std::string& conninfo) {
