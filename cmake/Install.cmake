@@ -3,8 +3,8 @@
 #                      library, the access library module and the
 #                      configuration tool, which find each other through
 #                      $ORIGIN
-#   bin/               kelbo2, kelbo-generate-plant and, with the PostgreSQL
-#                      backend, kelbo-load
+#   bin/               kelbo2, kelbo-generate-plant, kelbo-import and, with
+#                      the PostgreSQL backend, kelbo-load
 #   include/           kelbo2.h
 #   lib/cmake/Kelbo2/  find_package(Kelbo2 CONFIG): Kelbo2::headers and
 #                      Kelbo2_PLUGIN_DIR, the plug-in folder's path
@@ -36,10 +36,11 @@ install(TARGETS ${kelbo_plugin_folder_targets}
   LIBRARY DESTINATION ${KELBO_INSTALL_PLUGIN_DIR})
 
 set(kelbo_tool_targets kelbo2)
-foreach(tool kelbo-generate-plant kelbo-load)
+foreach(tool kelbo-generate-plant kelbo-load kelbo-import)
   if(TARGET ${tool})
     list(APPEND kelbo_tool_targets ${tool})
-    # The generator and the loader use the runtime library from the plug-in folder.
+    # The generator, the loader and the importer use the runtime library from
+    # the plug-in folder.
     set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/../${KELBO_INSTALL_PLUGIN_DIR}")
   endif()
 endforeach()

@@ -17,8 +17,22 @@
  *  - No exception or other failure of the library escapes a function: failures
  *    of the access library, exhausted memory and size limits give
  *    KELBO2_STATUS_ERROR.  A read whose values would need more memory than
- *    the process can get (physical memory, the address-space limit) gives
- *    KELBO2_STATUS_ERROR at once, before it allocates.
+ *    the process can get now gives KELBO2_STATUS_ERROR at once, before it
+ *    allocates.  What the process can get is the least of: the memory
+ *    available, not the machine's (Linux: MemAvailable; Windows: the
+ *    available physical memory and the free virtual address space); what its
+ *    control groups allow beyond what they hold (memory.max, or cgroup v1's
+ *    memory.limit_in_bytes); what RLIMIT_AS and RLIMIT_DATA leave beside
+ *    what it maps; on Windows what the memory limits of its job object
+ *    leave.  The plug-in writes to the access library's log only while it
+ *    builds a tree, so it logs no reason for this refusal; the host can tell
+ *    it from its own request by the estimate, in a 64-bit build: 24 bytes per
+ *    tag, 152 per row and 64 per cell, a row being one observation of a
+ *    history and the one row of a current or batch read, with one cell per
+ *    tag.  A discrete read counts 176 bytes per tag before it asks the access
+ *    library, then 152 per tag and 48 per value delivered.  A read estimated
+ *    at 64 MiB or less is not checked.  So 2147483647 observations of one tag
+ *    (about 464 GB) are refused on any machine, without a reason logged.
  *  - Text passed in is zero-terminated UTF-8 (const char*); ill-formed UTF-8 is
  *    not refused, it reaches the access library with U+FFFD in place of each
  *    ill-formed sequence.  Text handed out always travels in string handles,
@@ -148,6 +162,13 @@ KELBO2_API kelbo2_status_enum KELBO2_CALL kelbo2_getIdentity(kelbo2_string_struc
  * for it, and hands back a new string handle holding the bytes of
  * szConfiguration up to its terminating zero.  The caller frees
  * *phNewConfiguration with kelbo2_stringFree.
+ * Every user of the machine can read a program's arguments, so a text that
+ * may hold a password ("password" in any case, also percent-escaped, or a URI
+ * with a user part "scheme://user...@") is not passed as the argument: the
+ * tool gets the argument "-" and reads the text from its standard input, a
+ * pipe that the plug-in fills before it returns and of which it keeps no end.
+ * The text "-" itself goes the same way.  The tool inherits no other file or
+ * handle of the host than its standard ones.
  * KELBO2_STATUS_INVALID_ARGUMENT: szConfiguration or phNewConfiguration is
  * null; no process is started.
  * KELBO2_STATUS_ERROR: the tool could not be started. */

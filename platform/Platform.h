@@ -26,11 +26,14 @@ ZoneOffset LocalOffsetAt(std::int64_t unixSeconds);
 
 // --- Memory ------------------------------------------------------------------
 
-// The most memory that this process can still hope to get in one piece: the
-// machine's physical memory, or less where the process's address space is
-// limited (RLIMIT_AS on POSIX, the free virtual address space on Windows),
-// less what it uses already.  Never fails; without a limit it answers the
-// physical memory.
+// The most memory that this process can get now, not what the machine has:
+// on Linux the memory available (MemAvailable), what the process's control
+// groups still allow (cgroup v2 memory.max, v1 memory.limit_in_bytes, less
+// what each holds), and what RLIMIT_AS and RLIMIT_DATA leave beside what the
+// process maps already (platform/posix/MemorySources.h); on Windows the
+// physical memory available, the free virtual address space, and what the
+// job object's memory limits leave, if the process runs in one.  The least
+// of these.  Never fails.
 std::uint64_t ObtainableMemoryBytes() noexcept;
 
 // --- Own file, modules, processes -----------------------------------------
@@ -78,6 +81,16 @@ std::FILE* OpenFile(const std::string& path, const char* mode);
 // unchanged (no shell, no quoting left to interpretation), and returns without
 // waiting.  Returns false, with the reason in *pError unless pError is null,
 // if it could not start.
-bool StartProcess(const std::string& programPath, const std::string& argument, std::string* pError);
+//
+// With pStandardInput, the program reads that text on its standard input and
+// then its end: a channel that, unlike the argument, no other user can read.
+// The host never waits for the program to read it: the text goes into a pipe
+// before the start (on Windows one with a buffer as large as the text; on
+// POSIX a rest beyond the pipe's buffer, 64 KiB on Linux, is written by a
+// helper process of the start), and the host keeps no end of the pipe.  The
+// program inherits no descriptor or handle of the host other than its
+// standard ones.
+bool StartProcess(const std::string& programPath, const std::string& argument, const std::string* pStandardInput,
+                  std::string* pError);
 
 }  // namespace platform

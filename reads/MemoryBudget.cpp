@@ -62,7 +62,7 @@ void MemoryBudget::Require(std::uint64_t uBytes) {
     if (uBytes <= obtainable) return;
     throw runtime::OutOfMemoryException(runtime::String::FromUtf8(
         "The read needs about " + std::to_string(uBytes) + " bytes, more than the " + std::to_string(obtainable) +
-        " bytes this process can still obtain."));
+        " bytes this process can get now."));
 }
 
 }  // namespace kelbo

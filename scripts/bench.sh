@@ -32,6 +32,18 @@
 #               binary results (target 1.3x), and the same read from the plant's
 #               file beside them, on a server started for the run (and stopped
 #               at its end) and loaded with the plant by kelbo-load
+#   import      kelbo-import of a long CSV into a historian file and a database,
+#               against sqlite3's .import and psql's \copy of the same rows
+#               (bench/import/import-bench.sh; target 1.5x)
+#   threads     historical reads on 1, 2, 4, 8, 16 and 32 threads through one
+#               connection against as many direct readers (kelbo-bench-threads):
+#               on the file against direct SQLite readers, then, on a server
+#               started for the run and loaded with the same file, the server
+#               backend against direct libpq readers
+#   fairopen    the open of 1 M tags (10,000 nodes) through the plug-in and
+#               through the access library module alone, against the load that a
+#               direct program must make: ids, types, the tree's shape and names,
+#               in position order (kelbo-bench-open; target 1.3x)
 # Sections that run only when named:
 #   ha          many hosts at once (500, a connection each, from 5 processes)
 #               reading current values and histories through PgBouncer in
@@ -48,7 +60,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 table_sections=(historical current open memory cells)
-other_sections=(python tree postgres)
+other_sections=(python tree postgres import threads fairopen)
 named_sections=(ha)
 
 small=""
@@ -146,6 +158,39 @@ bench_postgres() {
   "$build/bin/kelbo-bench-postgres" "$PRIMARY dbname=bench" --tags 100 --points "$points" --repeat "$repeats" \
     --file "$plant"
   bash scripts/pg-cluster.sh stop "$postgres_state"
+}
+
+bench_import() {
+  cmake --build "$build" -j 6 --target kelbo-import >/dev/null
+  bash bench/import/import-bench.sh "$build" $small
+}
+
+bench_threads() {
+  cmake --build "$build" -j 6 --target kelbo-bench-threads kelbo-load OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  mkdir -p "$bench_data"
+  local curve=("$build/bin/kelbo-bench-threads" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so")
+  [ -z "$small" ] || curve+=(--small)
+  "${curve[@]}"
+  local file
+  file=$("${curve[@]}" --print-file)
+  threads_state=$(mktemp -u "${TMPDIR:-/tmp}/kelbo-bench-XXXXXX.env")
+  trap 'bash scripts/pg-cluster.sh stop "$threads_state" >/dev/null 2>&1 || true' EXIT
+  if ! bash scripts/pg-cluster.sh start "$threads_state" --no-standby; then
+    echo "== threads, PostgreSQL server: no server could be started here; the file's curve alone"
+    return
+  fi
+  local PRIMARY
+  PRIMARY=$(sed -n "s/^PRIMARY='\(.*\)'$/\1/p" "$threads_state")
+  psql "$PRIMARY" -qc "CREATE DATABASE curve"
+  "$build/bin/kelbo-load" "$file" "$PRIMARY dbname=curve" >/dev/null
+  "${curve[@]}" --server "$PRIMARY dbname=curve"
+  bash scripts/pg-cluster.sh stop "$threads_state"
+}
+
+bench_fairopen() {
+  cmake --build "$build" -j 6 --target kelbo-bench-open OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  mkdir -p "$bench_data"
+  "$build/bin/kelbo-bench-open" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" $small
 }
 
 start=$(date +%s)

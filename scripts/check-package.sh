@@ -3,12 +3,14 @@
 # meets them, each program started by its name through PATH from a folder
 # that holds nothing of the package, with no variable of the project set:
 #   - `cmake --install BUILD --prefix P`: kelbo2 and the generator write and
-#     read a sample plant; the pandas client under P/lib/python3/dist-packages
-#     finds the plug-in folder on its own; a copy of the client that has no
+#     read a sample plant; kelbo-import makes a historian of a CSV that kelbo2
+#     reads; the pandas client under P/lib/python3/dist-packages finds the
+#     plug-in folder on its own; a copy of the client that has no
 #     plug-in folder beside it says where it looked and names KELBO2_PLUGIN;
 #   - the .deb, installed with dpkg -i: kelbo2 check finds the plug-in folder
 #     in /usr/lib/orvid-kelbo complete and opens a sample plant through it;
-#     kelbo2 reads it; Debian's python3 imports kelbo2 and reads it;
+#     kelbo2 reads it, and a historian that kelbo-import makes of a CSV;
+#     Debian's python3 imports kelbo2 and reads it;
 #     examples/host.c builds against find_package(Kelbo2 CONFIG) and reads it;
 #     check reports a folder that is not there, a module file that cannot be
 #     read and, where a mount namespace can hide libpq, a module that needs
@@ -39,7 +41,7 @@ grep -q 'libsqlite3-0' <<< "$depends" || fail "$deb does not depend on libsqlite
 grep -q 'python3-pandas' <<< "$recommends" || fail "$deb does not recommend python3-pandas for the pandas client"
 expected=(./usr/lib/orvid-kelbo/OrvidAccess.Kelbo.so ./usr/lib/orvid-kelbo/OrvidAccess.Runtime.so
           ./usr/lib/orvid-kelbo/OrvidAccess.Adapter.dll ./usr/lib/orvid-kelbo/OrvidAccess.Config.exe
-          ./usr/bin/kelbo2 ./usr/bin/kelbo-generate-plant ./usr/include/kelbo2.h
+          ./usr/bin/kelbo2 ./usr/bin/kelbo-generate-plant ./usr/bin/kelbo-import ./usr/include/kelbo2.h
           ./usr/lib/cmake/Kelbo2/Kelbo2Config.cmake ./usr/share/doc/orvid-kelbo/examples/host.c
           ./usr/share/doc/orvid-kelbo/examples/scenarios/faults.json
           ./usr/lib/python3/dist-packages/kelbo2/__init__.py ./usr/lib/python3/dist-packages/kelbo2/_layout.py
@@ -83,6 +85,16 @@ reads_a_plant() {
   run_elsewhere "$path" kelbo2 --database "$plant" current "$tag"
 }
 
+# A CSV into a new historian by kelbo-import, read back by kelbo2, both found on PATH.
+imports_a_csv() {
+  local path=$1 historian=$2 current
+  printf 'path,time,value\nAnlage/Kessel/Druck,2026-03-29T03:30:00+02:00,1.25\n' > "$scratch/import.csv"
+  run_elsewhere "$path" kelbo-import --config "Database=$historian" "$scratch/import.csv"
+  current=$(run_elsewhere "$path" kelbo2 --database "$historian" --csv current Anlage/Kessel/Druck | tr -d '\r')
+  [ "$current" = $'Tag,Type,Value,Updated\nAnlage/Kessel/Druck,float,1.25,2026-03-29T01:30:00Z' ] ||
+    fail "kelbo2 from PATH=$path read of what kelbo-import wrote:"$'\n'"$current"
+}
+
 # Debian's own python3: the one whose search path holds /usr/lib/python3/dist-packages.
 python=/usr/bin/python3
 python_reads='
@@ -105,6 +117,7 @@ cmake --install "$build" --prefix "$prefix" >/dev/null
 prefix_path=$prefix/bin:/usr/bin:/bin
 run_elsewhere "$prefix_path" kelbo-generate-plant --out "$scratch/prefix-plant.db" --small >/dev/null
 reads_a_plant "$prefix_path" "$scratch/prefix-plant.db"
+imports_a_csv "$prefix_path" "$scratch/prefix-imported.db"
 if [ -x "$prefix/bin/kelbo-load" ]; then
   # Without arguments it answers its usage, which shows that it starts.
   status=0
@@ -149,6 +162,7 @@ printf '%s\n' "$report"
 grep -Eq '^folder +ok +/usr/lib/orvid-kelbo$' <<< "$report" ||
   fail "the installed kelbo2 did not find the plug-in folder in /usr/lib/orvid-kelbo"
 reads_a_plant "$system_path" "$scratch/plant.db"
+imports_a_csv "$system_path" "$scratch/imported.db"
 if [ "$have_pandas" = 1 ]; then
   run_elsewhere "$system_path" "$python" -c "$python_reads" "$scratch/plant.db" /usr/lib/python3/dist-packages/kelbo2/
 fi

@@ -40,6 +40,9 @@ case "${1:-}" in
     # The highly available stack: Patroni with its built-in Raft store
     # (python3-pysyncobj), HAProxy and PgBouncer.
     packages+=(patroni python3-pysyncobj haproxy pgbouncer)
+    # The import benchmark's references: sqlite3's .import (psql comes with
+    # the server) and python3 for its data.
+    packages+=(sqlite3)
     ;;
 esac
 packages+=("$@")

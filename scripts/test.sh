@@ -39,6 +39,15 @@ if ! ctest --test-dir build -N -R '^python_client$' | grep -q 'Total Tests: 1'; 
   echo "the gcc build has no python_client test: the pandas client went untested" >&2
   exit 1
 fi
+# Nor must the importer's and the loader's tests, with those against the
+# test servers.
+for label in import load; do
+  listing=$(ctest --test-dir build -N -L "^$label\$")
+  if grep -q 'Total Tests: 0$' <<<"$listing"; then
+    echo "the gcc build has no tests labelled $label" >&2
+    exit 1
+  fi
+done
 identity=$(build/bin/kelbo2 identity)
 if [ "$identity" != "Orvid Access Kelbo (Sep  2 2022 11:11:34)" ]; then
   echo "identity of a build at SOURCE_DATE_EPOCH=1662117094 is '$identity'" >&2

@@ -93,6 +93,9 @@ std::size_t ReadEntry(const std::string& text, std::size_t begin, Entry& rEntry)
 }
 
 std::vector<Entry> ReadEntries(const std::string& text) {
+    // Every later message is masked with this text's passwords, also one
+    // that quotes a piece of a password without its keyword (libpq's).
+    RememberSecrets(text);
     std::vector<Entry> entries;
     std::size_t begin = 0;
     while (begin <= text.size()) {

@@ -2,8 +2,9 @@
 // checks it on the arrays it is handed before it fills them, and on the
 // arrays it makes itself as it makes them; the refusal is logged like every
 // failed call, with the bytes the read needed.
-// What the process can get at all (physical memory, the address-space limit)
-// is the caller's check, made before the caller allocates those arrays.
+// What the process can get now (the memory available, its control groups'
+// and its own limits) is the caller's check, made before the caller
+// allocates those arrays.
 #pragma once
 
 #include <cstdint>

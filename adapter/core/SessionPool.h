@@ -28,7 +28,8 @@ public:
     enum class Refusal { None, Closed, Lost };
     using Return = SessionReturn;
 
-    SessionPool(std::size_t most, std::unique_ptr<Session> hFirst) : m_most(most) {
+    // At most `most` sessions (at least the first one) are open at once.
+    SessionPool(std::size_t most, std::unique_ptr<Session> hFirst) : m_most(most > 0 ? most : 1) {
         m_idle.push_back(std::move(hFirst));
         m_open = 1;
         m_opened = 1;
@@ -98,6 +99,7 @@ public:
     }
 
     bool IsClosed() const noexcept { return m_closed; }
+    std::size_t Most() const noexcept { return m_most; }
     // How many sessions were opened in all, the first one included.
     std::size_t Opened() const {
         std::lock_guard<std::mutex> lock(m_mutex);

@@ -42,14 +42,14 @@ class Store final : public TreeStore {
 public:
     using Session = typename Backend::Session;
     using Place = typename Backend::Place;
-    // At most this many sessions are open; a read that finds all of them lent
-    // waits for one.
-    static constexpr std::size_t kMaxSessions = 8;
 
-    Store(Place place, std::unique_ptr<Session> hFirst, std::shared_ptr<LogWriter> hLog)
+    // The pool grows by one session whenever a read finds none idle, up to
+    // `mostSessions` (the configuration's Sessions, Configuration::
+    // SessionLimit()); a read that finds that many lent waits for one.
+    Store(Place place, std::unique_ptr<Session> hFirst, std::shared_ptr<LogWriter> hLog, std::size_t mostSessions)
         : TreeStore(Backend::kName, Backend::kCalls),
           m_place(std::move(place)),
-          m_pool(kMaxSessions, std::move(hFirst)),
+          m_pool(mostSessions, std::move(hFirst)),
           m_hLog(std::move(hLog)) {}
 
     // Runs `work(session)` in one snapshot on a session lent for the call and
@@ -110,6 +110,8 @@ public:
     const Place& Where() const noexcept { return m_place; }
     // How many sessions have been opened since the connection opened.
     std::size_t SessionsOpened() const { return m_pool.Opened(); }
+    // The most that are open at once.
+    std::size_t MostSessions() const noexcept { return m_pool.Most(); }
     // Ends the idle sessions and lets go of the log; later uses raise.
     // Sessions still lent are ended when they come back.
     void Close() noexcept {

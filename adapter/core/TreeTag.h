@@ -33,26 +33,34 @@ private:
     TagInfo m_info;
 };
 
-// The tags of one load of the tree, in one array rather than a heap block
-// each: a million tags are a million fewer allocations and 24 bytes less
-// apiece.  A reference to any tag shares the ownership of the whole table,
-// which holds the store, so a tag stays usable (and answers that its
+// The tags of one load of the tree, in a few large blocks rather than a heap
+// block each: a million tags are a million fewer allocations and 24 bytes
+// less apiece.  A reference to any tag shares the ownership of the whole
+// table, which holds the store, so a tag stays usable (and answers that its
 // connection is closed) for as long as anyone holds it, as a tag of its own
 // would.
 class TagTable {
 public:
-    TagTable(std::shared_ptr<TreeStore> hStore, std::size_t capacity);
+    // `expected` tags go in the first block; those beyond it go in further
+    // blocks, each twice the one before up to kMostPerBlock, so that a load
+    // that cannot count its tags first wastes little.
+    TagTable(std::shared_ptr<TreeStore> hStore, std::size_t expected);
 
-    // Adds a tag; no more than the capacity, so that none ever moves.
+    // Adds a tag; no tag ever moves.
     TreeTag& Add(runtime::String name, TagInfo info);
     // A reference to a tag of this table that keeps the table alive.
     static runtime::Ref<orvid::ITag> Share(const std::shared_ptr<TagTable>& hTable, TreeTag& rTag) noexcept {
         return runtime::Ref<orvid::ITag>(hTable, &rTag);
     }
 
+    static constexpr std::size_t kFewestPerBlock = 64;
+    static constexpr std::size_t kMostPerBlock = 16384;
+
 private:
     std::shared_ptr<TreeStore> m_hStore;
-    std::vector<TreeTag> m_tags;
+    // Each block is filled up to the capacity it was made with, never past.
+    std::vector<std::vector<TreeTag>> m_blocks;
+    std::size_t m_expected;
 };
 
 }  // namespace historian

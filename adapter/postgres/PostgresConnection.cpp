@@ -26,7 +26,8 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
     options.hLog = hLog;
     std::unique_ptr<PostgresSession> hSession = PostgresBackend::OpenSession(parsed.connection, options);
     ServerPlace place{parsed.connection, hSession->Server(), hSession->Pin(), options, CurrentProcessId()};
-    auto hStore = std::make_shared<PostgresStore>(std::move(place), std::move(hSession), std::move(hLog));
+    auto hStore = std::make_shared<PostgresStore>(std::move(place), std::move(hSession), std::move(hLog),
+                                                  static_cast<std::size_t>(parsed.SessionLimit()));
     auto hNodes = std::make_shared<const NodeList>(
         hStore->Within([&](PostgresSession& rSession) { return LoadTree(rSession, hStore); }));
     return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));

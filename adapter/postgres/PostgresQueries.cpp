@@ -52,8 +52,13 @@ const StatementText kHistoryBounds{
     "SELECT b.time, b.number, b.integer, b.text, a.time, a.number, a.integer, a.text FROM " KELBO_TAG_LIST
     " LEFT JOIN LATERAL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time <= $2"
     " ORDER BY time DESC LIMIT 1) b ON true"
-    " LEFT JOIN LATERAL (SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > $3"
-    " ORDER BY time LIMIT 1) a ON true ORDER BY t.ord",
+    // Samples after the runtime's last millisecond are all read at it, and
+    // a walk that reaches it takes the newest of them, as the file's does.
+    " LEFT JOIN LATERAL ((SELECT " KELBO_SAMPLE_COLUMNS " FROM samples WHERE tag = t.id AND time > $3"
+    " AND $3 < '9999-12-31 23:59:59.999+00' ORDER BY time LIMIT 1)"
+    " UNION ALL (SELECT " KELBO_SAMPLE_COLUMNS
+    " FROM samples WHERE tag = t.id AND time > $3 AND $3 >= '9999-12-31 23:59:59.999+00'"
+    " ORDER BY time DESC LIMIT 1)) a ON true ORDER BY t.ord",
     3,
     {kInt8ArrayOid, kTimestampTzOid, kTimestampTzOid}};
 

@@ -49,10 +49,11 @@ void CheckSchema(PostgresSession& rSession) {
             "The database '" + DatabaseName(rSession) +
             " holds no historian schema (no table historian_schema_version); kelbo-load writes one."));
     }
-    if (version != kSchemaVersion) {
+    if (version < kOldestSchemaVersion || version > kSchemaVersion) {
         throw runtime::FileLoadException(runtime::String::FromUtf8(
             "The historian database '" + DatabaseName(rSession) + " has schema version " + std::to_string(version) +
-            ", but this module reads version " + std::to_string(kSchemaVersion) +
+            ", but this module reads versions " + std::to_string(kOldestSchemaVersion) + " to " +
+            std::to_string(kSchemaVersion) +
             (version > kSchemaVersion ? "; it needs a newer module." : "; load it again with kelbo-load.")));
     }
 }

@@ -13,11 +13,6 @@ std::int64_t EndOf(const BatchModel& batch) {
     return batch.end ? *batch.end : std::numeric_limits<std::int64_t>::max();
 }
 
-void CollectBatches(const NodeModel& node, std::vector<const BatchModel*>& rBatches) {
-    for (const BatchModel& batch : node.batches) rBatches.push_back(&batch);
-    for (const auto& hChild : node.nodes) CollectBatches(*hChild, rBatches);
-}
-
 }  // namespace
 
 const BatchModel& SelectBatch(const std::vector<const BatchModel*>& batches, const runtime::String& name,
@@ -38,7 +33,7 @@ const BatchModel& SelectBatch(const std::vector<const BatchModel*>& batches, con
     if (pBefore) return *pBefore;
     if (pEarliest) return *pEarliest;
     throw runtime::ArgumentException(runtime::String::FromUtf8(
-        "There is no batch named '" + wanted + "'" + (pNode ? " on the node '" + pNode->path + "'" : "") + "."));
+        "There is no batch named '" + wanted + "'" + (pNode ? " on the node '" + pNode->Path() + "'" : "") + "."));
 }
 
 runtime::Ref<orvid::BatchInfoList> ActiveBatches(const NodeModel& node, runtime::DateTime start, runtime::DateTime end) {
@@ -55,12 +50,6 @@ runtime::Ref<orvid::BatchInfoList> ActiveBatches(const NodeModel& node, runtime:
 orvid::BatchInfo DescribeBatch(const BatchModel& batch) {
     return orvid::BatchInfo{runtime::String::FromUtf8(batch.name), historian::FromUnixMilliseconds(batch.begin),
                             batch.end ? historian::FromUnixMilliseconds(*batch.end) : historian::MaxUtc()};
-}
-
-std::vector<const BatchModel*> AllBatches(const ScenarioModel& model) {
-    std::vector<const BatchModel*> batches;
-    for (const auto& hNode : model.nodes) CollectBatches(*hNode, batches);
-    return batches;
 }
 
 }  // namespace historian::scenario

@@ -27,7 +27,4 @@ runtime::Ref<orvid::BatchInfoList> ActiveBatches(const NodeModel& node, runtime:
 
 orvid::BatchInfo DescribeBatch(const BatchModel& batch);
 
-// Every batch of the scenario, for the reads that name no node.
-std::vector<const BatchModel*> AllBatches(const ScenarioModel& model);
-
 }  // namespace historian::scenario

@@ -2,22 +2,40 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <thread>
 
 #include "runtime/Exception.h"
 
 namespace historian::scenario {
 
-FaultBook::FaultBook(const ScenarioModel& model) : m_rModel(model), m_calls(model.faults.size(), 0) {}
+std::size_t FaultBook::TargetHash::operator()(const Target& target) const noexcept {
+    const std::size_t a = std::hash<const void*>()(target.pNode);
+    const std::size_t b = std::hash<const void*>()(target.pTag);
+    return (a * 31 + b) * 31 + static_cast<std::size_t>(target.operation);
+}
 
-template <class Matches>
-std::vector<const FaultModel*> FaultBook::Fire(Operation operation, Matches matches) {
+FaultBook::FaultBook(const ScenarioModel& model)
+    : m_rModel(model), m_readFaults(static_cast<std::size_t>(Operation::GetUpdateTime) + 1, false),
+      m_calls(model.faults.size(), 0) {
+    for (std::size_t i = 0; i < model.faults.size(); ++i) {
+        const FaultModel& fault = model.faults[i];
+        m_byTarget[Target{fault.operation, fault.pNode, fault.pTag}].push_back(i);
+        m_readFaults[static_cast<std::size_t>(fault.operation)] = true;
+    }
+}
+
+const std::vector<std::size_t>* FaultBook::FaultsOf(const Target& target) const {
+    const auto it = m_byTarget.find(target);
+    return it == m_byTarget.end() ? nullptr : &it->second;
+}
+
+std::vector<const FaultModel*> FaultBook::Fire(const std::vector<std::size_t>& faults) {
     std::vector<const FaultModel*> fired;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        for (std::size_t i = 0; i < m_rModel.faults.size(); ++i) {
+        for (const std::size_t i : faults) {
             const FaultModel& fault = m_rModel.faults[i];
-            if (fault.operation != operation || !matches(fault)) continue;
             const std::int64_t call = ++m_calls[i];
             if (fault.call == 0 || fault.call == call) fired.push_back(&fault);
         }
@@ -36,15 +54,25 @@ std::vector<const FaultModel*> FaultBook::Fire(Operation operation, Matches matc
 }
 
 const FaultModel* FaultBook::Call(Operation operation, const NodeModel* pNode, const TagModel* pTag) {
-    const auto fired =
-        Fire(operation, [&](const FaultModel& fault) { return fault.pNode == pNode && fault.pTag == pTag; });
+    const std::vector<std::size_t>* pFaults = FaultsOf(Target{operation, pNode, pTag});
+    if (pFaults == nullptr) return nullptr;
+    const auto fired = Fire(*pFaults);
     return fired.empty() ? nullptr : fired.back();
 }
 
 std::vector<const FaultModel*> FaultBook::CallRead(Operation operation, const std::vector<const TagModel*>& tags) {
-    return Fire(operation, [&](const FaultModel& fault) {
-        return fault.pTag == nullptr || std::find(tags.begin(), tags.end(), fault.pTag) != tags.end();
-    });
+    if (!m_readFaults[static_cast<std::size_t>(operation)]) return {};
+    std::vector<std::size_t> faults;
+    if (const auto* pAny = FaultsOf(Target{operation, nullptr, nullptr})) faults = *pAny;
+    for (const TagModel* pTag : tags) {
+        if (const auto* pOfTag = FaultsOf(Target{operation, nullptr, pTag})) {
+            faults.insert(faults.end(), pOfTag->begin(), pOfTag->end());
+        }
+    }
+    // Each fault belongs to one target, so only a tag read twice repeats one.
+    std::sort(faults.begin(), faults.end());
+    faults.erase(std::unique(faults.begin(), faults.end()), faults.end());
+    return Fire(faults);
 }
 
 }  // namespace historian::scenario

@@ -4,10 +4,16 @@
 // call it names or on every call: it first waits, then raises or hands its
 // change of the read's result to the caller.  The same calls in the same
 // order thus always meet the same faults.  Safe for use by several threads.
+//
+// The faults are indexed by what they belong to, so that a call costs the
+// faults that may fire on it, not all of them: a plant of many tags, each
+// with a fault, opens in time linear in its size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "adapter/scenario/ScenarioModel.h"
@@ -24,14 +30,31 @@ public:
     const FaultModel* Call(Operation operation, const NodeModel* pNode, const TagModel* pTag);
 
     // A read of the tags: as Call, and gives the faults that fired and change
-    // what the read hands back, in the order of the file.
+    // what the read hands back, in the order of the file.  A read that names
+    // a tag more than once counts its faults once.
     std::vector<const FaultModel*> CallRead(Operation operation, const std::vector<const TagModel*>& tags);
 
 private:
-    template <class Matches>
-    std::vector<const FaultModel*> Fire(Operation operation, Matches matches);
+    struct Target {
+        Operation operation;
+        const NodeModel* pNode;
+        const TagModel* pTag;
+        bool operator==(const Target& other) const noexcept {
+            return operation == other.operation && pNode == other.pNode && pTag == other.pTag;
+        }
+    };
+    struct TargetHash {
+        std::size_t operator()(const Target& target) const noexcept;
+    };
+
+    // The indexes of the faults of the target, in the order of the file.
+    const std::vector<std::size_t>* FaultsOf(const Target& target) const;
+    // Counts the call for each of the faults (indexes in ascending order).
+    std::vector<const FaultModel*> Fire(const std::vector<std::size_t>& faults);
 
     const ScenarioModel& m_rModel;
+    std::unordered_map<Target, std::vector<std::size_t>, TargetHash> m_byTarget;
+    std::vector<bool> m_readFaults;  // by operation: whether any fault is there
     std::mutex m_mutex;
     std::vector<std::int64_t> m_calls;  // per fault
 };

@@ -43,26 +43,6 @@ std::string OperationList() {
     return list;
 }
 
-const NodeModel* FindNode(const ScenarioModel& model, const std::string& path) {
-    const std::vector<std::unique_ptr<NodeModel>>* pLevel = &model.nodes;
-    const NodeModel* pNode = nullptr;
-    std::size_t begin = 0;
-    while (true) {
-        const std::size_t slash = path.find('/', begin);
-        pNode = FindChild(*pLevel, path.substr(begin, slash == std::string::npos ? std::string::npos : slash - begin));
-        if (pNode == nullptr || slash == std::string::npos) return pNode;
-        pLevel = &pNode->nodes;
-        begin = slash + 1;
-    }
-}
-
-const TagModel* FindTagByPath(const ScenarioModel& model, const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return nullptr;
-    const NodeModel* pNode = FindNode(model, path.substr(0, slash));
-    return pNode == nullptr ? nullptr : FindTag(*pNode, path.substr(slash + 1));
-}
-
 }  // namespace
 
 FaultModel FaultReader::Fault(const JsonCursor& cursor) const {
@@ -102,11 +82,11 @@ void FaultReader::Target(const JsonCursor& cursor, FaultModel& rFault) const {
     }
     rFault.operation = pInfo->operation;
     view.Optional("node", [&](const JsonCursor& c) {
-        rFault.pNode = FindNode(m_rModel, m_values.Text(c));
+        rFault.pNode = FindNode(m_rModel.root, m_values.Text(c));
         if (rFault.pNode == nullptr) m_rDocument.Fail(c, "no node '" + m_values.Text(c) + "' in the tree");
     });
     view.Optional("tag", [&](const JsonCursor& c) {
-        rFault.pTag = FindTagByPath(m_rModel, m_values.Text(c));
+        rFault.pTag = FindTag(m_rModel.root, m_values.Text(c));
         if (rFault.pTag == nullptr) m_rDocument.Fail(c, "no tag '" + m_values.Text(c) + "' in the tree");
     });
     const bool node = rFault.pNode != nullptr;
@@ -134,7 +114,7 @@ void FaultReader::Action(const JsonCursor& cursor, FaultModel& rFault) const {
     const bool historical = op == Operation::ReadHistoricalData;
     view.Optional("row", [&](const JsonCursor& c) {
         if (!historical) m_rDocument.Fail(c, "'row' names an observation of ReadHistoricalData only");
-        rFault.rowIndex = m_values.Count(c, 0);
+        rFault.rowIndex = m_values.Count(c, 0, std::numeric_limits<std::int32_t>::max());
     });
     if (action == nullptr) return;
     const std::string name = action;
@@ -173,7 +153,9 @@ void FaultReader::Action(const JsonCursor& cursor, FaultModel& rFault) const {
         if (!historical) fail("'shortRow' is for ReadHistoricalData; a discrete row may have any length");
         rFault.action = FaultAction::ShortRow;
         rFault.shortBy = static_cast<std::int32_t>(
-            view.Required("shortRow", [&](const JsonCursor& c) { return m_values.Count(c, 1); }));
+            view.Required("shortRow", [&](const JsonCursor& c) {
+                return m_values.Count(c, 1, std::numeric_limits<std::int32_t>::max());
+            }));
     }
 }
 

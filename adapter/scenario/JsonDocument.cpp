@@ -1,6 +1,7 @@
 #include "adapter/scenario/JsonDocument.h"
 
 #include <iterator>
+#include <optional>
 #include <set>
 
 #include "runtime/Exception.h"
@@ -88,13 +89,19 @@ protected:
     std::vector<Frame> m_frames;
 };
 
+// Where and why the text is not a document.
+struct Refusal {
+    std::size_t offset = 0;
+    std::string message;
+};
+
 // Builds the document and refuses a key given twice in one object, which the
 // plain parser would let the later one win.
 class DomBuilder : public nlohmann::detail::json_sax_dom_parser<Json>, private PathTracker {
     using Base = nlohmann::detail::json_sax_dom_parser<Json>;
 
 public:
-    explicit DomBuilder(Json& rRoot) : Base(rRoot, true) {}
+    explicit DomBuilder(Json& rRoot) : Base(rRoot, false) {}
 
     bool null() { return BeginValue(), Base::null(); }
     bool boolean(bool value) { return BeginValue(), Base::boolean(value); }
@@ -128,10 +135,34 @@ public:
         return Base::end_array();
     }
 
+    // The library's own refusals: text that is not JSON, and numbers that it
+    // cannot hold.  `position` is the count of characters read.
+    template <class Exception>
+    bool parse_error(std::size_t position, const std::string& token, const Exception& error) {
+        Refusal refusal;
+        if (error.id == 406) {  // a number too large; the position is just after it
+            refusal.offset = position >= token.size() ? position - token.size() : 0;
+            refusal.message = "the number " + token + " is beyond the range of a double";
+        } else {
+            // The library's message says "parse error at line L, column C:
+            // what"; the place is given here in the same words as for every
+            // other fault.
+            const std::string what = error.what();
+            const std::size_t column = what.find("column ");
+            const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
+            refusal.offset = position == 0 ? 0 : position - 1;
+            refusal.message = colon == std::string::npos ? what : what.substr(colon + 2);
+        }
+        m_refusal = std::move(refusal);
+        return false;
+    }
+
     const std::vector<std::string>& Duplicate() const noexcept { return m_duplicate; }
+    const std::optional<Refusal>& Refused() const noexcept { return m_refusal; }
 
 private:
     std::vector<std::string> m_duplicate;
+    std::optional<Refusal> m_refusal;
 };
 
 // Finds where the n-th value (or member key) at a path begins: it stops the
@@ -212,6 +243,55 @@ std::size_t LocateOffset(const std::string& text, const std::vector<std::string>
     return locator.Located() ? locator.Offset() : 0;
 }
 
+// The last member or element of a container, or null for anything else.
+Json* LastChild(Json& value) noexcept {
+    if (value.is_array()) {
+        auto& elements = value.get_ref<Json::array_t&>();
+        return elements.empty() ? nullptr : &elements.back();
+    }
+    if (value.is_object()) {
+        auto& members = value.get_ref<Json::object_t&>();
+        return members.empty() ? nullptr : &std::prev(members.end())->second;
+    }
+    return nullptr;
+}
+
+void RemoveLastChild(Json& container) noexcept {
+    if (container.is_array()) {
+        container.get_ref<Json::array_t&>().pop_back();
+    } else {
+        auto& members = container.get_ref<Json::object_t&>();
+        members.erase(std::prev(members.end()));
+    }
+}
+
+// Frees a value from the last child up, going down into each container
+// before it is freed.  The way back up is kept in the slot of the child
+// being freed, so the walk takes neither stack nor memory, and what the
+// library's destructor then meets holds no children.
+void Dismantle(Json& rValue) noexcept {
+    Json above;  // the container around `at`, whose last slot holds the one around it
+    Json at = std::move(rValue);
+    while (true) {
+        if (Json* pLast = LastChild(at)) {
+            if (LastChild(*pLast) == nullptr) {
+                RemoveLastChild(at);
+                continue;
+            }
+            Json below = std::move(*pLast);
+            *pLast = std::move(above);
+            above = std::move(at);
+            at = std::move(below);
+            continue;
+        }
+        at = nullptr;
+        if (above.is_null()) return;
+        at = std::move(above);
+        above = std::move(*LastChild(at));
+        RemoveLastChild(at);
+    }
+}
+
 }  // namespace
 
 std::vector<std::string> JsonCursor::Path() const {
@@ -223,24 +303,24 @@ std::vector<std::string> JsonCursor::Path() const {
 }
 
 JsonDocument::JsonDocument(std::string text, std::string name) : m_text(std::move(text)), m_name(std::move(name)) {
-    DomBuilder builder(m_root);
-    bool complete = false;
+    // The destructor does not run for a constructor that throws.
     try {
-        complete = Json::sax_parse(m_text, &builder);
-    } catch (const Json::parse_error& e) {
-        // The library's message says "parse error at line L, column C: what";
-        // the place is given here in the same words as for every other fault.
-        const std::string what = e.what();
-        const std::size_t column = what.find("column ");
-        const std::size_t colon = what.find(": ", column == std::string::npos ? 0 : column);
-        ThrowFormat(Place(e.byte == 0 ? 0 : e.byte - 1) + ": " +
-                    (colon == std::string::npos ? what : what.substr(colon + 2)));
+        Parse();
+    } catch (...) {
+        Dismantle(m_root);
+        throw;
     }
-    if (!complete) {
-        const std::vector<std::string>& path = builder.Duplicate();
-        ThrowFormat(Place(LocateOffset(m_text, path, 2)) + ": the key '" + (path.empty() ? "" : path.back()) +
-                    "' is given twice");
-    }
+}
+
+JsonDocument::~JsonDocument() { Dismantle(m_root); }
+
+void JsonDocument::Parse() {
+    DomBuilder builder(m_root);
+    if (Json::sax_parse(m_text, &builder)) return;
+    if (const auto& refusal = builder.Refused()) ThrowFormat(Place(refusal->offset) + ": " + refusal->message);
+    const std::vector<std::string>& path = builder.Duplicate();
+    ThrowFormat(Place(LocateOffset(m_text, path, 2)) + ": the key '" + (path.empty() ? "" : path.back()) +
+                "' is given twice");
 }
 
 std::string JsonDocument::Place(std::size_t offset) const {

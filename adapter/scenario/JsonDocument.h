@@ -3,6 +3,11 @@
 // Parsing keeps no positions, so that a large file costs no more than its
 // values; a position is found only when a message needs one, by reading the
 // text again up to the value that the message is about.
+//
+// Nothing here takes stack in proportion to the depth of the text: the
+// library parses with a stack of its own, and the document is freed by a
+// walk that needs neither recursion nor memory (the library's own destructor
+// allocates, which fails once memory has run out).
 #pragma once
 
 #include <cstdint>
@@ -39,8 +44,11 @@ private:
 class JsonDocument {
 public:
     // Throws FormatException naming the line and column where the text stops
-    // being JSON.
+    // being JSON, or where a number lies beyond the range of a double.
     JsonDocument(std::string text, std::string name);
+    ~JsonDocument();
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
 
     const Json& Root() const noexcept { return m_root; }
     // "NAME, line L, column C" of the value (for a member: of its key).
@@ -49,6 +57,7 @@ public:
     [[noreturn]] void Fail(const JsonCursor& cursor, const std::string& message) const;
 
 private:
+    void Parse();
     std::string Place(std::size_t offset) const;
 
     std::string m_text;

@@ -1,6 +1,7 @@
 #include "adapter/scenario/ReadFaults.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 namespace historian::scenario {
 
@@ -33,24 +34,54 @@ runtime::Ref<runtime::ObjectArray> ToArray(const std::vector<runtime::Object>& v
     return hArray;
 }
 
+namespace {
+
+// The places of each tag in a read, so that a fault finds the slots or rows
+// of its tag without a look at every other (a read may name a tag twice).
+class TagPlaces {
+public:
+    explicit TagPlaces(const std::vector<const TagModel*>& tags) {
+        for (std::size_t t = 0; t < tags.size(); ++t) m_places[tags[t]].push_back(static_cast<std::int64_t>(t));
+    }
+    const std::vector<std::int64_t>& Of(const TagModel* pTag) const {
+        static const std::vector<std::int64_t> kNone;
+        const auto it = m_places.find(pTag);
+        return it == m_places.end() ? kNone : it->second;
+    }
+
+private:
+    std::unordered_map<const TagModel*, std::vector<std::int64_t>> m_places;
+};
+
+void SetSlots(const FaultModel& fault, const TagPlaces& places, runtime::ObjectArray& rValues) {
+    for (const std::int64_t slot : places.Of(fault.pTag)) {
+        if (slot < rValues.Length()) rValues[slot] = fault.value;
+    }
+}
+
+}  // namespace
+
 void ApplyToSlots(const FiredFaults& fired, const std::vector<const TagModel*>& tags, runtime::ObjectArray& rValues) {
+    if (fired.empty()) return;
+    const TagPlaces places(tags);
     for (const FaultModel* pFault : fired) {
-        if (pFault->action != FaultAction::Value) continue;
-        for (std::size_t t = 0; t < tags.size(); ++t) {
-            const auto slot = static_cast<std::int64_t>(t);
-            if (tags[t] == pFault->pTag && slot < rValues.Length()) rValues[slot] = pFault->value;
-        }
+        if (pFault->action == FaultAction::Value) SetSlots(*pFault, places, rValues);
     }
 }
 
 void ApplyToObservations(const FiredFaults& fired, const std::vector<const TagModel*>& tags,
                          orvid::ObjectArrayArray& rRows) {
+    if (fired.empty()) return;
+    const TagPlaces places(tags);
     for (const FaultModel* pFault : fired) {
-        const std::int64_t first = pFault->rowIndex < 0 ? 0 : pFault->rowIndex;
-        const std::int64_t end = pFault->rowIndex < 0 ? rRows.Length() : std::min<std::int64_t>(first + 1, rRows.Length());
+        // One row (which the read may not reach), or every row.
+        const bool one = pFault->rowIndex >= 0;
+        if (one && pFault->rowIndex >= rRows.Length()) continue;
+        const std::int64_t first = one ? pFault->rowIndex : 0;
+        const std::int64_t end = one ? first + 1 : rRows.Length();
         for (std::int64_t r = first; r < end; ++r) {
             if (pFault->action == FaultAction::Value) {
-                if (rRows[r]) ApplyToSlots({pFault}, tags, *rRows[r]);
+                if (rRows[r]) SetSlots(*pFault, places, *rRows[r]);
             } else {
                 rRows[r] = ChangedRow(*pFault, rRows[r]);
             }
@@ -59,10 +90,11 @@ void ApplyToObservations(const FiredFaults& fired, const std::vector<const TagMo
 }
 
 void ApplyToTagRows(const FiredFaults& fired, const std::vector<const TagModel*>& tags, orvid::ObjectArrayArray& rData) {
+    if (fired.empty()) return;
+    const TagPlaces places(tags);
     for (const FaultModel* pFault : fired) {
-        for (std::size_t t = 0; t < tags.size(); ++t) {
-            if (tags[t] != pFault->pTag) continue;
-            runtime::Ref<runtime::ObjectArray>& hRow = rData[static_cast<std::int64_t>(t)];
+        for (const std::int64_t t : places.Of(pFault->pTag)) {
+            runtime::Ref<runtime::ObjectArray>& hRow = rData[t];
             if (pFault->action != FaultAction::Value) {
                 hRow = ChangedRow(*pFault, hRow);
             } else if (hRow) {

@@ -21,7 +21,12 @@ runtime::Ref<ScenarioConnection> OpenConfigured(const runtime::String& configura
     if (parsed.backend != historian::Configuration::Backend::Scenario) {
         throw runtime::ArgumentException(runtime::String(u"The configuration does not say Backend=Scenario."));
     }
-    auto hState = std::make_shared<ScenarioState>(LoadScenario(parsed.scenarioPath));
+    std::shared_ptr<ScenarioState> hState;
+    try {
+        hState = std::make_shared<ScenarioState>(LoadScenario(parsed.scenarioPath));
+    } catch (const std::bad_alloc&) {
+        ThrowOutOfMemory(parsed.scenarioPath);  // the model is freed by now
+    }
     auto hLog = std::make_unique<historian::LogWriter>(parsed.logPath, parsed.logLevel);
     return runtime::New<ScenarioConnection>(std::move(hState), std::move(hLog));
 }
@@ -117,11 +122,10 @@ void ScenarioConnection::ReadBatchData(const runtime::Ref<orvid::ITagArray>& tag
     m_hState->Logged(u"ScenarioConnection::ReadBatchData", [&] {
         runtime::ObjectArray& rValues = Required(values, u"The value array");
         const auto [resolved, fired] = StartRead(Operation::ReadBatchData, tags);
-        const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
+        const BatchModel& selected = SelectBatch(m_hState->hModel->batches, batch, hint, nullptr);
         for (std::size_t i = 0; i < resolved.size(); ++i) {
-            for (const auto& [pTag, value] : selected.values) {
-                if (pTag == resolved[i]) rValues[static_cast<std::int64_t>(i)] = value;
-            }
+            const auto it = selected.values.find(resolved[i]);
+            if (it != selected.values.end()) rValues[static_cast<std::int64_t>(i)] = it->second;
         }
         ApplyToSlots(fired, resolved, rValues);
     });
@@ -133,7 +137,7 @@ void ScenarioConnection::ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& 
     m_hState->Logged(u"ScenarioConnection::ReadDiscreteData", [&] {
         orvid::ObjectArrayArray& rData = Required(data, u"The data array");
         const auto [resolved, fired] = StartRead(Operation::ReadDiscreteData, tags);
-        const BatchModel& selected = SelectBatch(AllBatches(*m_hState->hModel), batch, hint, nullptr);
+        const BatchModel& selected = SelectBatch(m_hState->hModel->batches, batch, hint, nullptr);
         const std::int64_t last = selected.end ? *selected.end : m_hState->hModel->now;
         // Everything is made before the first element is set, so a failure
         // leaves the caller's array as it was.

@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "runtime/Object.h"
@@ -17,7 +19,6 @@ namespace historian::scenario {
 
 struct TagModel {
     std::string name;
-    std::string path;  // names from the top joined by "/"
     ValueType type = ValueType::Double;
     bool step = false;
     runtime::Object current;                  // null: no current value
@@ -32,15 +33,31 @@ struct BatchModel {
     std::int64_t begin = 0;               // Unix milliseconds
     std::optional<std::int64_t> end;      // none: still running
     // The batch record: one value per tag.
-    std::vector<std::pair<const TagModel*, runtime::Object>> values;
+    std::unordered_map<const TagModel*, runtime::Object> values;
 };
 
+// A node keeps no path of its own: in a deep tree the paths of all nodes
+// together would grow with the square of the depth.
 struct NodeModel {
+    NodeModel() = default;
+    NodeModel(const NodeModel&) = delete;
+    NodeModel& operator=(const NodeModel&) = delete;
+    // Frees the nodes below without recursion and without allocating, so
+    // that neither a deep tree nor exhausted memory can stop it.
+    ~NodeModel();
+
+    // The names from the top joined by "/".
+    std::string Path() const;
+
     std::string name;
-    std::string path;
+    NodeModel* pParent = nullptr;  // null: the root above the top-level nodes
     std::vector<std::unique_ptr<NodeModel>> nodes;
     std::vector<std::unique_ptr<TagModel>> tags;
     std::vector<BatchModel> batches;  // by begin
+    // The children and tags by name, for the paths that faults and batch
+    // records give; the views point into the names of the items.
+    std::unordered_map<std::string_view, const NodeModel*> nodesByName;
+    std::unordered_map<std::string_view, const TagModel*> tagsByName;
 };
 
 // The access-library operations that a fault can be attached to.
@@ -81,21 +98,17 @@ struct FaultModel {
 
 struct ScenarioModel {
     std::int64_t now = 0;  // the connection's current time, Unix milliseconds
-    std::vector<std::unique_ptr<NodeModel>> nodes;
+    NodeModel root;        // unnamed; its nodes are the top-level nodes
+    // Every batch of the tree, each node's before those of its children, for
+    // the reads that name no node.
+    std::vector<const BatchModel*> batches;
     std::vector<FaultModel> faults;
 };
 
-// The item of that name in a list of nodes or tags, or null.
-template <class T>
-const T* FindChild(const std::vector<std::unique_ptr<T>>& items, const std::string& name) {
-    for (const auto& hItem : items) {
-        if (hItem->name == name) return hItem.get();
-    }
-    return nullptr;
-}
-
-// The tag at a path below a node ("Unit/Tag"), or null.
-const TagModel* FindTag(const NodeModel& from, const std::string& relativePath);
+// The node or tag at a path below a node ("Unit/Tag"), or null.  From the
+// root, the path is the full one.
+const NodeModel* FindNode(const NodeModel& from, std::string_view relativePath);
+const TagModel* FindTag(const NodeModel& from, std::string_view relativePath);
 
 // The longest wait a fault may ask for, so that a test cannot hang on one.
 constexpr std::int64_t kMaxDelayMilliseconds = 10'000;

@@ -1,10 +1,13 @@
 #include "adapter/scenario/ScenarioReader.h"
 
 #include <algorithm>
+#include <deque>
+#include <filesystem>
 #include <fstream>
 #include <initializer_list>
-#include <map>
 #include <iterator>
+#include <new>
+#include <system_error>
 
 #include "runtime/Exception.h"
 #include "adapter/scenario/FaultReader.h"
@@ -20,36 +23,89 @@ constexpr std::int64_t kMaxEvery = 366LL * 86'400'000;
 
 class TreeReader {
 public:
-    explicit TreeReader(const ValueReader& values) noexcept : m_values(values), m_rDocument(values.Document()) {}
+    TreeReader(const ValueReader& values, ScenarioModel& rModel) noexcept
+        : m_values(values), m_rDocument(values.Document()), m_rModel(rModel) {}
 
-    std::unique_ptr<NodeModel> Node(const JsonCursor& cursor, const std::string& parentPath) const {
-        const ObjectView view(m_rDocument, cursor, {"name", "nodes", "tags", "batches"}, "a node");
-        auto hNode = std::make_unique<NodeModel>();
-        hNode->name = view.Required("name", [&](const JsonCursor& c) { return Name(c); });
-        hNode->path = parentPath.empty() ? hNode->name : parentPath + "/" + hNode->name;
-        view.Optional("nodes", [&](const JsonCursor& c) {
-            ForEach(c, [&](const JsonCursor& element) { hNode->nodes.push_back(Node(element, hNode->path)); });
-            RefuseTwins(c, hNode->nodes, "node");
-        });
-        view.Optional("tags", [&](const JsonCursor& c) {
-            ForEach(c, [&](const JsonCursor& element) { hNode->tags.push_back(Tag(element, hNode->path)); });
-            RefuseTwins(c, hNode->tags, "tag");
-        });
-        view.Optional("batches", [&](const JsonCursor& c) {
-            ForEach(c, [&](const JsonCursor& element) { hNode->batches.push_back(Batch(element, *hNode)); });
-            std::stable_sort(hNode->batches.begin(), hNode->batches.end(),
-                             [](const BatchModel& a, const BatchModel& b) { return a.begin < b.begin; });
-        });
-        return hNode;
+    // The top-level nodes and everything below them, depth first with a
+    // stack of its own, so that the depth of the tree costs heap, not stack.
+    void Read(const JsonCursor& list) const {
+        struct Level {
+            NodeModel* pNode;
+            const JsonCursor* pNodeCursor;  // null for the root
+            const JsonCursor* pList;        // its list of nodes, or null
+            std::size_t next;
+        };
+        std::deque<JsonCursor> cursors;  // those the levels point to, kept in place
+        std::vector<Level> levels{{&m_rModel.root, nullptr, &Listed(list), 0}};
+        while (!levels.empty()) {
+            Level& level = levels.back();
+            if (level.pList != nullptr && level.next < level.pList->Value().size()) {
+                const std::size_t index = level.next++;
+                const JsonCursor& element = cursors.emplace_back(*level.pList, index, level.pList->Value()[index]);
+                NodeModel& node = Begin(element, *level.pNode);
+                const JsonCursor* pNodes = nullptr;
+                const auto it = element.Value().find("nodes");
+                if (it != element.Value().end()) pNodes = &Listed(cursors.emplace_back(element, it.key(), it.value()));
+                levels.push_back({&node, &element, pNodes, 0});  // `level` is not used again
+                continue;
+            }
+            if (level.pNodeCursor != nullptr) {
+                Finish(*level.pNodeCursor, *level.pNode);
+                if (level.pList != nullptr) cursors.pop_back();
+                cursors.pop_back();
+            }
+            levels.pop_back();
+        }
     }
 
     template <class F>
     void ForEach(const JsonCursor& cursor, F each) const {
-        if (!cursor.Value().is_array()) m_rDocument.Fail(cursor, "expected a list");
+        Listed(cursor);
         for (std::size_t i = 0; i < cursor.Value().size(); ++i) each(JsonCursor(cursor, i, cursor.Value()[i]));
     }
 
 private:
+    const JsonCursor& Listed(const JsonCursor& cursor) const {
+        if (!cursor.Value().is_array()) m_rDocument.Fail(cursor, "expected a list");
+        return cursor;
+    }
+
+    // A node as its list of nodes is reached: its name and its tags.
+    NodeModel& Begin(const JsonCursor& cursor, NodeModel& parent) const {
+        const ObjectView view(m_rDocument, cursor, {"name", "nodes", "tags", "batches"}, "a node");
+        auto hNode = std::make_unique<NodeModel>();
+        hNode->name = view.Required("name", [&](const JsonCursor& c) { return Name(c); });
+        hNode->pParent = &parent;
+        NodeModel& node = *hNode;
+        parent.nodes.push_back(std::move(hNode));
+        // Faults name nodes and tags by path, so siblings must differ.
+        if (!parent.nodesByName.emplace(node.name, &node).second) {
+            m_rDocument.Fail(cursor, "a second node named '" + node.name + "' " +
+                                         (&parent == &m_rModel.root ? "at the top of the tree" : "in one node"));
+        }
+        view.Optional("tags", [&](const JsonCursor& c) {
+            ForEach(c, [&](const JsonCursor& element) {
+                node.tags.push_back(Tag(element));
+                const TagModel& tag = *node.tags.back();
+                if (!node.tagsByName.emplace(tag.name, &tag).second) {
+                    m_rDocument.Fail(element, "a second tag named '" + tag.name + "' in one node");
+                }
+            });
+        });
+        return node;
+    }
+
+    // A node once the nodes below it are read: its batches, whose records
+    // name tags below it.
+    void Finish(const JsonCursor& cursor, NodeModel& node) const {
+        const ObjectView view(m_rDocument, cursor, "a node", ObjectView::kMembersChecked);
+        view.Optional("batches", [&](const JsonCursor& c) {
+            ForEach(c, [&](const JsonCursor& element) { node.batches.push_back(Batch(element, node)); });
+            std::stable_sort(node.batches.begin(), node.batches.end(),
+                             [](const BatchModel& a, const BatchModel& b) { return a.begin < b.begin; });
+        });
+    }
+
     // Names are what paths are made of, so they cannot hold "/".
     std::string Name(const JsonCursor& cursor) const {
         const std::string& name = m_values.Text(cursor);
@@ -59,23 +115,10 @@ private:
         return name;
     }
 
-    // Faults name nodes and tags by path, so siblings must differ.
-    template <class T>
-    void RefuseTwins(const JsonCursor& list, const std::vector<std::unique_ptr<T>>& items, const char* what) const {
-        std::map<std::string, std::size_t> seen;
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            if (!seen.emplace(items[i]->name, i).second) {
-                m_rDocument.Fail(JsonCursor(list, i, list.Value()[i]),
-                                 std::string("a second ") + what + " named '" + items[i]->name + "' in one node");
-            }
-        }
-    }
-
-    std::unique_ptr<TagModel> Tag(const JsonCursor& cursor, const std::string& nodePath) const {
+    std::unique_ptr<TagModel> Tag(const JsonCursor& cursor) const {
         const ObjectView view(m_rDocument, cursor, {"name", "type", "step", "value", "updated", "history"}, "a tag");
         auto hTag = std::make_unique<TagModel>();
         hTag->name = view.Required("name", [&](const JsonCursor& c) { return Name(c); });
-        hTag->path = nodePath + "/" + hTag->name;
         hTag->type = view.Required("type", [&](const JsonCursor& c) { return Type(c); });
         view.Optional("step", [&](const JsonCursor& c) { hTag->step = m_values.Flag(c); });
         view.Optional("value", [&](const JsonCursor& c) {
@@ -178,8 +221,8 @@ private:
             for (auto it = c.Value().begin(); it != c.Value().end(); ++it) {
                 const JsonCursor member(c, it.key(), it.value());
                 const TagModel* pTag = FindTag(node, it.key());
-                if (pTag == nullptr) m_rDocument.Fail(member, "no tag '" + it.key() + "' under " + node.path);
-                batch.values.emplace_back(pTag, m_values.TagValue(member, pTag->type).boxed);
+                if (pTag == nullptr) m_rDocument.Fail(member, "no tag '" + it.key() + "' under " + node.Path());
+                batch.values.emplace(pTag, m_values.TagValue(member, pTag->type).boxed);
             }
         });
         return batch;
@@ -187,7 +230,25 @@ private:
 
     const ValueReader& m_values;
     const JsonDocument& m_rDocument;
+    ScenarioModel& m_rModel;
 };
+
+// Every batch of the tree, each node's before those of its children.
+void CollectBatches(ScenarioModel& rModel) {
+    std::vector<std::pair<const NodeModel*, std::size_t>> stack{{&rModel.root, 0}};
+    while (!stack.empty()) {
+        const NodeModel& node = *stack.back().first;
+        const std::size_t next = stack.back().second++;
+        if (next == 0) {
+            for (const BatchModel& batch : node.batches) rModel.batches.push_back(&batch);
+        }
+        if (next < node.nodes.size()) {
+            stack.emplace_back(node.nodes[next].get(), 0);
+        } else {
+            stack.pop_back();
+        }
+    }
+}
 
 std::unique_ptr<ScenarioModel> ReadRoot(const JsonDocument& document) {
     const ValueReader values(document);
@@ -196,10 +257,9 @@ std::unique_ptr<ScenarioModel> ReadRoot(const JsonDocument& document) {
     auto hModel = std::make_unique<ScenarioModel>();
     view.Optional("description", [&](const JsonCursor& c) { values.Text(c); });
     hModel->now = view.Required("now", [&](const JsonCursor& c) { return values.Time(c); });
-    const TreeReader tree(values);
-    view.Optional("nodes", [&](const JsonCursor& c) {
-        tree.ForEach(c, [&](const JsonCursor& element) { hModel->nodes.push_back(tree.Node(element, "")); });
-    });
+    const TreeReader tree(values, *hModel);
+    view.Optional("nodes", [&](const JsonCursor& c) { tree.Read(c); });
+    CollectBatches(*hModel);
     const FaultReader faults(values, *hModel);
     view.Optional("faults", [&](const JsonCursor& c) {
         tree.ForEach(c, [&](const JsonCursor& element) { hModel->faults.push_back(faults.Fault(element)); });
@@ -209,30 +269,40 @@ std::unique_ptr<ScenarioModel> ReadRoot(const JsonDocument& document) {
 
 }  // namespace
 
-const TagModel* FindTag(const NodeModel& from, const std::string& relativePath) {
-    const NodeModel* pNode = &from;
-    std::size_t begin = 0;
-    for (std::size_t slash; (slash = relativePath.find('/', begin)) != std::string::npos; begin = slash + 1) {
-        pNode = FindChild(pNode->nodes, relativePath.substr(begin, slash - begin));
-        if (pNode == nullptr) return nullptr;
-    }
-    return FindChild(pNode->tags, relativePath.substr(begin));
-}
-
 std::unique_ptr<const ScenarioModel> ReadScenario(std::string text, const std::string& name) {
-    const JsonDocument document(std::move(text), name);
-    return ReadRoot(document);
+    try {
+        const JsonDocument document(std::move(text), name);
+        return ReadRoot(document);
+    } catch (const std::bad_alloc&) {
+        // The document and the model are freed by now, so the message can be made.
+        ThrowOutOfMemory(name);
+    }
 }
 
 std::unique_ptr<const ScenarioModel> LoadScenario(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     std::string text;
-    if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    try {
+        // Taken at once where the size is known, so the text never needs
+        // twice its size while it grows.
+        std::error_code error;
+        const std::uintmax_t size = std::filesystem::file_size(path, error);
+        if (!error && size > 0 && size < text.max_size()) text.reserve(static_cast<std::size_t>(size));
+        if (file) text.assign(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+    } catch (const std::bad_alloc&) {
+        text = std::string();
+        ThrowOutOfMemory(path);
+    }
     if (!file && !file.eof()) {
         throw runtime::FileNotFoundException(
             runtime::String::FromUtf8("The scenario file '" + path + "' cannot be read."));
     }
     return ReadScenario(std::move(text), path);
+}
+
+void ThrowOutOfMemory(const std::string& name) {
+    throw runtime::OutOfMemoryException(
+        runtime::String::FromUtf8("The scenario file '" + name + "' needs more memory than the process can get."));
 }
 
 }  // namespace historian::scenario

@@ -19,4 +19,8 @@ std::unique_ptr<const ScenarioModel> ReadScenario(std::string text, const std::s
 // ReadScenario throws.
 std::unique_ptr<const ScenarioModel> LoadScenario(const std::string& path);
 
+// Both throw OutOfMemoryException, through this, when memory runs out while
+// they read: a scenario is read whole, so a large one may not fit.
+[[noreturn]] void ThrowOutOfMemory(const std::string& name);
+
 }  // namespace historian::scenario

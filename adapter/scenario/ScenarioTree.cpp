@@ -88,7 +88,7 @@ runtime::Ref<runtime::IEnumerator<runtime::Ref<orvid::INode>>> ScenarioNodes::Ge
 bool ScenarioNodeEnumerator::MoveNext() {
     return m_hState->Logged(u"ScenarioNodeEnumerator::MoveNext", [&]() -> bool {
         m_hState->Enter(Operation::MoveNext);
-        const std::size_t count = m_hState->hModel->nodes.size();
+        const std::size_t count = m_hState->hModel->root.nodes.size();
         if (m_position > count) return false;
         ++m_position;
         return m_position <= count;
@@ -97,7 +97,7 @@ bool ScenarioNodeEnumerator::MoveNext() {
 
 runtime::Ref<orvid::INode> ScenarioNodeEnumerator::Current() {
     return m_hState->Logged(u"ScenarioNodeEnumerator::Current", [&]() -> runtime::Ref<orvid::INode> {
-        const auto& nodes = m_hState->hModel->nodes;
+        const auto& nodes = m_hState->hModel->root.nodes;
         if (m_position == 0 || m_position > nodes.size()) {
             throw runtime::InvalidOperationException(
                 runtime::String(u"Enumeration has either not started or has already finished."));

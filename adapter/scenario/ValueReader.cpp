@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <limits>
+#include <vector>
 
 #include "runtime/Array.h"
 #include "adapter/core/HistorianTime.h"
@@ -62,10 +63,17 @@ std::int64_t ValueReader::Duration(const JsonCursor& cursor, std::int64_t maximu
     return std::llround(seconds * 1000);
 }
 
-std::int64_t ValueReader::Count(const JsonCursor& cursor, std::int64_t minimum) const {
+std::int64_t ValueReader::Count(const JsonCursor& cursor, std::int64_t minimum, std::int64_t maximum) const {
     const Json& value = cursor.Value();
-    if (!value.is_number_integer() || value.get<std::int64_t>() < minimum) {
-        m_rDocument.Fail(cursor, "expected a whole number of at least " + std::to_string(minimum));
+    // A whole number beyond Int64 is held as unsigned; it is above any maximum.
+    const bool fits = value.is_number_integer() &&
+                      (!value.is_number_unsigned() || value.get<std::uint64_t>() <= std::uint64_t(maximum)) &&
+                      value.get<std::int64_t>() >= minimum && value.get<std::int64_t>() <= maximum;
+    if (!fits) {
+        m_rDocument.Fail(cursor, maximum == std::numeric_limits<std::int64_t>::max()
+                                     ? "expected a whole number of at least " + std::to_string(minimum)
+                                     : "expected a whole number from " + std::to_string(minimum) + " to " +
+                                           std::to_string(maximum));
     }
     return value.get<std::int64_t>();
 }
@@ -95,7 +103,7 @@ TypedPoint ValueReader::TagValue(const JsonCursor& cursor, ValueType type) const
     }
     if (type == ValueType::Integer) {
         if (!value.is_number_integer()) m_rDocument.Fail(cursor, "a value of an integer tag is a whole number");
-        point.number = static_cast<double>(value.get<std::int64_t>());
+        point.number = value.get<double>();
         point.boxed = BoxNumber(point.number, type);
         return point;
     }
@@ -104,7 +112,48 @@ TypedPoint ValueReader::TagValue(const JsonCursor& cursor, ValueType type) const
     return point;
 }
 
+// Nested arrays are read with a stack of their own: each open array keeps
+// the cursor of its list, and below it the cursor of the element that opened
+// it (for all but the outermost).
 runtime::Object ValueReader::RuntimeValue(const JsonCursor& cursor) const {
+    struct OpenArray {
+        runtime::Ref<runtime::ObjectArray> hArray;
+        const JsonCursor* pList;
+        std::size_t next;
+    };
+    std::deque<JsonCursor> cursors;
+    std::vector<OpenArray> open;
+    const JsonCursor* pValue = &cursor;
+    while (true) {
+        const JsonCursor* pList = nullptr;
+        runtime::Object value = OneRuntimeValue(*pValue, cursors, &pList);
+        if (pList != nullptr) {
+            if (open.size() == kMaxArrayDepth) {
+                m_rDocument.Fail(*pValue, "runtime arrays nest at most " + std::to_string(kMaxArrayDepth) + " deep");
+            }
+            const auto length = static_cast<std::int64_t>(pList->Value().size());
+            open.push_back({runtime::NewArray<runtime::Object>(length), pList, 0});
+        } else {
+            if (open.empty()) return value;
+            (*open.back().hArray)[static_cast<std::int64_t>(open.back().next++)] = std::move(value);
+            cursors.pop_back();  // that of the element
+        }
+        // An array whose elements are all read is an element of the one around it.
+        while (open.back().next == open.back().pList->Value().size()) {
+            runtime::Object done = runtime::Object::BoxArray(std::move(open.back().hArray));
+            open.pop_back();
+            cursors.pop_back();  // that of its list
+            if (open.empty()) return done;
+            cursors.pop_back();  // that of the element which opened it
+            (*open.back().hArray)[static_cast<std::int64_t>(open.back().next++)] = std::move(done);
+        }
+        const OpenArray& top = open.back();
+        pValue = &cursors.emplace_back(*top.pList, top.next, top.pList->Value()[top.next]);
+    }
+}
+
+runtime::Object ValueReader::OneRuntimeValue(const JsonCursor& cursor, std::deque<JsonCursor>& rCursors,
+                                             const JsonCursor** ppList) const {
     const Json& value = cursor.Value();
     if (value.is_null()) return runtime::Object();
     if (value.is_string()) return runtime::Object::BoxString(runtime::String::FromUtf8(value.get_ref<const std::string&>()));
@@ -114,14 +163,24 @@ runtime::Object ValueReader::RuntimeValue(const JsonCursor& cursor) const {
                                  "names its type, such as {\"Int32\": 7}");
     }
     const auto member = value.begin();
-    return TypedRuntimeValue(JsonCursor(cursor, member.key(), member.value()), member.key());
+    if (member.key() != "Array") return TypedRuntimeValue(JsonCursor(cursor, member.key(), member.value()), member.key());
+    const JsonCursor& list = rCursors.emplace_back(cursor, member.key(), member.value());
+    if (!list.Value().is_array()) m_rDocument.Fail(list, "an array is a list of runtime values");
+    *ppList = &list;
+    return runtime::Object();
 }
 
 runtime::Object ValueReader::TypedRuntimeValue(const JsonCursor& cursor, const std::string& type) const {
     const Json& value = cursor.Value();
     if (type == "String") return runtime::Object::BoxString(runtime::String::FromUtf8(Text(cursor)));
     if (type == "Double") return runtime::Object::BoxDouble(Number(cursor));
-    if (type == "Single") return runtime::Object::BoxSingle(static_cast<float>(Number(cursor)));
+    if (type == "Single") {
+        const double number = Number(cursor);
+        if (std::fabs(number) > std::numeric_limits<float>::max()) {
+            m_rDocument.Fail(cursor, "expected a number that fits Single");
+        }
+        return runtime::Object::BoxSingle(static_cast<float>(number));
+    }
     if (type == "Boolean") return runtime::Object::BoxBoolean(Flag(cursor));
     if (type == "DateTime") return runtime::Object::BoxDateTime(historian::FromUnixMilliseconds(Time(cursor)));
     if (type == "Int32" || type == "Int64") {
@@ -141,14 +200,6 @@ runtime::Object ValueReader::TypedRuntimeValue(const JsonCursor& cursor, const s
             m_rDocument.Fail(cursor, "a decimal is a text of at most 28 digits, such as \"-12.50\"");
         }
         return runtime::Object::BoxDecimal(decimal);
-    }
-    if (type == "Array") {
-        if (!value.is_array()) m_rDocument.Fail(cursor, "an array is a list of runtime values");
-        auto hArray = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(value.size()));
-        for (std::size_t i = 0; i < value.size(); ++i) {
-            (*hArray)[static_cast<std::int64_t>(i)] = RuntimeValue(JsonCursor(cursor, i, value[i]));
-        }
-        return runtime::Object::BoxArray(hArray);
     }
     m_rDocument.Fail(cursor, "unknown runtime type '" + type +
                                  "'; the types are String, Single, Double, Int32, Int64, Boolean, DateTime, "

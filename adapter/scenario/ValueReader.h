@@ -3,7 +3,10 @@
 // the file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
+#include <limits>
 
 #include "runtime/Object.h"
 #include "adapter/scenario/JsonDocument.h"
@@ -20,7 +23,9 @@ public:
     // A positive number of seconds, to the millisecond: milliseconds, at most
     // `maximum`.
     std::int64_t Duration(const JsonCursor& cursor, std::int64_t maximum) const;
-    std::int64_t Count(const JsonCursor& cursor, std::int64_t minimum) const;
+    // A whole number from `minimum` to `maximum`.
+    std::int64_t Count(const JsonCursor& cursor, std::int64_t minimum,
+                       std::int64_t maximum = std::numeric_limits<std::int64_t>::max()) const;
     bool Flag(const JsonCursor& cursor) const;
     const std::string& Text(const JsonCursor& cursor) const;
     double Number(const JsonCursor& cursor) const;
@@ -31,12 +36,19 @@ public:
     // that names the runtime type: {"Int32": 7}, {"Int64": 7}, {"Single": 1.5},
     // {"Double": 1.5}, {"Boolean": true}, {"String": "x"},
     // {"Decimal": "-12.50"}, {"DateTime": "2026-12-01T00:00:00Z"},
-    // {"Array": [...runtime values...]}.
+    // {"Array": [...runtime values...]}.  Arrays nest at most
+    // kMaxArrayDepth deep: the runtime frees a nested array by recursion.
     runtime::Object RuntimeValue(const JsonCursor& cursor) const;
+
+    static constexpr std::size_t kMaxArrayDepth = 100;
 
     const JsonDocument& Document() const noexcept { return m_rDocument; }
 
 private:
+    // A runtime value other than an array; for {"Array": list}, a null
+    // object, and the cursor of the list, kept in `rCursors`, in *ppList.
+    runtime::Object OneRuntimeValue(const JsonCursor& cursor, std::deque<JsonCursor>& rCursors,
+                                    const JsonCursor** ppList) const;
     runtime::Object TypedRuntimeValue(const JsonCursor& cursor, const std::string& type) const;
 
     const JsonDocument& m_rDocument;

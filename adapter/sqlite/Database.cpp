@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "platform/Platform.h"
 #include "runtime/Exception.h"
 
 namespace historian::sqlite {
@@ -95,6 +96,12 @@ Database Database::Open(const std::string& path, const std::string& name, int fl
     // SQLite hands out a handle even when the open fails; it must be closed.
     std::unique_ptr<sqlite3, Closer> hDatabase(pDatabase);
     if (result != SQLITE_OK) {
+        // SQLite says only that it could not open the file; the system knows
+        // why (a file the user may not read).
+        const std::string problem = (result & 0xff) == SQLITE_CANTOPEN ? platform::ReadProblem(path) : std::string();
+        if (!problem.empty()) {
+            throw runtime::IOException(Text("The historian file '" + path + "' cannot be opened: " + problem + "."));
+        }
         ThrowSqliteError(hDatabase.get(), "opening the file '" + path + "'");
     }
     sqlite3_extended_result_codes(hDatabase.get(), 1);
@@ -125,6 +132,12 @@ void Database::SetBusyTimeout(int milliseconds) const noexcept { sqlite3_busy_ti
 int Database::LastErrorCode() const noexcept { return sqlite3_extended_errcode(m_hDatabase.get()); }
 
 bool Database::InTransaction() const noexcept { return sqlite3_get_autocommit(m_hDatabase.get()) == 0; }
+
+bool Database::HasMoved() const noexcept {
+    int moved = 0;
+    if (sqlite3_file_control(m_hDatabase.get(), "main", SQLITE_FCNTL_HAS_MOVED, &moved) != SQLITE_OK) return false;
+    return moved != 0;
+}
 
 Statement Database::Prepare(const char* sql) const {
     sqlite3_stmt* pStatement = nullptr;

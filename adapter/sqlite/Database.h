@@ -21,7 +21,8 @@ public:
     // Opens an existing file for reading only; nothing is ever written to it,
     // not even a journal.  Throws FileNotFoundException when there is no such
     // path, FileLoadException when the path is a folder or a device rather than
-    // a file, and IOException when SQLite cannot open it.  A reader waits up
+    // a file, and IOException when SQLite cannot open it, with the system's
+    // reason when the file may not be read ("Permission denied").  A reader waits up
     // to `busyTimeoutMilliseconds` for a lock that a writer holds.
     static Database OpenReadOnly(const std::string& path, ReadMode mode, int busyTimeoutMilliseconds);
     // Creates a new file, or opens an existing one, for reading and writing.
@@ -44,6 +45,10 @@ public:
     int LastErrorCode() const noexcept;
     // Whether a transaction is open (BEGIN without COMMIT).
     bool InTransaction() const noexcept;
+    // Whether the path the file was opened by names another file now, or
+    // none.  SQLite can tell on POSIX only; on Windows an open file cannot
+    // be renamed over or deleted, and the answer is always false.
+    bool HasMoved() const noexcept;
 
     const std::string& Path() const noexcept { return m_path; }
 

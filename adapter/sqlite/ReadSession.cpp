@@ -2,8 +2,10 @@
 
 namespace historian::sqlite {
 
-ReadSession::ReadSession(const std::string& path, ReadMode mode, int busyTimeoutMilliseconds)
-    : m_hDatabase(std::make_unique<Database>(Database::OpenReadOnly(path, mode, busyTimeoutMilliseconds))) {}
+ReadSession::ReadSession(std::shared_ptr<OpenedFile> hFile, const std::string& path, ReadMode mode,
+                         int busyTimeoutMilliseconds)
+    : m_hFile(std::move(hFile)),
+      m_hDatabase(std::make_unique<Database>(Database::OpenReadOnly(path, mode, busyTimeoutMilliseconds))) {}
 
 void ReadSession::Prepare(int schemaVersion) { m_hQueries = std::make_unique<Queries>(*m_hDatabase, schemaVersion); }
 
@@ -23,6 +25,7 @@ void ReadSession::End() noexcept {
 }
 
 ReadSession::Snapshot::Snapshot(ReadSession& rSession) : m_rSession(rSession) {
+    m_rSession.m_hFile->CheckBeforeRead();
     try {
         m_rSession.Begin();
     } catch (...) {

@@ -9,14 +9,17 @@
 
 #include "adapter/core/SessionPool.h"
 #include "adapter/sqlite/Database.h"
+#include "adapter/sqlite/OpenedFile.h"
 #include "adapter/sqlite/Queries.h"
 
 namespace historian::sqlite {
 
 class ReadSession {
 public:
-    // Opens the file read-only; throws as Database::OpenReadOnly does.
-    ReadSession(const std::string& path, ReadMode mode, int busyTimeoutMilliseconds);
+    // Opens the connection's file by `path` read-only; throws as
+    // Database::OpenReadOnly does.
+    ReadSession(std::shared_ptr<OpenedFile> hFile, const std::string& path, ReadMode mode,
+                int busyTimeoutMilliseconds);
     ReadSession(const ReadSession&) = delete;
     ReadSession& operator=(const ReadSession&) = delete;
 
@@ -28,6 +31,8 @@ public:
     void Prepare(int schemaVersion);
 
     // One read transaction: begun when made, ended when committed or gone.
+    // It begins only while the path still names the connection's file
+    // (OpenedFile::CheckBeforeRead) and throws IOException when not.
     class Snapshot {
     public:
         explicit Snapshot(ReadSession& rSession);
@@ -43,13 +48,18 @@ public:
     };
 
     // A session left inside a transaction would keep its old snapshot, so it
-    // does not serve another read.
-    SessionReturn HowToReturn() const noexcept { return m_clean ? SessionReturn::Keep : SessionReturn::Drop; }
+    // does not serve another read; once the connection's file is gone, no
+    // session does.
+    SessionReturn HowToReturn() const noexcept {
+        if (m_hFile->IsLost()) return SessionReturn::LoseAll;
+        return m_clean ? SessionReturn::Keep : SessionReturn::Drop;
+    }
 
 private:
     void Begin();
     void End() noexcept;
 
+    std::shared_ptr<OpenedFile> m_hFile;
     // Declared before the statements, so that it is closed after they are
     // finalized.
     std::unique_ptr<Database> m_hDatabase;

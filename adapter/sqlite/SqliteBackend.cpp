@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "runtime/Exception.h"
+#include "adapter/sqlite/OpenedFile.h"
 #include "adapter/sqlite/SchemaSql.h"
 
 namespace historian::sqlite {
@@ -96,7 +97,8 @@ const CallNames SqliteBackend::kCalls = HISTORIAN_CALL_NAMES(Sqlite);
 std::unique_ptr<ReadSession> SqliteBackend::OpenFirst(const std::string& path, int busyTimeoutMilliseconds,
                                                       FilePlace& rPlace) {
     ReadMode mode = ReadMode::Shared;
-    auto hSession = std::make_unique<ReadSession>(path, mode, busyTimeoutMilliseconds);
+    auto hFile = std::make_shared<OpenedFile>(path);
+    auto hSession = std::make_unique<ReadSession>(hFile, path, mode, busyTimeoutMilliseconds);
     Identity identity;
     std::string reason;
     if (!ReadIdentity(hSession->File(), identity, reason)) {
@@ -105,17 +107,30 @@ std::unique_ptr<ReadSession> SqliteBackend::OpenFirst(const std::string& path, i
         if (!IsReadOnlyFolderFailure(code)) ThrowNotHistorian(path, reason);
         CheckNoPendingLog(path);
         mode = ReadMode::Immutable;
-        hSession = std::make_unique<ReadSession>(path, mode, busyTimeoutMilliseconds);
+        hSession = std::make_unique<ReadSession>(hFile, path, mode, busyTimeoutMilliseconds);
         if (!ReadIdentity(hSession->File(), identity, reason)) ThrowNotHistorian(path, reason);
     }
     CheckIdentity(path, identity);
+    hFile->Identify(hSession->File());
     PrepareChecked(*hSession, path, busyTimeoutMilliseconds, identity.version);
-    rPlace = FilePlace{path, mode, busyTimeoutMilliseconds, static_cast<int>(identity.version)};
+    rPlace = FilePlace{path, mode, busyTimeoutMilliseconds, static_cast<int>(identity.version), std::move(hFile)};
     return hSession;
 }
 
 std::unique_ptr<ReadSession> SqliteBackend::OpenAnother(const FilePlace& place) {
-    auto hSession = std::make_unique<ReadSession>(place.path, place.mode, place.busyTimeoutMilliseconds);
+    OpenedFile& rFile = *place.hFile;
+    if (rFile.IsLost()) rFile.ThrowLost();
+    std::unique_ptr<ReadSession> hSession;
+    try {
+        hSession = std::make_unique<ReadSession>(place.hFile, rFile.OpenPath(), place.mode,
+                                                 place.busyTimeoutMilliseconds);
+    } catch (const runtime::Exception&) {
+        // A file that is gone says so, rather than that the path is empty.
+        rFile.CheckStillThere();
+        throw;
+    }
+    // Before anything is read: another file there may be no historian at all.
+    rFile.CheckSession(hSession->File());
     Identity identity;
     std::string reason;
     if (!ReadIdentity(hSession->File(), identity, reason)) {
@@ -130,8 +145,6 @@ std::unique_ptr<ReadSession> SqliteBackend::OpenAnother(const FilePlace& place) 
     return hSession;
 }
 
-void SqliteBackend::ThrowLost(const FilePlace& place) {
-    throw runtime::IOException(Text("The historian file '" + place.path + "' cannot be read any more."));
-}
+void SqliteBackend::ThrowLost(const FilePlace& place) { place.hFile->ThrowLost(); }
 
 }  // namespace historian::sqlite

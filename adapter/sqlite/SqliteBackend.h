@@ -28,6 +28,7 @@ struct FilePlace {
     ReadMode mode = ReadMode::Shared;
     int busyTimeoutMilliseconds = 0;
     int schemaVersion = 0;
+    std::shared_ptr<OpenedFile> hFile;  // shared with every session
 };
 
 struct SqliteBackend {
@@ -46,9 +47,11 @@ struct SqliteBackend {
     // and IOException for a file that another program keeps locked; the file
     // is closed again before the exception leaves.
     static std::unique_ptr<Session> OpenFirst(const std::string& path, int busyTimeoutMilliseconds, Place& rPlace);
-    // Another session to the same file; FileLoadException when the file has
-    // been replaced by another since the connection opened.
+    // Another session to the same file; IOException when the path names
+    // another file or none since the connection opened, which loses the
+    // connection (OpenedFile).
     static std::unique_ptr<Session> OpenAnother(const Place& place);
+    // IOException with the reason the file was lost.
     [[noreturn]] static void ThrowLost(const Place& place);
 };
 

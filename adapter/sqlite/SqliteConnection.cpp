@@ -23,7 +23,8 @@ runtime::Ref<SqliteConnection> OpenConfigured(const runtime::String& configurati
                                               "log: it is read as a file that does not change."),
                     orvid::LogLevel::Information);
     }
-    auto hStore = std::make_shared<SqliteStore>(std::move(place), std::move(hFirst), std::move(hLog));
+    auto hStore = std::make_shared<SqliteStore>(std::move(place), std::move(hFirst), std::move(hLog),
+                                                static_cast<std::size_t>(parsed.SessionLimit()));
     ReportSkippedRows(*hStore);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
     return runtime::New<SqliteConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));

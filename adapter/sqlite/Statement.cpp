@@ -56,14 +56,22 @@ void Statement::Run() {
     }
 }
 
-ColumnKind Statement::KindOf(int column) const noexcept {
-    switch (sqlite3_column_type(m_hStatement.get(), column)) {
+namespace {
+
+ColumnKind KindOfType(int type) noexcept {
+    switch (type) {
     case SQLITE_INTEGER: return ColumnKind::Integer;
     case SQLITE_FLOAT: return ColumnKind::Real;
     case SQLITE_TEXT: return ColumnKind::Text;
     case SQLITE_BLOB: return ColumnKind::Blob;
     default: return ColumnKind::Null;
     }
+}
+
+}  // namespace
+
+ColumnKind Statement::KindOf(int column) const noexcept {
+    return KindOfType(sqlite3_column_type(m_hStatement.get(), column));
 }
 
 // A default value is ambiguous; the database's error code says whether the
@@ -103,6 +111,32 @@ std::string_view Statement::ColumnText(int column) const {
     const int length = sqlite3_column_bytes(m_hStatement.get(), column);
     if (length == 0) ThrowIfOutOfMemory(column);
     return std::string_view(reinterpret_cast<const char*>(pText), static_cast<std::size_t>(length));
+}
+
+}  // namespace historian::sqlite
+
+namespace historian::sqlite {
+
+Statement::Column Statement::At(int column) const noexcept {
+    return Column(*this, column, sqlite3_column_value(m_hStatement.get(), column));
+}
+
+ColumnKind Statement::Column::Kind() const noexcept { return KindOfType(sqlite3_value_type(m_pValue)); }
+
+std::int64_t Statement::Column::Int64() const noexcept { return sqlite3_value_int64(m_pValue); }
+
+// A text is handed out as the row holds it; only a number made into a text
+// needs memory, and a null pointer for anything but NULL is that failure.
+// The type is taken first: a conversion that fails leaves the value NULL.
+std::string_view Statement::Column::Text() const {
+    const bool isNull = sqlite3_value_type(m_pValue) == SQLITE_NULL;
+    const auto* pText = sqlite3_value_text(m_pValue);
+    if (pText == nullptr) {
+        if (!isNull) m_rOwner.ThrowOutOfMemory(m_index);
+        return {};
+    }
+    return std::string_view(reinterpret_cast<const char*>(pText),
+                            static_cast<std::size_t>(sqlite3_value_bytes(m_pValue)));
 }
 
 }  // namespace historian::sqlite

@@ -12,6 +12,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 namespace historian::sqlite {
 
@@ -49,6 +50,29 @@ public:
     // The column's UTF-8 text, empty for NULL; valid until the next Step or
     // Start.
     std::string_view ColumnText(int column) const;
+
+    // One column of the current row, looked up once for all that is read of
+    // it: for loops over many rows, where each accessor's own lookup of the
+    // column counts.  Valid until the next Step or Start.
+    class Column {
+    public:
+        ColumnKind Kind() const noexcept;
+        // SQLite's integer for the value: the value itself for an integer.
+        // Needs no memory, so it cannot fail.
+        std::int64_t Int64() const noexcept;
+        // As ColumnText.
+        std::string_view Text() const;
+
+    private:
+        friend class Statement;
+        Column(const Statement& owner, int index, sqlite3_value* pValue) noexcept
+            : m_rOwner(owner), m_index(index), m_pValue(pValue) {}
+
+        const Statement& m_rOwner;
+        int m_index;
+        sqlite3_value* m_pValue;
+    };
+    Column At(int column) const noexcept;
 
 private:
     struct Finalizer {

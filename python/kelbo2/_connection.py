@@ -6,7 +6,7 @@ import weakref
 import numpy as np
 import pandas as pd
 
-from . import _cells, _history, _plants, _plugin, _times
+from . import _cells, _history, _memory, _plants, _plugin, _times
 from ._errors import Error, Status, refuse
 from ._log import LogTail
 from ._tree import Tree
@@ -54,9 +54,14 @@ _LIKELY = {
 }
 
 
-def unlogged_reason(name, status, request=None):
-    """The reason of a failed call that the module logged nothing for."""
-    if status == Status.ERROR:
+def unlogged_reason(name, status, request=None, needed=None):
+    """The reason of a failed call that the module logged nothing for;
+    `needed` is a read's estimate in bytes, told with what the process can
+    get when it is more."""
+    memory = _memory.refusal(needed) if status == Status.ERROR and needed is not None else None
+    if memory:
+        text = memory
+    elif status == Status.ERROR:
         text = ("the plug-in refused the call without a logged reason; most likely "
                 + _LIKELY.get(name, "memory ran out"))
     elif status == Status.INVALID_ARGUMENT:
@@ -138,11 +143,12 @@ class Connection:
 
     # -- calls into the plug-in --------------------------------------------
 
-    def _call(self, name, *args, request=None):
+    def _call(self, name, *args, request=None, needed=None):
         self._log.mark()
         status = getattr(self._plugin, name)(*args)
         if status != Status.OK:
-            raise Error(status, "kelbo2_" + name, self._log.reason() or unlogged_reason(name, status, request))
+            raise Error(status, "kelbo2_" + name,
+                        self._log.reason() or unlogged_reason(name, status, request, needed))
         self._log.relay()
 
     def _local(self, name, *args):
@@ -245,7 +251,7 @@ class Connection:
         paths, tags = self._walk().tag_array(paths)
         values, types, strings = self._one_vector(lambda vectors: self._call(
             "connectionReadCurrentData", self.connection, tags, len(paths), vectors,
-            request=f"{len(paths):,} tags"), len(paths))
+            request=f"{len(paths):,} tags", needed=_memory.read_estimate(len(paths), 1)), len(paths))
         updated = []
         for tag in tags:
             when = ctypes.c_int32()
@@ -321,12 +327,12 @@ class Connection:
         if hint is None:
             read = lambda vectors: self._call(  # noqa: E731
                 "connectionReadBatchData", self.connection, tags, len(paths), encoded, vectors,
-                request=f"{len(paths):,} tags")
+                request=f"{len(paths):,} tags", needed=_memory.read_estimate(len(paths), 1))
         else:
             when = _times.unix_seconds(hint, "hint", self._zone(tz))
             read = lambda vectors: self._call(  # noqa: E731
                 "connectionReadBatchDataEx", self.connection, tags, len(paths), encoded, when, vectors,
-                request=f"{len(paths):,} tags")
+                request=f"{len(paths):,} tags", needed=_memory.read_estimate(len(paths), 1))
         values, types, strings = self._one_vector(read, len(paths))
         return pd.Series(_cells.column(values, types, strings), index=pd.Index(paths, name="path"), name=name)
 
@@ -339,7 +345,8 @@ class Connection:
         when = int(time.time()) if hint is None else _times.unix_seconds(hint, "hint", self._zone(tz))
         vectors = self._vectors(len(paths))
         self._call("connectionReadDiscreteData", self.connection, tags, len(paths), _batch_name(name), when,
-                   vectors, request=f"{len(paths):,} tags of batch {name!r}")
+                   vectors, request=f"{len(paths):,} tags of batch {name!r}",
+                   needed=_memory.read_estimate(len(paths), len(paths), discrete=True))
         try:
             lengths = [self.count("vectorGetLength", vector) for vector in vectors]
             total = sum(lengths)

@@ -8,7 +8,7 @@ import numpy as np
 import pandas as pd
 from pandas.tseries.frequencies import to_offset
 
-from . import _calendar, _cells, _times
+from . import _calendar, _cells, _memory, _times
 from ._errors import refuse
 
 # What one cell of a historical read costs in the plug-in and the module while
@@ -121,7 +121,7 @@ def _chunk(calls, tags, start, step, rows, values, row, strings):
     n_tags, n_points = values.shape
     vectors = (ctypes.c_void_p * rows)()
     calls._call("connectionReadHistoricalDataEx", calls.connection, tags, n_tags, start, step, rows, vectors,
-               request=request_text(n_tags, rows))
+               request=request_text(n_tags, rows), needed=_memory.read_estimate(n_tags, rows))
     try:
         _cells.convert(calls._plugin, vectors, rows, n_tags, values, None, 1, n_points, offset=row, strings=strings)
     finally:

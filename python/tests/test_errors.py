@@ -3,6 +3,7 @@ or where the module logged none, the plug-in's likely one."""
 import glob
 import json
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -35,6 +36,30 @@ def test_a_failed_open_carries_the_reason_from_a_log_of_its_own(plant, config, s
     assert (error.status, error.function) == (kelbo2.Status.ERROR, "kelbo2_connectionOpen")
     assert says in error.reason and says in str(error)
     assert own_logs() == before, "the client's own log file is left behind"
+
+
+_UNPARSABLE = [
+    ("postgresql://kelbo:SECRET%zz@127.0.0.1:1/db", "invalid percent-encoded token"),
+    ("postgresql://kelbo@127.0.0.1:1/db?password=SECRET%zz", "invalid percent-encoded token"),
+    ("{host=127.0.0.1 port=1 password=ab;cdSECRET", "has a '{' without its closing '}'"),
+    ("{host=127.0.0.1 port=1 password=ab}cdSECRET}", "has text after its closing '}'"),
+    ("{host=127.0.0.1 port=1 password=SECRET&TAIL", "has a '{' without its closing '}'"),
+    ("{host=127.0.0.1 port=1 password=SECRET TAIL}", 'missing "=" after'),
+]
+
+
+@pytest.mark.parametrize("number", range(len(_UNPARSABLE)))
+def test_a_failed_open_shows_no_piece_of_the_password(number):
+    # Each case's own words, so that what one case taught the module's mask
+    # does not hide another's.
+    connection, says = _UNPARSABLE[number]
+    head, tail = f"Py{number}Head", f"Py{number}Tail"
+    config = "Backend=PostgreSQL;Connection=" + connection.replace("SECRET", head).replace("TAIL", tail)
+    with pytest.raises(kelbo2.Error) as caught:
+        kelbo2.connect(config)
+    shown = caught.value.reason + str(caught.value)
+    assert head not in shown and tail not in shown, shown
+    assert says in shown or "This build has no PostgreSQL backend." in shown, shown
 
 
 def test_the_users_log_gets_the_lines_and_only_new_ones_are_the_reason(tmp_path):
@@ -192,9 +217,15 @@ def test_a_read_the_plugin_refuses_for_memory_says_so_and_how_large_it_was(plant
     assert done.returncode == 0, done.stderr
     status, function, reason = json.loads(done.stdout)
     assert (status, function) == (kelbo2.Status.ERROR, "kelbo2_connectionReadHistoricalDataEx")
-    assert reason.startswith("the plug-in refused the call without a logged reason; most likely the result does "
-                             "not fit in the memory this process can obtain")
-    assert "(300 tags x 500,000 points = 150,000,000 cells, about 8.9 GiB in the plug-in and the module)" in reason
+    # The estimate kelbo2.h documents: 24 bytes per tag, 152 per row, 64 per
+    # cell; against what the address-space limit left, less than 3 GiB.
+    found = re.fullmatch(r"the plug-in refused the read for memory: it needs about 9,676,007,200 bytes by the "
+                         r"estimate the interface documents, more than the ([0-9,]+) bytes this process can get now "
+                         r"\(the memory available, and the limits of the process and its control group\) "
+                         r"\(300 tags x 500,000 points = 150,000,000 cells, about 8.9 GiB in the plug-in and the "
+                         r"module\)", reason)
+    assert found, reason
+    assert int(found.group(1).replace(",", "")) < 3 * 2**30
 
 
 def test_a_reason_the_module_logs_comes_before_the_likely_one(plant):

@@ -309,7 +309,7 @@ TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
     EXPECT_EQ(ReadFromEightThreads(server, At("2026-11-30T06:00:00.125Z"), runtime::TimeSpan::FromSeconds(97)),
               std::vector<int>(8, 0));
     EXPECT_GT(hConnection->SessionsOpened(), 1u);
-    EXPECT_LE(hConnection->SessionsOpened(), historian::postgres::PostgresStore::kMaxSessions);
+    EXPECT_LE(hConnection->SessionsOpened(), hConnection->Data().MostSessions());
 
     // The idle sessions are ended with the connection; the next read refuses.
     hConnection->Dispose();

@@ -3,6 +3,8 @@
 
 #include "tests/backends/BackendSupport.h"
 
+#include <stdexcept>
+
 #ifdef KELBO_HAVE_POSTGRESQL
 #include "adapter/postgres/PostgresConnection.h"
 #include "tests/postgres/PostgresTestServer.h"
@@ -30,6 +32,13 @@ runtime::Ref<orvid::IConnection> BackendFixture::Open(Backend backend, const std
 #else
     throw std::runtime_error("this build has no PostgreSQL backend");
 #endif
+}
+
+std::string BackendFixture::Conninfo() const {
+#ifdef KELBO_HAVE_POSTGRESQL
+    if (m_hDatabase) return m_hDatabase->Primary();
+#endif
+    throw std::runtime_error("no server database was opened");
 }
 
 }  // namespace historian_test

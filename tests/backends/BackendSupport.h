@@ -28,6 +28,9 @@ public:
     BackendFixture();
     ~BackendFixture();
     runtime::Ref<orvid::IConnection> Open(Backend backend, const std::string& path, const std::string& extra = "");
+    // The libpq connection string of the server's database the last Open
+    // loaded; throws when none was.
+    std::string Conninfo() const;
 
 private:
     std::unique_ptr<pgtest::TestDatabase> m_hDatabase;

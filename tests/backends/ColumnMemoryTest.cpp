@@ -76,6 +76,12 @@ TEST_F(ColumnMemory, AccessorsThrowWhereSqliteGivesADefaultForWantOfMemory) {
     EXPECT_EQ(armedRow()->ColumnText(3), "");
     EXPECT_EQ(armedRow()->ColumnDouble(4), 0.0);
     EXPECT_EQ(armedRow()->ColumnInt64(0), 1234567890123);
+    // The same through a column looked up once.
+    EXPECT_THROW(armedRow()->At(0).Text(), runtime::OutOfMemoryException);
+    EXPECT_EQ(armedRow()->At(1).Text(), "");
+    EXPECT_EQ(armedRow()->At(3).Text(), "");
+    EXPECT_EQ(armedRow()->At(0).Int64(), 1234567890123);
+    EXPECT_EQ(armedRow()->At(2).Int64(), 0);
     allocator.Disarm();
     EXPECT_EQ(statement.ColumnText(0), "1234567890123");
     statement.Start();

@@ -195,6 +195,8 @@ TEST(HistorianConfiguration, RefusesBackendFaultsWithoutShowingAPassword) {
     EXPECT_EQ(Configuration::ParseBackend(Text("Backend={PostgreSQL")), Configuration::Backend::Sqlite);
 }
 
+// By the syntax alone, without knowing any password (the configuration is
+// empty): every form that libpq takes.
 TEST(SecretMask, HidesEveryPasswordOfKeywordListsAndUris) {
     const struct {
         const char* text;
@@ -210,8 +212,42 @@ TEST(SecretMask, HidesEveryPasswordOfKeywordListsAndUris) {
         {"postgresql://h:5432/db", "postgresql://h:5432/db"},
         {"no secret here; password", "no secret here; password"},
         {"password=", "password="},
+        // ";", "&" and "}" are a password's own characters, unless an option
+        // follows them; so is a blank escaped by a backslash, and so are the
+        // words after it that libpq would refuse as options.
+        {"The configuration entry 'Connection={host=a password=ab;cd}ef&gh' has a '{' without its closing '}'.",
+         "The configuration entry 'Connection={host=a password=*** has a '{' without its closing '}'."},
+        {"entry 'Connection={host=a password=ab}cdSECRET}' has text after its closing '}'.",
+         "entry 'Connection={host=a password=*** has text after its closing '}'."},
+        {"Connection=host=a password=geheim;Log=x", "Connection=host=a password=***;Log=x"},
+        {"host=a password=ab\\ cd port=5", "host=a password=*** port=5"},
+        {"host=a password=SECRET PART2 dbname=x", "host=a password=*** dbname=x"},
+        {"host=a password=SECRET PART2=x port = 5", "host=a password=*** port = 5"},
+        {"password = 'unterminated \\' x y", "password = ***"},
+        // A URI's query keys are percent-decoded; a user part is whatever
+        // lies before its last "@".
+        {"postgresql://u@h/db?pass%77ord=SECRET%zz&x", "postgresql://u@h/db?pass%77ord=***"},
+        {"postgresql://u:pa/ss@h/db", "postgresql://u:***@h/db"},
+        {"postgresql://u:pa ss@h/db", "postgresql://u:***@h/db"},
+        {"postgresql://u:p@ss@h/db", "postgresql://u:***@h/db"},
+        // libpq's messages about a text it cannot parse quote a piece of it.
+        {"invalid percent-encoded token: \"SECRET%zz\"", "invalid percent-encoded token: \"***\""},
+        {"forbidden value %00 in percent-encoded value: \"SE%00\"", "forbidden value %00 in percent-encoded value: \"***\""},
+        {"Cannot connect: missing \"=\" after \"PART2\" in connection info string",
+         "Cannot connect: missing \"=\" after \"***\" in connection info string"},
+        {"missing key/value separator \"=\" in URI query parameter: \"Tail\"",
+         "missing key/value separator \"=\" in URI query parameter: \"***\""},
+        {"unexpected character \"x\" at position 9 in URI (expected \":\" or \"/\"): \"postgresql://u:SECRET@h:5x/db\"",
+         "unexpected character \"x\" at position 9 in URI (expected \":\" or \"/\"): \"postgresql://u:***@h:5x/db\""},
+        // What names no password stays.
+        {"password authentication failed for user \"kelbo\"", "password authentication failed for user \"kelbo\""},
+        {"invalid connection option \"nonsense_option\"", "invalid connection option \"nonsense_option\""},
     };
-    for (const auto& c : cases) EXPECT_EQ(historian::MaskSecrets(c.text), c.masked) << c.text;
+    for (const auto& c : cases) {
+        EXPECT_EQ(historian::MaskSecrets(c.text, ""), c.masked) << c.text;
+        // Masking again changes nothing: a log line may take a masked message.
+        EXPECT_EQ(historian::MaskSecrets(c.masked, ""), c.masked) << c.text;
+    }
 }
 
 TEST(HistorianConfiguration, BusyTimeoutIsMillisecondsWithADefaultOfFiveSeconds) {

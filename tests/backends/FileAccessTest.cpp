@@ -1,6 +1,7 @@
-// How the connection shares the file with other programs: a lock is waited
-// for as long as the busy timeout and then reported as a lock, and a file in
-// write-ahead-log mode opens in a folder that cannot be written.
+// How the connection shares the file with other programs and users: a lock
+// is waited for as long as the busy timeout and then reported as a lock, a
+// file the user may not read is refused with the system's reason, and a file
+// in write-ahead-log mode opens in a folder that cannot be written.
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/backends/HistorianTestSupport.h"
 
@@ -99,6 +100,42 @@ int RunWithoutRoot(const std::function<int()>& check) {
     int status = 0;
     waitpid(child, &status, 0);
     return WIFEXITED(status) ? WEXITSTATUS(status) : 92;
+}
+
+// A file that the user may not read, or one in a folder that the user may
+// not search, is refused with the system's reason: SQLite alone says only
+// that it is "unable to open database file".
+TEST(HistorianFileRights, AFileThatMayNotBeReadIsRefusedWithTheSystemsReason) {
+    ScratchDirectory dir;
+    const std::string unreadable = dir.File("unreadable.db");
+    const std::string closed = dir.File("closed");
+    WriteFixture(unreadable);
+    std::filesystem::create_directory(closed);
+    WriteFixture(closed + "/plant.db");
+    chmod(dir.File("").c_str(), 0755);
+    chmod(unreadable.c_str(), 0200);
+    chmod(closed.c_str(), 0666);
+    struct Case {
+        std::string path;
+        std::string message;
+    };
+    const Case cases[] = {
+        {unreadable, "The historian file '" + unreadable + "' cannot be opened: Permission denied."},
+        {closed + "/plant.db", "The historian file '" + closed + "/plant.db' cannot be examined: Permission denied."},
+    };
+    for (const Case& c : cases) {
+        const int code = RunWithoutRoot([&] {
+            try {
+                OpenFixture(c.path);
+                return 30;
+            } catch (const runtime::IOException& e) {
+                std::fprintf(stderr, "%s\n", e.what());
+                return std::string(e.what()).find(c.message) != std::string::npos ? 0 : 31;
+            }
+        });
+        EXPECT_EQ(code, 0) << c.path;
+    }
+    chmod(closed.c_str(), 0755);
 }
 
 class HistorianReadOnlyFolder : public ::testing::Test {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/integration/HistorianFixture.h"
@@ -529,6 +530,42 @@ TEST_F(Kelbo2, CheckReportsACompleteFolderAndTheTreeItOpens) {
     const ProgramRun folderOnly = Run({"check"});
     EXPECT_EQ(folderOnly.exitCode, 0) << folderOnly.out;
     EXPECT_NE(folderOnly.out.find("configuration            skipped"), std::string::npos) << folderOnly.out;
+}
+
+// A configuration that libpq or the module's parser refuses: check shows
+// the reason, and no piece of the password, which is "Sk<N>Head" and
+// "Sk<N>Tail" in these texts.  The mask holds for kelbo2 as for any host,
+// since it works on the module's messages before they leave the module.
+TEST_F(Kelbo2, CheckShowsWhyAConfigurationFailsWithoutItsPassword) {
+    const struct {
+        const char* connection;
+        const char* reason;  // with the server backend
+    } cases[] = {
+        {"postgresql://kelbo:{S}%zz@127.0.0.1:1/db", "invalid percent-encoded token"},
+        {"postgresql://kelbo@127.0.0.1:1/db?password={S}%zz", "invalid percent-encoded token"},
+        {"{host=127.0.0.1 port=1 password=ab;cd{S}", "has a '{' without its closing '}'"},
+        {"{host=127.0.0.1 port=1 password=ab}cd{S}}", "has text after its closing '}'"},
+        {"{host=127.0.0.1 port=1 password={S}&{T}", "has a '{' without its closing '}'"},
+        {"{host=127.0.0.1 port=1 password={S} {T}}", "missing \"=\" after"},
+    };
+    int number = 0;
+    for (const auto& c : cases) {
+        const std::string head = "Sk" + std::to_string(++number) + "Head";
+        const std::string tail = "Sk" + std::to_string(number) + "Tail";
+        std::string connection = c.connection;
+        for (const auto& [name, value] : {std::pair{"{S}", head}, std::pair{"{T}", tail}}) {
+            for (std::size_t at; (at = connection.find(name)) != std::string::npos;) connection.replace(at, 3, value);
+        }
+        SCOPED_TRACE(connection);
+        const ProgramRun run = Run({"check", "--config", "Backend=PostgreSQL;Connection=" + connection});
+        const std::string shown = run.out + run.err;
+        EXPECT_EQ(run.exitCode, 1) << shown;
+        EXPECT_EQ(shown.find(head), std::string::npos) << shown;
+        EXPECT_EQ(shown.find(tail), std::string::npos) << shown;
+        EXPECT_NE(shown.find(KELBO_TEST_WITH_POSTGRESQL ? c.reason : "This build has no PostgreSQL backend."),
+                  std::string::npos)
+            << shown;
+    }
 }
 
 // The messages say what is wrong in terms the user can act on.

@@ -104,23 +104,51 @@ TEST_F(Kelbo2Conventions, AFailedCallShowsTheLinesOfThatCallOnly) {
 }
 
 // A history whose result cannot fit in memory: the plug-in refuses it before
-// asking the module, which so logs nothing.  3000 tags of a million points
-// are three billion cells, far beyond any machine these tests run on.
+// asking the module, which so logs nothing, and kelbo2 tells the estimate of
+// the interface beside what the process can get.  3000 tags of a million
+// points are three billion cells, about 192 GB, far beyond any machine these
+// tests run on.
 TEST_F(Kelbo2Conventions, APluginsOwnRefusalIsToldWithTheSizeAskedFor) {
     Args args = {"--config", Scenario(), "history", "--start", "2026-11-30T00:00:00Z", "--interval", "1s",
                  "--count", "1000000"};
     args.insert(args.end(), 3000, "A/t");
     const ProgramRun run = Run(args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_EQ(run.err,
-              "kelbo2: kelbo2_connectionReadHistoricalDataEx failed: KELBO2_STATUS_ERROR\n"
-              "kelbo2: the access library module logged nothing during the call: the plug-in itself refused it, "
-              "and it logs no reason for its own refusals\n"
-              "kelbo2: the interface documents these reasons for kelbo2_connectionReadHistoricalDataEx: the result "
-              "would not fit in memory: it would need more than the process can get (kelbo2 asked for 3000 tags x "
-              "1000000 points = 3000000000 cells), or the series is too large; or a value could not be converted\n");
+    EXPECT_TRUE(std::regex_match(
+        run.err,
+        std::regex("kelbo2: kelbo2_connectionReadHistoricalDataEx failed: KELBO2_STATUS_ERROR\n"
+                   "kelbo2: the access library module logged nothing during the call: the plug-in itself refused "
+                   "it, and it logs no reason for its own refusals\n"
+                   "kelbo2: the plug-in refused the read for memory: it needs about 192152072000 bytes by the "
+                   "estimate the interface documents \\(kelbo2 asked for 3000 tags x 1000000 points = 3000000000 "
+                   "cells\\), more than the [0-9]+ bytes this process can get now \\(the memory available, and "
+                   "the limits of the process and its control group\\)\n")))
+        << run.err;
     EXPECT_TRUE(TemporaryIsEmpty());
 }
+
+#if !defined(_WIN32)
+// Under an address-space limit (ulimit -v) a read that the machine could
+// hold is refused for what the limit leaves, and kelbo2 says how much that
+// is: 20 tags of a million points are estimated at about 1.43 GB, more than
+// a limit of 1 GiB leaves.
+TEST_F(Kelbo2Conventions, AReadRefusedUnderAnAddressSpaceLimitGivesWhatTheLimitLeaves) {
+    if (KELBO_TEST_SANITIZED) GTEST_SKIP() << "a sanitizer's shadow memory takes the whole address space";
+    Args args = {"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", KELBO2_PROGRAM, "--config", Scenario(), "history",
+                 "--start", "2026-11-30T00:00:00Z", "--interval", "1s", "--count", "1000000"};
+    args.insert(args.end(), 20, "A/t");
+    std::vector<std::string> environment = {"TMPDIR=" + m_temporary.Path(), "KELBO2_CONFIG="};
+    const ProgramRun run = RunProgram("/bin/sh", args, s_pDirectory->Path(), environment);
+    EXPECT_EQ(run.exitCode, 1);
+    std::smatch match;
+    ASSERT_TRUE(std::regex_search(run.err, match,
+                                  std::regex("the plug-in refused the read for memory: it needs about 1432000480 bytes "
+                                             "by the estimate the interface documents \\(kelbo2 asked for 20 tags x "
+                                             "1000000 points = 20000000 cells\\), more than the ([0-9]+) bytes")))
+        << run.err;
+    EXPECT_LT(std::stoull(match[1].str()), 1ull << 30);
+}
+#endif
 
 // A braced value may hold ';' and "log=": it is no Log of the configuration,
 // so kelbo2 still gives the module its own log and shows the reason.

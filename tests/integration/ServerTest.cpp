@@ -178,7 +178,7 @@ TEST_F(ServerBackend, ConnectionsThatCannotBeMadeFailFastWithAClearReason) {
     TestDatabase empty;
     TestDatabase newer;
     newer.Load(DatabasePath());
-    pgtest::Execute(newer.Primary(), "INSERT INTO historian_schema_version (version) VALUES (2)");
+    pgtest::Execute(newer.Primary(), "INSERT INTO historian_schema_version (version) VALUES (3)");
     const std::string base = "host=127.0.0.1 port=" + shared.primaryPort + " user=kelbo connect_timeout=2";
     const SilentListener silent;
     const struct {
@@ -192,7 +192,7 @@ TEST_F(ServerBackend, ConnectionsThatCannotBeMadeFailFastWithAClearReason) {
         {base + " password=not-the-secret-42 dbname=" + empty.Name(), "password authentication failed"},
         {base + " password=" + kPassword + " dbname=no_such_database", "does not exist"},
         {base + " password=" + kPassword + " dbname=" + empty.Name(), "holds no historian schema"},
-        {base + " password=" + kPassword + " dbname=" + newer.Name(), "has schema version 2, but this module reads version 1"},
+        {base + " password=" + kPassword + " dbname=" + newer.Name(), "has schema version 3, but this module reads versions 1 to 2"},
         {"postgresql://kelbo:" + std::string(kPassword) + "@127.0.0.1:" + shared.primaryPort + "/" + empty.Name(),
          "holds no historian schema"},
         {"host=127.0.0.1 nonsense_option=1 password=" + std::string(kPassword), "nonsense_option"},
@@ -279,7 +279,7 @@ TEST_F(ServerBackend, TheLoadToolFillsAnEmptyDatabaseOnly) {
 
     output = RunProgram(tool, database.Primary(), status);
     EXPECT_NE(status, 0) << output;
-    EXPECT_NE(output.find("already holds a historian (schema version 1)"), std::string::npos) << output;
+    EXPECT_NE(output.find("already holds a historian (schema version 2)"), std::string::npos) << output;
     output = RunProgram(tool, "postgresql://kelbo:not-the-secret-42@127.0.0.1:" + Cluster::Shared().primaryPort + "/postgres", status);
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("password authentication failed"), std::string::npos) << output;

@@ -1,17 +1,27 @@
 // Stands in for the configuration tool.  It writes the arguments it received,
 // each with its length, to the file that KELBO_TEST_TOOL_OUT names
 // ("argc N" then one "LENGTH:BYTES" line per argument), atomically, so a
-// reader never sees half of it.  When KELBO_TEST_TOOL_RELEASE names a file, it
-// then keeps running until that file appears (at most 20 s) and records how it
-// ended in the output file name plus ".finished".
+// reader never sees half of it.  Given the one argument "-", as the plug-in
+// passes a configuration that holds a password, it reads its standard input
+// to the end first and records it too ("stdin LENGTH:BYTES").  Before that it
+// writes its process id to the output file name plus ".pid" and, on Linux,
+// the descriptors it holds beyond the standard three to ".fds".
+//
+// When KELBO_TEST_TOOL_RELEASE names a file, it keeps running until that file
+// appears (at most 20 s) and records how it ended in the output file name
+// plus ".finished"; with KELBO_TEST_TOOL_HOLD_INPUT set it waits so before it
+// reads its input, else after it wrote its record.
 //
 // On Windows a program receives one command line and splits it itself: the
 // tool takes the C runtime's wide argv, as UTF-8, and checks that
 // CommandLineToArgvW splits the line the same way; if not, it records both.
 #if defined(_WIN32)
 #include <windows.h>
+#include <fcntl.h>
+#include <io.h>
 #include <shellapi.h>
 #else
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -59,18 +69,61 @@ std::string Variable(const char* name) {
 #endif
 }
 
+// The descriptors beyond 0, 1 and 2, as "fds N N ..." ("fds" alone for none).
+std::string OtherDescriptors() {
+    std::string list = "fds";
+#if defined(__linux__)
+    DIR* pDir = opendir("/proc/self/fd");
+    if (pDir == nullptr) return "fds unknown";
+    while (const dirent* pEntry = readdir(pDir)) {
+        const int fd = std::atoi(pEntry->d_name);
+        if (pEntry->d_name[0] != '.' && fd > 2 && fd != dirfd(pDir)) list += " " + std::to_string(fd);
+    }
+    closedir(pDir);
+#endif
+    return list;
+}
+
+unsigned long ProcessId() {
+#if defined(_WIN32)
+    return GetCurrentProcessId();
+#else
+    return static_cast<unsigned long>(getpid());
+#endif
+}
+
+std::string StandardInput() {
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+#endif
+    std::string bytes;
+    char buffer[4096];
+    std::size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, got);
+    return "stdin " + std::to_string(bytes.size()) + ":" + bytes + "\n";
+}
+
+// Until the release file appears: true, or false after 20 s.
+bool AwaitRelease(const std::string& release) {
+    for (int waited = 0; waited < 2000; ++waited) {
+        if (testplatform::PathExists(release)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+}
+
 int Run(const std::vector<std::string>& arguments, const std::string& disagreement) {
     const std::string out = Variable("KELBO_TEST_TOOL_OUT");
     if (out.empty()) return 2;
-    if (!WriteWhole(out, Record(arguments) + disagreement)) return 1;
-
+    if (!WriteWhole(out + ".pid", std::to_string(ProcessId())) || !WriteWhole(out + ".fds", OtherDescriptors())) return 1;
     const std::string release = Variable("KELBO_TEST_TOOL_RELEASE");
+    const bool holdInput = !release.empty() && !Variable("KELBO_TEST_TOOL_HOLD_INPUT").empty();
+    bool released = holdInput && AwaitRelease(release);
+    const bool fromInput = arguments.size() == 1 && arguments[0] == "-";
+    if (!WriteWhole(out, Record(arguments) + (fromInput ? StandardInput() : std::string()) + disagreement)) return 1;
+
     if (release.empty()) return 0;
-    bool released = false;
-    for (int waited = 0; waited < 2000 && !released; ++waited) {
-        released = testplatform::PathExists(release);
-        if (!released) std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    if (!holdInput) released = AwaitRelease(release);
     return WriteWhole(out + ".finished", released ? "released" : "timed out") ? 0 : 1;
 }
 

@@ -10,14 +10,21 @@
 //   confighex:HEX       the same with the bytes that HEX spells, for texts
 //                       that are not UTF-8 (a Windows command line is UTF-16
 //                       and cannot carry them)
+//   configsecret:N      the same with a text of N bytes that holds a
+//                       password; prints the length handed back
 //   children            whether this process has any child process (POSIX:
 //                       a child that ended and was not waited for counts)
+//   fds                 how many files this process holds open
+//   leakfd:PATH         opens PATH and keeps it open without close-on-exec,
+//                       as a careless host would (POSIX only)
 // A failing call whose out-parameter was written anyway is marked "written".
 // On Windows the arguments are taken as UTF-16 and handed on as UTF-8.
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <fcntl.h>
 #include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 #include <cerrno>
@@ -141,11 +148,38 @@ std::string Children() {
 #endif
 }
 
+// A configuration of about `length` bytes whose password comes first.
+std::string SecretConfiguration(std::size_t length) {
+    std::string text = "Backend=PostgreSQL;Connection={host=db password=Zq7Secret options='";
+    if (text.size() + 2 < length) text.append(length - text.size() - 2, 'x');
+    return text + "'}";
+}
+
+std::string UpdateLongConfiguration(const Api& api, std::size_t length) {
+    kelbo2_string_struct* hNew = nullptr;
+    const kelbo2_status_enum status = api.updateConfiguration(SecretConfiguration(length).c_str(), &hNew);
+    if (status != KELBO2_STATUS_OK) return std::string("config ") + StatusName(status);
+    return "config OK length " + std::to_string(TakeString(api, hNew).size());
+}
+
+std::string LeakDescriptor(const std::string& path) {
+#if defined(_WIN32)
+    (void)path;
+    return "leakfd unsupported";
+#else
+    const int fd = open(path.c_str(), O_RDONLY);
+    return fd >= 0 ? "leakfd OK" : "leakfd FAILED";
+#endif
+}
+
 std::string Run(const Api& api, const std::string& command) {
     if (command == "init") return std::string("init ") + StatusName(api.initialize());
     if (command == "uninit") return std::string("uninit ") + StatusName(api.uninitialize());
     if (command == "open") return Open(api);
     if (command == "children") return Children();
+    if (command == "fds") return "fds " + std::to_string(testplatform::OpenHandleCount());
+    if (command.rfind("leakfd:", 0) == 0) return LeakDescriptor(command.substr(7));
+    if (command.rfind("configsecret:", 0) == 0) return UpdateLongConfiguration(api, std::stoul(command.substr(13)));
     if (command.rfind("remove:", 0) == 0) {
         return testplatform::RemovePath(command.substr(7)) ? "remove OK" : "remove FAILED";
     }

@@ -185,7 +185,7 @@ TEST_F(ScenarioConnectionTest, AFaultFiresOnTheCallItNamesOrOnEveryCall) {
 TEST_F(ScenarioConnectionTest, AReadFaultCountsOnlyTheReadsThatIncludeItsTag) {
     const auto hConnection = Open(R"({"operation": "ReadCurrentData", "tag": "A/Y", "call": 2, "raise": "Y again"})");
     Current(*hConnection, {0});
-    Current(*hConnection, {1});
+    Current(*hConnection, {1, 1});  // one read, one call
     Current(*hConnection, {0});
     EXPECT_EQ(MessageOf([&] { Current(*hConnection, {0, 1}); }), "Y again");
     Current(*hConnection, {1});
@@ -198,8 +198,9 @@ TEST_F(ScenarioConnectionTest, HandsBackValuesOfEveryRuntimeTypeForTheTagItNames
         {"operation": "ReadBatchData", "tag": "A/X", "value": {"Decimal": "-12.50"}},
         {"operation": "ReadHistoricalData", "tag": "A/Y", "row": 1, "value": {"DateTime": "2026-11-30T00:00:00Z"}},
         {"operation": "ReadDiscreteData", "tag": "A/X", "value": {"Int64": 5}})");
-    const auto hCurrent = Current(*hConnection, {0, 1, 2});
+    const auto hCurrent = Current(*hConnection, {0, 1, 2, 0});
     EXPECT_EQ((*hCurrent)[0].UnboxInt32(), -7);
+    EXPECT_EQ((*hCurrent)[3].UnboxInt32(), -7);  // every slot of the tag
     EXPECT_EQ((*hCurrent)[1].UnboxString().ToUtf8(), "y");
     const auto hArray = (*hCurrent)[2].UnboxArray();
     ASSERT_EQ(hArray->Length(), 2);
@@ -241,6 +242,17 @@ TEST_F(ScenarioConnectionTest, ReplacesNullsAndShortensRows) {
     EXPECT_FALSE((*hData)[0]);
     ASSERT_EQ((*hData)[1]->Length(), 1);
     EXPECT_EQ((*(*hData)[1])[0].UnboxSingle(), 1.5f);
+}
+
+TEST_F(ScenarioConnectionTest, ARowFaultPastTheLastRowOfAReadChangesNothing) {
+    const auto hConnection = Open(R"({"operation": "ReadHistoricalData", "row": 2147483647, "nullRow": true},
+                                     {"operation": "ReadHistoricalData", "row": 3, "replaceRow": [1, 2]})");
+    const auto hRows = History(*hConnection, {0, 1}, 3);
+    for (const auto& hRow : *hRows) {
+        ASSERT_TRUE(hRow);
+        EXPECT_EQ(hRow->Length(), 2);
+    }
+    EXPECT_EQ((*(*hRows)[2])[0].UnboxDouble(), 2);
 }
 
 TEST_F(ScenarioConnectionTest, HandsBackNamesCountsTimesAndBatchListsOfItsOwn) {

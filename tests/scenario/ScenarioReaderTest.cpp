@@ -61,6 +61,9 @@ TEST(ScenarioReader, NamesTheLineAndColumnOfWhatItRefuses) {
         {"{\"now\": \"1.12.2026\"}",
          "t.json, line 1, column 2: a time is a text YYYY-MM-DDThh:mm:ss[.fff][Z] in UTC"},
         {"[1]", "t.json, line 1, column 1: a scenario is an object"},
+        // The library cannot hold the number, and says so with no place.
+        {"{\"now\": \"2026-12-01T00:00:00Z\",\n \"description\": -1e400}",
+         "t.json, line 2, column 17: the number -1e400 is beyond the range of a double"},
     };
     for (const Case& c : cases) EXPECT_EQ(Refusal(c.text), c.message) << c.text;
 }
@@ -75,6 +78,7 @@ TEST(ScenarioReader, RefusesTreesValuesAndHistoriesThatBreakTheFormat) {
         {WithTag(R"("type": "string", "value": 3)"), "a value of a string tag is a text"},
         {WithTag(R"("type": "integer", "value": 1.5)"), "a value of an integer tag is a whole number"},
         {WithTag(R"("type": "double", "value": "3")"), "expected a number"},
+        {WithTag(R"("type": "double", "value": 1e400)"), "the number 1e400 is beyond the range of a double"},
         {WithTag(R"("type": "double", "history": {"constant": 1, "sine": {}})"),
          "a history has only one of constant, ramp, sine, steps, samples"},
         {WithTag(R"("type": "double", "history": {"every": 5})"),
@@ -128,6 +132,18 @@ TEST(ScenarioReader, RefusesFaultsThatCannotApply) {
         {R"({"operation": "ReadDiscreteData", "row": 1, "nullRow": true})", "'row' names an observation of ReadHistoricalData only"},
         {R"({"operation": "CurrentTime", "delay": 10.001})", "a duration is a number of seconds from 0.001 to 10"},
         {R"({"operation": "CurrentTime", "call": 0, "raise": "x"})", "expected a whole number of at least 1"},
+        {R"({"operation": "CurrentTime", "call": 1e400, "raise": "x"})", "the number 1e400 is beyond the range of a double"},
+        // Rows are counted in Int32, and a row past the last Int64 once
+        // made the end of the rows overflow.
+        {R"({"operation": "ReadHistoricalData", "row": 9223372036854775807, "nullRow": true})",
+         "expected a whole number from 0 to 2147483647"},
+        {R"({"operation": "ReadHistoricalData", "row": 18446744073709551615, "nullRow": true})",
+         "expected a whole number from 0 to 2147483647"},
+        {R"({"operation": "ReadHistoricalData", "row": 0, "shortRow": 4294967297})",
+         "expected a whole number from 1 to 2147483647"},
+        {R"({"operation": "ReadCurrentData", "tag": "N/T", "value": {"Single": 1e39}})", "expected a number that fits Single"},
+        {R"({"operation": "ReadCurrentData", "tag": "N/T", "value": {"Array": [1, -1e400]}})",
+         "the number -1e400 is beyond the range of a double"},
         {R"({"operation": "ReadCurrentData", "tag": "N/T", "value": {"Int16": 1}})", "unknown runtime type 'Int16'"},
         {R"({"operation": "ReadCurrentData", "tag": "N/T", "value": {"Int32": 2147483648}})", "expected a whole number that fits Int32"},
         {R"({"operation": "ReadCurrentData", "tag": "N/T", "value": {"Decimal": "1.2.3"}})", "a decimal is a text of at most 28 digits"},
@@ -151,7 +167,7 @@ TEST(ScenarioReader, GivesEachRuleItsValuesAndDiscreteValues) {
         {"name": "H", "type": "double", "step": true, "history": {"samples": [["2026-12-01T01:00:00Z", 1], ["2026-12-01T02:00:00Z", 3]]}},
         {"name": "I", "type": "integer", "history": {"samples": [["2026-12-01T01:00:00Z", 1], ["2026-12-01T02:00:00Z", 3]]}}
     ]}]})", "t.json");
-    const auto& tags = model->nodes[0]->tags;
+    const auto& tags = model->root.nodes[0]->tags;
     const auto at = [&](std::size_t tag, const char* iso) { return tags[tag]->history.ValueAt(Ms(iso)); };
     EXPECT_EQ(at(0, "2020-01-01T00:00:00Z").UnboxSingle(), 0.1f);
     EXPECT_EQ(at(1, "2026-11-30T00:00:00Z").UnboxDouble(), 10);
@@ -184,7 +200,7 @@ TEST(ScenarioReader, GivesEachRuleItsValuesAndDiscreteValues) {
 TEST(ScenarioReader, ReadsBothSampleScenarios) {
     for (const char* name : {"healthy.json", "faults.json"}) {
         const auto model = historian::scenario::LoadScenario(std::string(KELBO_SCENARIO_DIR) + "/" + name);
-        EXPECT_FALSE(model->nodes.empty()) << name;
+        EXPECT_FALSE(model->root.nodes.empty()) << name;
     }
     EXPECT_THROW(historian::scenario::LoadScenario(std::string(KELBO_SCENARIO_DIR) + "/none.json"),
                  runtime::FileNotFoundException);

@@ -128,7 +128,7 @@ std::string CommandContext::Explain(const StatusError& failure) {
     if (failure.Status() != KELBO2_STATUS_ERROR || !m_pLog) return message;
     if (!m_pLog->Known()) return message + "\nthe access library module writes its log to standard error, above";
     if (!m_pLog->CallWroteNothing()) return message + "\nthe access library module logged no error during the call";
-    return message + "\n" + PluginRefusal(failure.Function(), m_callSize);
+    return message + "\n" + PluginRefusal(failure.Function(), m_callSize, platform::ObtainableMemoryBytes());
 }
 
 bool CommandContext::HasConfiguration() const {

@@ -1,8 +1,34 @@
 #include "tools/kelbo2/Refusals.h"
 
+#include <limits>
+
 namespace kelbo2cli {
 
 namespace {
+
+constexpr std::uint64_t kMost = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t Times(std::uint64_t a, std::uint64_t b) { return a != 0 && b > kMost / a ? kMost : a * b; }
+std::uint64_t Plus(std::uint64_t a, std::uint64_t b) { return b > kMost - a ? kMost : a + b; }
+
+bool IsRead(const std::string& function) {
+    return function == "kelbo2_connectionReadCurrentData" || function == "kelbo2_connectionReadHistoricalDataEx" ||
+           function == "kelbo2_connectionReadBatchData" || function == "kelbo2_connectionReadBatchDataEx" ||
+           function == "kelbo2_connectionReadDiscreteData";
+}
+
+// The bytes that the plug-in counts for the read before it asks the module,
+// by the estimate interface/kelbo2.h gives for a 64-bit build: 24 per tag,
+// 152 per row and 64 per cell; a discrete read 176 per tag.
+std::uint64_t ReadEstimate(const std::string& function, const CallSize& size) {
+    if (function == "kelbo2_connectionReadDiscreteData") return Times(size.tags, 176);
+    const std::uint64_t rows = function == "kelbo2_connectionReadHistoricalDataEx" ? size.points : 1;
+    return Plus(Plus(Times(size.tags, 24), Times(rows, 152)), Times(Times(rows, size.tags), 64));
+}
+
+// Below this the plug-in does not check a read against what the process can
+// get.
+constexpr std::uint64_t kCheckedAbove = std::uint64_t{64} << 20;
 
 std::string Plural(std::uint64_t count, const char* one, const char* many) {
     return std::to_string(count) + " " + (count == 1 ? one : many);
@@ -19,12 +45,7 @@ std::string ReadSize(const std::string& function, const CallSize& size) {
 
 // The reasons the header gives for the plug-in's own ERROR of the function.
 std::string DocumentedReasons(const std::string& function, const CallSize& size) {
-    const bool read = function == "kelbo2_connectionReadCurrentData" ||
-                      function == "kelbo2_connectionReadHistoricalDataEx" ||
-                      function == "kelbo2_connectionReadBatchData" ||
-                      function == "kelbo2_connectionReadBatchDataEx" ||
-                      function == "kelbo2_connectionReadDiscreteData";
-    if (read) {
+    if (IsRead(function)) {
         std::string reasons = "the result would not fit in memory: it would need more than the process can get "
                               "(kelbo2 asked for " +
                               ReadSize(function, size) + ")";
@@ -39,11 +60,21 @@ std::string DocumentedReasons(const std::string& function, const CallSize& size)
 
 }  // namespace
 
-std::string PluginRefusal(const std::string& function, const CallSize& size) {
-    const std::string reasons = DocumentedReasons(function, size);
+std::string PluginRefusal(const std::string& function, const CallSize& size, std::uint64_t obtainableBytes) {
     std::string message =
         "the access library module logged nothing during the call: the plug-in itself refused it, and it logs no "
         "reason for its own refusals";
+    if (IsRead(function)) {
+        const std::uint64_t needed = ReadEstimate(function, size);
+        if (needed > kCheckedAbove && needed > obtainableBytes) {
+            return message + "\nthe plug-in refused the read for memory: it needs about " + std::to_string(needed) +
+                   " bytes by the estimate the interface documents (kelbo2 asked for " + ReadSize(function, size) +
+                   "), more than the " + std::to_string(obtainableBytes) +
+                   " bytes this process can get now (the memory available, and the limits of the process and its "
+                   "control group)";
+        }
+    }
+    const std::string reasons = DocumentedReasons(function, size);
     if (reasons.empty()) return message + "\nthe interface documents no refusal of the plug-in's own for " + function;
     return message + "\nthe interface documents these reasons for " + function + ": " + reasons;
 }

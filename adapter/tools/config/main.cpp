@@ -1,10 +1,14 @@
 // OrvidAccess.Config.exe CONFIGURATION
+// OrvidAccess.Config.exe -
 //
 // Opens the configuration as the access library does and prints what the
 // historian holds, or what is wrong with the configuration (exit code 1).
 // The plug-in starts the tool with the configuration text as its one argument,
-// exactly as the host passed it.  --help, -h and /? show the usage instead:
-// none of them can be a configuration, which needs a key=value entry.
+// exactly as the host passed it; a configuration that holds a password it
+// writes to the tool's standard input instead, behind the argument "-", since
+// every user of the machine can read a program's arguments.  --help, -h and
+// /? show the usage instead: none of them, nor "-", can be a configuration,
+// which needs a key=value entry.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -13,6 +17,7 @@
 
 #include "platform/ProgramArguments.h"
 #include "adapter/Backends.h"
+#include "adapter/core/SecretMask.h"
 #include "adapter/tools/config/ConfigReport.h"
 #include "runtime/Exception.h"
 
@@ -21,7 +26,8 @@ namespace {
 constexpr const char kUsage[] =
     "usage: OrvidAccess.Config.exe \"Database=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n"
     "       OrvidAccess.Config.exe \"Backend=PostgreSQL;Connection={CONNINFO}[;Log=FILE][;LogLevel=LEVEL]\"\n"
-    "       OrvidAccess.Config.exe \"Backend=Scenario;File=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n";
+    "       OrvidAccess.Config.exe \"Backend=Scenario;File=FILE[;Log=FILE][;LogLevel=LEVEL]\"\n"
+    "       OrvidAccess.Config.exe -    (the configuration on standard input)\n";
 
 constexpr const char kHelp[] =
     "\n"
@@ -39,7 +45,9 @@ constexpr const char kHelp[] =
     "  LogLevel=LEVEL   Error, Warning, Information or Verbose (the default)\n"
     "\n"
     "Entries are separated by ';', keys are case-insensitive, and a relative path\n"
-    "is taken relative to the working directory.\n";
+    "is taken relative to the working directory.  Give a configuration that holds\n"
+    "a password on standard input, with the argument '-': any user of the machine\n"
+    "can read a program's arguments.  A password is never printed.\n";
 
 bool IsHelp(const char* argument) {
     return std::strcmp(argument, "--help") == 0 || std::strcmp(argument, "-h") == 0 ||
@@ -60,7 +68,10 @@ int main(int argc, char** argv) {
         std::fputs(kUsage, stderr);
         return 2;
     }
-    const std::string& configuration = arguments[0];
+    const std::string configuration = arguments[0] == "-" ? platform::ReadStandardInput() : arguments[0];
+    // Every message printed from here on, the module's log lines on standard
+    // error included, hides what it shows of the configuration's passwords.
+    historian::RememberSecrets(configuration);
     try {
         const auto hConnection = historian::OpenConnection(runtime::String::FromUtf8(configuration));
         if (auto* pFile = dynamic_cast<historian::sqlite::SqliteConnection*>(hConnection.get())) {
@@ -75,7 +86,7 @@ int main(int argc, char** argv) {
         std::printf("configuration is valid\n");
         return 0;
     } catch (const std::exception& e) {
-        std::fprintf(stderr, "configuration is not valid: %s\n", e.what());
+        std::fprintf(stderr, "configuration is not valid: %s\n", historian::MaskSecrets(e.what()).c_str());
         return 1;
     }
 }

@@ -71,6 +71,12 @@ void CopyStream::Flush() {
 }
 
 std::int64_t CopyStream::Finish() {
+    Failure failure;
+    if (!TryFinish(failure)) m_rSession.Fail("COPY into " + m_table + " failed", failure.message.c_str());
+    return m_rows;
+}
+
+bool CopyStream::TryFinish(Failure& rFailure) {
     m_buffer += static_cast<char>(0xFF);
     m_buffer += static_cast<char>(0xFF);
     Flush();
@@ -78,13 +84,19 @@ std::int64_t CopyStream::Finish() {
     if (PQputCopyEnd(m_rSession.Handle(), nullptr) != 1) {
         m_rSession.Fail("COPY into " + m_table + " cannot end", PQerrorMessage(m_rSession.Handle()));
     }
-    std::string reason;
+    bool failed = false;
     while (PGresult* pResult = PQgetResult(m_rSession.Handle())) {
-        if (PQresultStatus(pResult) != PGRES_COMMAND_OK && reason.empty()) reason = PQresultErrorMessage(pResult);
+        if (PQresultStatus(pResult) != PGRES_COMMAND_OK && !failed) {
+            failed = true;
+            auto field = [&](int code) {
+                const char* text = PQresultErrorField(pResult, code);
+                return std::string(text != nullptr ? text : "");
+            };
+            rFailure = Failure{field(PG_DIAG_SQLSTATE), PQresultErrorMessage(pResult), field(PG_DIAG_CONTEXT)};
+        }
         PQclear(pResult);
     }
-    if (!reason.empty()) m_rSession.Fail("COPY into " + m_table + " failed", reason.c_str());
-    return m_rows;
+    return !failed;
 }
 
 }  // namespace load

@@ -26,11 +26,24 @@ public:
     void Text(std::string_view utf8);
     // Milliseconds since the Unix epoch, as a timestamptz.
     void Time(std::int64_t unixMilliseconds);
+    // A timestamptz's binary value: microseconds since 2000-01-01 UTC.
+    void TimeMicroseconds(std::int64_t postgresMicroseconds) { Int64(postgresMicroseconds); }
     void Null();
 
     // Sends the rest and ends the COPY; throws IOException with the server's
     // reason.  Returns the rows sent.
     std::int64_t Finish();
+
+    // Why the server refused the rows: its SQLSTATE, message and context
+    // (which names the row: "COPY samples, line 17").
+    struct Failure {
+        std::string state;
+        std::string message;
+        std::string context;
+    };
+    // As Finish, but a refusal of the rows is answered with false and the
+    // server's reasons; a lost connection still throws.
+    bool TryFinish(Failure& rFailure);
 
 private:
     void Flush();

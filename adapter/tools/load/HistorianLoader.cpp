@@ -2,8 +2,11 @@
 
 #include <libpq-fe.h>
 
+#include <cstdio>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/Exception.h"
 #include "adapter/core/Configuration.h"
@@ -12,7 +15,10 @@
 #include "adapter/sqlite/Queries.h"
 #include "adapter/sqlite/TagValue.h"
 #include "adapter/postgres/PostgresSchema.h"
+#include "adapter/postgres/PostgresParameters.h"
 #include "adapter/tools/load/CopyStream.h"
+#include "adapter/tools/load/TextRepair.h"
+#include "adapter/tools/load/TimeMap.h"
 
 namespace load {
 
@@ -33,18 +39,58 @@ using TagTypes = std::unordered_map<std::int64_t, TagValueType>;
 // The batches are those the file backend's own condition keeps.
 #define KELBO_READABLE_SAMPLE "typeof(time) = 'integer'"
 
+// What the copy needs besides the two databases: the tags' types, the map
+// of the file's times, and where notices of changed texts go.
+struct CopyContext {
+    PostgresSession& rSession;
+    const historian::sqlite::Database& file;
+    const Notice& notice;
+    TagTypes types;
+    TimeMap times;
+    std::int64_t changedNames = 0;
+    std::int64_t changedValues = 0;
+};
+
+// At most this many changed values are named one by one; names always are.
+constexpr std::int64_t kValueNotices = 20;
+
+// A name as the file backend presents it; a changed one is reported with
+// its row, since the server's tree then differs from the file's bytes.
+std::string Name(CopyContext& rContext, const char* table, std::int64_t id, std::string_view bytes) {
+    std::string name = PresentedName(bytes);
+    if (name.size() != bytes.size() || name != bytes) {
+        ++rContext.changedNames;
+        rContext.notice(std::string(table) + " row " + std::to_string(id) + ": the name '" + Printable(bytes) +
+                        "' is loaded as '" + Printable(name) + "', as the file backend presents it");
+    }
+    return name;
+}
+
 // One value into the columns number, integer, text: the one of the tag's
 // type gets the value when the file holds it in that type's storage class
 // (as the file backend reads it), the others NULL.  A value of another class
-// is no value for the file backend, so all three stay NULL.
-void CopyValue(CopyStream& rCopy, const Statement& row, int column, TagValueType type) {
+// is no value for the file backend, so all three stay NULL.  A text is
+// stored as the file backend decodes it, zero bytes included.
+// `where` makes the row's name for a notice.
+template <typename Where>
+void CopyValue(CopyContext& rContext, CopyStream& rCopy, const Statement& row, int column, TagValueType type,
+               const Where& where) {
     double number = 0;
     const ColumnKind kind = row.KindOf(column);
     const bool numeric = type == TagValueType::Float || type == TagValueType::Double;
     const bool hasNumber = numeric && historian::sqlite::ReadNumber(row, column, number);
     if (hasNumber) rCopy.Double(number); else rCopy.Null();
     if (type == TagValueType::Integer && kind == ColumnKind::Integer) rCopy.Int64(row.ColumnInt64(column)); else rCopy.Null();
-    if (type == TagValueType::String && kind == ColumnKind::Text) rCopy.Text(row.ColumnText(column)); else rCopy.Null();
+    if (type != TagValueType::String || kind != ColumnKind::Text) {
+        rCopy.Null();
+        return;
+    }
+    const std::string_view bytes = row.ColumnText(column);
+    const std::string text = PresentedText(bytes);
+    if (text != bytes && rContext.changedValues++ < kValueNotices) {
+        rContext.notice(where() + ": the value '" + Printable(bytes) + "' is loaded as '" + Printable(text) + "'");
+    }
+    rCopy.Text(text);
 }
 
 TagValueType TypeOf(const TagTypes& types, std::int64_t tag) {
@@ -56,74 +102,123 @@ TagValueType TypeOf(const TagTypes& types, std::int64_t tag) {
     return found->second;
 }
 
-std::int64_t CopyNodes(PostgresSession& rSession, const historian::sqlite::Database& file) {
-    CopyStream copy(rSession, "nodes", "id, parent, position, name");
-    Statement rows = file.Prepare("SELECT id, parent, position, name FROM nodes ORDER BY id");
+std::int64_t CopyNodes(CopyContext& rContext) {
+    CopyStream copy(rContext.rSession, "nodes", "id, parent, position, name");
+    Statement rows = rContext.file.Prepare("SELECT id, parent, position, name FROM nodes ORDER BY id");
     StatementUse use(rows);
     while (use->Step()) {
         copy.BeginRow(4);
         copy.Int64(use->ColumnInt64(0));
         if (use->KindOf(1) == ColumnKind::Null) copy.Null(); else copy.Int64(use->ColumnInt64(1));
         copy.Int32(static_cast<std::int32_t>(use->ColumnInt64(2)));
-        copy.Text(use->ColumnText(3));
+        copy.Text(Name(rContext, "nodes", use->ColumnInt64(0), use->ColumnText(3)));
     }
     return copy.Finish();
 }
 
-std::int64_t CopyTags(PostgresSession& rSession, const historian::sqlite::Database& file, TagTypes& rTypes) {
-    CopyStream copy(rSession, "tags", "id, node, position, name, value_type, step");
-    Statement rows = file.Prepare("SELECT id, node, position, name, value_type, step FROM tags ORDER BY id");
+std::int64_t CopyTags(CopyContext& rContext) {
+    CopyStream copy(rContext.rSession, "tags", "id, node, position, name, value_type, step");
+    Statement rows = rContext.file.Prepare("SELECT id, node, position, name, value_type, step FROM tags ORDER BY id");
     StatementUse use(rows);
     while (use->Step()) {
         const TagValueType type = historian::ParseTagValueType(use->ColumnText(4));
-        rTypes.emplace(use->ColumnInt64(0), type);
+        rContext.types.emplace(use->ColumnInt64(0), type);
         copy.BeginRow(6);
         copy.Int64(use->ColumnInt64(0));
         copy.Int64(use->ColumnInt64(1));
         copy.Int32(static_cast<std::int32_t>(use->ColumnInt64(2)));
-        copy.Text(use->ColumnText(3));
+        copy.Text(Name(rContext, "tags", use->ColumnInt64(0), use->ColumnText(3)));
         copy.Text(historian::TagValueTypeName(type));
         copy.Bool(use->ColumnInt64(5) != 0);
     }
     return copy.Finish();
 }
 
-// One partition for each month that holds samples; the month is worked out
-// by the server, from the first millisecond of each distinct month.
-std::int64_t AddPartitions(PostgresSession& rSession, const historian::sqlite::Database& file) {
-    Statement months = file.Prepare(
-        "SELECT DISTINCT strftime('%Y-%m-01T00:00:00Z', time / 1000 - (time % 1000 < 0), 'unixepoch') FROM samples"
-        " WHERE " KELBO_READABLE_SAMPLE);
-    std::int64_t count = 0;
-    StatementUse use(months);
-    while (use->Step()) {
-        const std::string month(use->ColumnText(0));
-        const char* values[] = {month.c_str()};
-        rSession.Check(PQexecParams(rSession.Handle(), "SELECT historian_add_month($1::timestamptz)", 1, nullptr,
-                                    values, nullptr, nullptr, 0),
-                       PGRES_TUPLES_OK, "The partition of " + month + " cannot be made");
-        ++count;
-    }
-    return count;
+std::vector<std::int64_t> Times(const historian::sqlite::Database& file, const std::string& sql, std::int64_t bound) {
+    Statement rows = file.Prepare(sql.c_str());
+    StatementUse use(rows);
+    use->BindInt64(1, bound);
+    std::vector<std::int64_t> times;
+    while (use->Step()) times.push_back(use->ColumnInt64(0));
+    return times;
 }
 
-std::int64_t CopySamples(PostgresSession& rSession, const historian::sqlite::Database& file, const TagTypes& types) {
-    CopyStream copy(rSession, "samples", "tag, time, number, integer, text");
-    Statement rows = file.Prepare("SELECT tag, time, value FROM samples WHERE " KELBO_READABLE_SAMPLE " ORDER BY tag, time");
+// The distinct days that hold samples, and from them the map of times:
+// the file's times beyond the timestamptz's exact range are looked up only
+// when a day lies there.
+std::set<std::int64_t> DaysAndTimes(CopyContext& rContext) {
+    std::set<std::int64_t> days;
+    {
+        Statement rows = rContext.file.Prepare(
+            "SELECT DISTINCT time / 86400000 - (time % 86400000 < 0) FROM samples WHERE " KELBO_READABLE_SAMPLE);
+        StatementUse use(rows);
+        while (use->Step()) days.insert(use->ColumnInt64(0));
+    }
+    const bool samplesAbove = !days.empty() && *days.rbegin() >= TimeMap::kHighestExact / 86'400'000;
+    const bool samplesBelow = !days.empty() && *days.begin() < TimeMap::kLowestExact / 86'400'000;
+    const std::string batchTimes = std::string(" FROM batches WHERE ") + historian::sqlite::kSoundBatch;
+    auto distinct = [&](const char* comparison) {
+        std::string sql = std::string("SELECT begin_time AS t") + batchTimes + " AND begin_time " + comparison +
+                          " ?1 UNION SELECT end_time" + batchTimes + " AND end_time " + comparison + " ?1";
+        if (comparison[0] == '>' ? samplesAbove : samplesBelow) {
+            sql += std::string(" UNION SELECT time FROM samples WHERE " KELBO_READABLE_SAMPLE " AND time ") +
+                   comparison + " ?1";
+        }
+        return Times(rContext.file, sql + " ORDER BY t", comparison[0] == '>' ? TimeMap::kHighestExact
+                                                                               : TimeMap::kLowestExact);
+    };
+    rContext.times = TimeMap(distinct(">"), distinct("<"));
+    return days;
+}
+
+// One partition for each month that holds samples, made by the schema's
+// function from an instant of that month.
+std::int64_t AddPartitions(CopyContext& rContext) {
+    std::set<std::int64_t> instants;
+    for (const std::int64_t day : DaysAndTimes(rContext)) {
+        if (day > TimeMap::kHighestExact / 86'400'000 || day < TimeMap::kLowestExact / 86'400'000) continue;
+        const runtime::CivilDate date = runtime::CivilFromDays(day);
+        instants.insert(rContext.times.ToPostgres(runtime::DaysFromCivil(date.year, date.month, 1) * 86'400'000));
+    }
+    if (rContext.times.HasAbove()) instants.insert(rContext.times.ToPostgres(TimeMap::kHighestExact + 1));
+    if (rContext.times.HasBelow()) instants.insert(rContext.times.ToPostgres(TimeMap::kLowestExact - 1));
+    for (const std::int64_t instant : instants) {
+        const std::string value = historian::postgres::BigEndian64(static_cast<std::uint64_t>(instant));
+        const char* values[] = {value.data()};
+        const int lengths[] = {8};
+        const int formats[] = {1};
+        const unsigned types[] = {historian::postgres::kTimestampTzOid};
+        rContext.rSession.Check(PQexecParams(rContext.rSession.Handle(), "SELECT historian_add_month($1)", 1, types,
+                                             values, lengths, formats, 0),
+                                PGRES_TUPLES_OK,
+                                "The partition of the month of " +
+                                    historian::FormatIsoMilliseconds(historian::postgres::FromPostgresTime(instant)) +
+                                    " cannot be made");
+    }
+    return static_cast<std::int64_t>(instants.size());
+}
+
+std::int64_t CopySamples(CopyContext& rContext) {
+    CopyStream copy(rContext.rSession, "samples", "tag, time, number, integer, text");
+    Statement rows =
+        rContext.file.Prepare("SELECT tag, time, value FROM samples WHERE " KELBO_READABLE_SAMPLE " ORDER BY tag, time");
     StatementUse use(rows);
     while (use->Step()) {
         const std::int64_t tag = use->ColumnInt64(0);
+        const std::int64_t time = use->ColumnInt64(1);
         copy.BeginRow(5);
         copy.Int64(tag);
-        copy.Time(use->ColumnInt64(1));
-        CopyValue(copy, *use, 2, TypeOf(types, tag));
+        copy.TimeMicroseconds(rContext.times.ToPostgres(time));
+        CopyValue(rContext, copy, *use, 2, TypeOf(rContext.types, tag), [&] {
+            return "samples row (tag " + std::to_string(tag) + ", time " + std::to_string(time) + ")";
+        });
     }
     return copy.Finish();
 }
 
-std::int64_t CopyBatches(PostgresSession& rSession, const historian::sqlite::Database& file) {
-    CopyStream copy(rSession, "batches", "id, node, name, begin_time, end_time");
-    Statement rows = file.Prepare(
+std::int64_t CopyBatches(CopyContext& rContext) {
+    CopyStream copy(rContext.rSession, "batches", "id, node, name, begin_time, end_time");
+    Statement rows = rContext.file.Prepare(
         (std::string("SELECT id, node, name, begin_time, end_time FROM batches WHERE ") + historian::sqlite::kSoundBatch +
          " ORDER BY id")
             .c_str());
@@ -132,45 +227,60 @@ std::int64_t CopyBatches(PostgresSession& rSession, const historian::sqlite::Dat
         copy.BeginRow(5);
         copy.Int64(use->ColumnInt64(0));
         copy.Int64(use->ColumnInt64(1));
-        copy.Text(use->ColumnText(2));
-        copy.Time(use->ColumnInt64(3));
-        if (use->KindOf(4) == ColumnKind::Null) copy.Null(); else copy.Time(use->ColumnInt64(4));
+        copy.Text(Name(rContext, "batches", use->ColumnInt64(0), use->ColumnText(2)));
+        copy.TimeMicroseconds(rContext.times.ToPostgres(use->ColumnInt64(3)));
+        if (use->KindOf(4) == ColumnKind::Null) {
+            copy.Null();
+        } else {
+            copy.TimeMicroseconds(rContext.times.ToPostgres(use->ColumnInt64(4)));
+        }
     }
     return copy.Finish();
 }
 
-std::int64_t CopyBatchValues(PostgresSession& rSession, const historian::sqlite::Database& file, const TagTypes& types) {
-    CopyStream copy(rSession, "batch_values", "batch, tag, number, integer, text");
-    Statement rows = file.Prepare((std::string("SELECT batch, tag, value FROM batch_values WHERE batch IN"
-                                               " (SELECT id FROM batches WHERE ") +
-                                   historian::sqlite::kSoundBatch + ") ORDER BY batch, tag")
-                                      .c_str());
+std::int64_t CopyBatchValues(CopyContext& rContext) {
+    CopyStream copy(rContext.rSession, "batch_values", "batch, tag, number, integer, text");
+    Statement rows = rContext.file.Prepare((std::string("SELECT batch, tag, value FROM batch_values WHERE batch IN"
+                                                        " (SELECT id FROM batches WHERE ") +
+                                            historian::sqlite::kSoundBatch + ") ORDER BY batch, tag")
+                                               .c_str());
     StatementUse use(rows);
     while (use->Step()) {
+        const std::int64_t batch = use->ColumnInt64(0);
         const std::int64_t tag = use->ColumnInt64(1);
         copy.BeginRow(5);
-        copy.Int64(use->ColumnInt64(0));
+        copy.Int64(batch);
         copy.Int64(tag);
-        CopyValue(copy, *use, 2, TypeOf(types, tag));
+        CopyValue(rContext, copy, *use, 2, TypeOf(rContext.types, tag), [&] {
+            return "batch_values row (batch " + std::to_string(batch) + ", tag " + std::to_string(tag) + ")";
+        });
     }
     return copy.Finish();
 }
 
-LoadCounts CopyTables(PostgresSession& rSession, const historian::sqlite::Database& file) {
+LoadCounts CopyTables(PostgresSession& rSession, const historian::sqlite::Database& file, const Notice& notice) {
     LoadCounts counts;
-    TagTypes types;
-    counts.nodes = CopyNodes(rSession, file);
-    counts.tags = CopyTags(rSession, file, types);
-    counts.partitions = AddPartitions(rSession, file);
-    counts.samples = CopySamples(rSession, file, types);
-    counts.batches = CopyBatches(rSession, file);
-    counts.batchValues = CopyBatchValues(rSession, file, types);
+    CopyContext context{rSession, file, notice, {}, {}};
+    counts.nodes = CopyNodes(context);
+    counts.tags = CopyTags(context);
+    counts.partitions = AddPartitions(context);
+    counts.samples = CopySamples(context);
+    counts.batches = CopyBatches(context);
+    counts.batchValues = CopyBatchValues(context);
+    if (context.changedValues > kValueNotices) {
+        notice(std::to_string(context.changedValues - kValueNotices) + " further values with ill-formed UTF-8 are loaded"
+               " as the file backend decodes them");
+    }
+    counts.changedNames = context.changedNames;
+    counts.changedValues = context.changedValues;
     return counts;
 }
 
 }  // namespace
 
-LoadCounts LoadHistorian(const std::string& historianFile, const std::string& conninfo) {
+void PrintNotice(const std::string& message) { std::fprintf(stderr, "kelbo-load: %s\n", message.c_str()); }
+
+LoadCounts LoadHistorian(const std::string& historianFile, const std::string& conninfo, const Notice& notice) {
     historian::sqlite::FilePlace place;
     const std::unique_ptr<historian::sqlite::ReadSession> hFile = historian::sqlite::SqliteBackend::OpenFirst(
         historianFile, historian::Configuration::kDefaultBusyTimeoutMilliseconds, place);
@@ -184,7 +294,7 @@ LoadCounts LoadHistorian(const std::string& historianFile, const std::string& co
     }
     PostgresTransaction transaction(*hSession, PostgresTransaction::Kind::Write);
     historian::postgres::ApplySchemaSteps(*hSession, 0);
-    const LoadCounts counts = CopyTables(*hSession, hFile->File());
+    const LoadCounts counts = CopyTables(*hSession, hFile->File(), notice);
     transaction.Commit();
     // Statistics for the planner, which would otherwise guess at the new rows.
     hSession->Execute("ANALYZE");
