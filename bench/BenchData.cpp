@@ -41,13 +41,24 @@ void WriteSamples(const std::string& path, const SamplesShape& shape) {
     writer.Commit();
 }
 
+// Names as a plant's measurements have them: most are longer than the 15
+// bytes that std::string keeps inside itself, and some hold umlauts.
+const char* const kMeasurements[] = {"Vorlauftemperatur",  "Rücklauftemperatur", "Druck",
+                                     "Füllstand Behälter", "Durchfluss m³ je Stunde", "Drehzahl Rührwerk",
+                                     "Motorstrom",         "Stellung Zulaufventil"};
+
+std::string MeasurementName(int index) {
+    return std::string(kMeasurements[index % (sizeof kMeasurements / sizeof *kMeasurements)]) + " " +
+           std::to_string(index);
+}
+
 // Depth first: a node's tags, then its children, so that tag ids follow the
 // order in which a walk of the tree meets them.
 void AddTreeNode(plant::HistorianWriter& rWriter, std::optional<std::int64_t> parent, const std::string& name,
                  const TreeShape& shape, int& rNextTag) {
     const std::int64_t node = rWriter.AddNode(parent, name);
     for (int t = 0; t < shape.tagsPerNode; ++t, ++rNextTag) {
-        const std::int64_t tag = rWriter.AddTag(node, "Messwert " + std::to_string(t), TagValueType::Float);
+        const std::int64_t tag = rWriter.AddTag(node, MeasurementName(t), TagValueType::Float);
         if (rNextTag < shape.sampledTags) {
             rWriter.AddSample(tag, kFirstSampleMs, SampleValue(rNextTag, 0));
             rWriter.AddSample(tag, kFirstSampleMs + kSampleIntervalMs, SampleValue(rNextTag, 1));
@@ -79,7 +90,7 @@ std::string SamplesFile(const std::string& folder, const SamplesShape& shape) {
 }
 
 std::string TreeFile(const std::string& folder, const TreeShape& shape) {
-    return folder + "/tree-v" + std::to_string(historian::sqlite::kSchemaVersion) + "-" + std::to_string(shape.Nodes()) + "-" +
+    return folder + "/tree-v" + std::to_string(historian::sqlite::kSchemaVersion) + "-named-" + std::to_string(shape.Nodes()) + "-" +
            std::to_string(shape.Tags()) + "-" + std::to_string(shape.sampledTags) + ".db";
 }
 

@@ -1,11 +1,14 @@
 #include "bench/DirectReader.h"
 
+#include "bench/Interpolation.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <stdexcept>
+#include <tuple>
 #include <unordered_map>
 
 namespace bench {
@@ -14,16 +17,6 @@ namespace {
 
 constexpr std::int64_t kTicksPerMs = 10'000;
 constexpr std::int64_t kTicksPerSecond = 10'000'000;
-
-// The value a fraction f of the way from a to b, 0 < f < 1, in the form that
-// cannot overflow, held between a and b where rounding could leave them.
-double Between(double a, double b, double f) {
-    if (a == b) return a;
-    const bool sameSign = (a < 0) == (b < 0);
-    const bool finite = std::isfinite(a) && std::isfinite(b);
-    const double value = sameSign && finite ? a + (b - a) * f : a * (1 - f) + b * f;
-    return std::min(std::max(value, std::min(a, b)), std::max(a, b));
-}
 
 std::int64_t FloorDiv(std::int64_t a, std::int64_t b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0))); }
 
@@ -45,6 +38,21 @@ void FloatGrid::Reset(std::int64_t numRows, std::int64_t numColumns) {
     present.assign(static_cast<std::size_t>(rows * columns), 0);
 }
 
+double FloatGrid::Walk() const {
+    double sum = 0;
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        if (present[i]) sum += values[i];
+    }
+    return sum;
+}
+
+void FloatGrid::Release() {
+    rows = 0;
+    columns = 0;
+    std::vector<float>().swap(values);
+    std::vector<unsigned char>().swap(present);
+}
+
 std::string FirstDifference(const FloatGrid& a, const FloatGrid& b) {
     if (a.rows != b.rows || a.columns != b.columns) return "the shapes differ";
     for (std::size_t i = 0; i < a.values.size(); ++i) {
@@ -58,22 +66,37 @@ std::string FirstDifference(const FloatGrid& a, const FloatGrid& b) {
     return "";
 }
 
+// As the access library opens a file: a read-only URI, no mutex of SQLite's
+// own (one thread uses the connection at a time), extended result codes and
+// a busy timeout.
 DirectReader::DirectReader(const std::string& path) {
-    if (sqlite3_open_v2(path.c_str(), &m_pDatabase, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    const std::string uri = (path.rfind('/', 0) == 0 ? "file://" : "file:") + path + "?mode=ro";
+    if (sqlite3_open_v2(uri.c_str(), &m_pDatabase, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX,
+                        nullptr) != SQLITE_OK) {
         const std::string reason = m_pDatabase ? sqlite3_errmsg(m_pDatabase) : "out of memory";
         sqlite3_close(m_pDatabase);
         throw std::runtime_error("cannot open " + path + ": " + reason);
     }
+    sqlite3_extended_result_codes(m_pDatabase, 1);
+    sqlite3_busy_timeout(m_pDatabase, 5000);
+    m_pBegin = Prepare("BEGIN");
+    m_pCommit = Prepare("COMMIT");
     m_pAtOrBefore = Prepare("SELECT time, value FROM samples WHERE tag = ?1 AND time <= ?2 ORDER BY time DESC LIMIT 1");
     m_pAfter = Prepare("SELECT time, value FROM samples WHERE tag = ?1 AND time > ?2 ORDER BY time");
     m_pCurrent = Prepare("SELECT tag, value, MAX(time) FROM samples WHERE tag BETWEEN ?1 AND ?2 GROUP BY tag");
 }
 
 DirectReader::~DirectReader() {
-    sqlite3_finalize(m_pAtOrBefore);
-    sqlite3_finalize(m_pAfter);
-    sqlite3_finalize(m_pCurrent);
+    for (sqlite3_stmt* pStatement : {m_pBegin, m_pCommit, m_pAtOrBefore, m_pAfter, m_pCurrent}) {
+        sqlite3_finalize(pStatement);
+    }
     sqlite3_close(m_pDatabase);
+}
+
+void DirectReader::Run(sqlite3_stmt* pStatement) const {
+    const int result = sqlite3_step(pStatement);
+    sqlite3_reset(pStatement);
+    if (result != SQLITE_DONE) throw std::runtime_error(std::string("cannot run: ") + sqlite3_errmsg(m_pDatabase));
 }
 
 sqlite3_stmt* DirectReader::Prepare(const char* sql) const {
@@ -102,11 +125,17 @@ std::vector<DirectTag> DirectReader::TagsOf(const std::string& nodeName) const {
 
 void DirectReader::ReadHistorical(const std::vector<DirectTag>& tags, std::int64_t startSeconds,
                                   std::int64_t intervalSeconds, std::int64_t count, FloatGrid& rGrid) {
+    ReadHistoricalTicks(tags, startSeconds * kTicksPerSecond, intervalSeconds * kTicksPerSecond, count, rGrid);
+}
+
+void DirectReader::ReadHistoricalTicks(const std::vector<DirectTag>& tags, std::int64_t startTicks,
+                                       std::int64_t intervalTicks, std::int64_t count, FloatGrid& rGrid) {
     rGrid.Reset(count, static_cast<std::int64_t>(tags.size()));
+    Run(m_pBegin);
     for (std::size_t t = 0; t < tags.size(); ++t) {
-        FillTag(tags[t], static_cast<std::int64_t>(t), startSeconds * kTicksPerSecond,
-                intervalSeconds * kTicksPerSecond, rGrid);
+        FillTag(tags[t], static_cast<std::int64_t>(t), startTicks, intervalTicks, rGrid);
     }
+    Run(m_pCommit);
 }
 
 // One pass over the tag's samples: the one at or before the first
@@ -150,6 +179,7 @@ void DirectReader::FillTag(const DirectTag& tag, std::int64_t column, std::int64
 
 void DirectReader::ReadCurrent(std::int64_t firstId, std::int64_t lastId, FloatGrid& rGrid) {
     rGrid.Reset(1, lastId - firstId + 1);
+    Run(m_pBegin);
     sqlite3_bind_int64(m_pCurrent, 1, firstId);
     sqlite3_bind_int64(m_pCurrent, 2, lastId);
     while (sqlite3_step(m_pCurrent) == SQLITE_ROW) {
@@ -157,43 +187,79 @@ void DirectReader::ReadCurrent(std::int64_t firstId, std::int64_t lastId, FloatG
                   static_cast<float>(sqlite3_column_double(m_pCurrent, 1)));
     }
     sqlite3_reset(m_pCurrent);
+    Run(m_pCommit);
 }
 
+namespace {
+
+DirectTree::ValueType ParseType(const unsigned char* text) {
+    const std::string type = reinterpret_cast<const char*>(text);
+    if (type == "float") return DirectTree::ValueType::Float;
+    if (type == "double") return DirectTree::ValueType::Double;
+    if (type == "integer") return DirectTree::ValueType::Integer;
+    if (type == "string") return DirectTree::ValueType::String;
+    return DirectTree::ValueType::Other;
+}
+
+}  // namespace
+
+// One plain scan of each table, as the access library reads them; siblings
+// and each node's tags are put in position order, sorting only where the
+// rows do not come in that order already.
 DirectTree DirectReader::LoadTree() const {
     DirectTree tree;
     std::unordered_map<std::int64_t, std::size_t> byId;
-    std::vector<std::pair<std::int64_t, std::int64_t>> parentAndPosition;
+    std::vector<std::int64_t> parentIds;
     sqlite3_stmt* pNodes = Prepare("SELECT id, parent, position, name FROM nodes");
+    Run(m_pBegin);
     while (sqlite3_step(pNodes) == SQLITE_ROW) {
-        byId.emplace(sqlite3_column_int64(pNodes, 0), tree.nodes.size());
-        tree.nodes.push_back(
-            {sqlite3_column_int64(pNodes, 0), reinterpret_cast<const char*>(sqlite3_column_text(pNodes, 3)), {}, {}});
-        parentAndPosition.emplace_back(
-            sqlite3_column_type(pNodes, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(pNodes, 1),
-            sqlite3_column_int64(pNodes, 2));
+        DirectTree::NodeRecord node;
+        node.id = sqlite3_column_int64(pNodes, 0);
+        node.position = sqlite3_column_int64(pNodes, 2);
+        node.name = reinterpret_cast<const char*>(sqlite3_column_text(pNodes, 3));
+        byId.emplace(node.id, tree.nodes.size());
+        parentIds.push_back(sqlite3_column_type(pNodes, 1) == SQLITE_NULL ? -1 : sqlite3_column_int64(pNodes, 1));
+        tree.nodes.push_back(std::move(node));
     }
     sqlite3_finalize(pNodes);
-    // Siblings by position: order the indexes once, then hang each on its parent.
-    std::vector<std::size_t> order(tree.nodes.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(),
-              [&](std::size_t a, std::size_t b) { return parentAndPosition[a] < parentAndPosition[b]; });
-    for (std::size_t i : order) {
-        if (parentAndPosition[i].first < 0) {
+    for (std::size_t i = 0; i < tree.nodes.size(); ++i) {
+        if (parentIds[i] < 0) {
             tree.roots.push_back(i);
         } else {
-            tree.nodes[byId.at(parentAndPosition[i].first)].children.push_back(i);
+            tree.nodes[i].parent = byId.at(parentIds[i]);
+            tree.nodes[tree.nodes[i].parent].children.push_back(i);
         }
     }
-    // Tags are stored in position order within their node, which the scan keeps.
-    sqlite3_stmt* pTags = Prepare("SELECT node, name, value_type, step FROM tags");
+    auto byPosition = [&](std::size_t a, std::size_t b) {
+        return std::tie(tree.nodes[a].position, tree.nodes[a].id) < std::tie(tree.nodes[b].position, tree.nodes[b].id);
+    };
+    auto order = [&](std::vector<std::size_t>& rIndexes) {
+        if (!std::is_sorted(rIndexes.begin(), rIndexes.end(), byPosition))
+            std::sort(rIndexes.begin(), rIndexes.end(), byPosition);
+    };
+    order(tree.roots);
+    for (DirectTree::NodeRecord& rNode : tree.nodes) order(rNode.children);
+
+    sqlite3_stmt* pTags = Prepare("SELECT id, node, position, name, value_type, step FROM tags");
     while (sqlite3_step(pTags) == SQLITE_ROW) {
-        tree.nodes[byId.at(sqlite3_column_int64(pTags, 0))].tags.push_back(
-            {reinterpret_cast<const char*>(sqlite3_column_text(pTags, 1)),
-             reinterpret_cast<const char*>(sqlite3_column_text(pTags, 2)), sqlite3_column_int(pTags, 3) != 0});
+        DirectTree::TagRecord tag;
+        tag.id = sqlite3_column_int64(pTags, 0);
+        tag.position = sqlite3_column_int64(pTags, 2);
+        tag.name = reinterpret_cast<const char*>(sqlite3_column_text(pTags, 3));
+        tag.type = ParseType(sqlite3_column_text(pTags, 4));
+        tag.step = sqlite3_column_int(pTags, 5) != 0;
+        tree.nodes[byId.at(sqlite3_column_int64(pTags, 1))].tags.push_back(std::move(tag));
         ++tree.numTags;
     }
     sqlite3_finalize(pTags);
+    Run(m_pCommit);
+    auto tagOrder = [](const DirectTree::TagRecord& a, const DirectTree::TagRecord& b) {
+        return std::tie(a.position, a.id) < std::tie(b.position, b.id);
+    };
+    for (DirectTree::NodeRecord& rNode : tree.nodes) {
+        if (!std::is_sorted(rNode.tags.begin(), rNode.tags.end(), tagOrder))
+            std::sort(rNode.tags.begin(), rNode.tags.end(), tagOrder);
+    }
     return tree;
 }
 

@@ -1,5 +1,7 @@
 // Historical reads through the plug-in against the direct program, on the
-// same file, with the results compared bit for bit once per shape.
+// same file, with the results compared bit for bit once per shape.  Each
+// side is timed as a host runs it: read, walk every cell, free, with the
+// heap's free memory given back between turns.
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -37,30 +39,30 @@ void RunCase(const Options& options, const PluginDriver& driver, kelbo2_connecti
     driver.FreeAll(vectors);
     if (!difference.empty()) throw std::runtime_error(c.name + ": the plug-in's values differ: " + difference);
 
-    const auto [pluginNs, directNs] = InterleavedMedians(
+    // A turn is a host's loop: the read, a walk over every cell, the free.
+    PhaseTimes pluginPhases;
+    PhaseTimes directPhases;
+    volatile double sink = 0;
+    const auto [plugin, direct] = Interleaved(
         options.repetitions,
         [&] {
-            if (options.Runs("plugin")) {
-                driver.ReadHistorical(hConnection, tags, kFirstObservationSeconds, kObservationSeconds, vectors);
-            }
+            if (!options.Runs("plugin")) return;
+            pluginPhases.Turn(
+                [&] { driver.ReadHistorical(hConnection, tags, kFirstObservationSeconds, kObservationSeconds, vectors); },
+                [&] { sink = sink + driver.Walk(vectors); }, [&] { driver.FreeAll(vectors); });
         },
         [&] {
-            if (options.Runs("reference")) {
-                rDirect.ReadHistorical(directTags, kFirstObservationSeconds, kObservationSeconds, c.points, grid);
-            }
-        },
-        [&] { driver.FreeAll(vectors); });
-    // The page faults of one more read each, after the timed ones.
-    const std::int64_t faultsBefore = MinorFaults();
-    driver.ReadHistorical(hConnection, tags, kFirstObservationSeconds, kObservationSeconds, vectors);
-    driver.FreeAll(vectors);
-    const std::int64_t pluginFaults = MinorFaults() - faultsBefore;
-    rDirect.ReadHistorical(directTags, kFirstObservationSeconds, kObservationSeconds, c.points, grid);
-    const std::int64_t directFaults = MinorFaults() - faultsBefore - pluginFaults;
+            if (!options.Runs("reference")) return;
+            directPhases.Turn(
+                [&] {
+                    rDirect.ReadHistorical(directTags, kFirstObservationSeconds, kObservationSeconds, c.points, grid);
+                },
+                [&] { sink = sink + grid.Walk(); }, [&] { grid.Release(); });
+        });
     const double cells = static_cast<double>(c.tags) * static_cast<double>(c.points);
-    PrintRow(c.name, Duration(pluginNs), Duration(directNs), Ratio(pluginNs, directNs),
-             Fixed(pluginNs / cells, 1) + " ns per cell (direct " + Fixed(directNs / cells, 1) + "); " +
-                 std::to_string(pluginFaults) + " page faults per read (direct " + std::to_string(directFaults) + ")",
+    PrintRow(c.name, Duration(plugin.ns), Duration(direct.ns), Ratio(plugin.ns, direct.ns),
+             "per cell " + pluginPhases.PerCell(cells) + " (direct " + directPhases.PerCell(cells) + "); " +
+                 Fixed(plugin.faults, 0) + " page faults per read (direct " + Fixed(direct.faults, 0) + ")",
              c.target);
 }
 
@@ -73,12 +75,12 @@ void RunHistorical(const Options& options) {
     const auto points = static_cast<std::int64_t>(shape.points);
     const std::vector<HistoricalCase> cases = {
         {"historical read, " + std::to_string(dense / 10) + " tags × " + std::to_string(points) + " points, dense", 0,
-         dense / 10, points, "≤ 1.2×"},
+         dense / 10, points, "≤ 1.1×"},
         {"historical read, " + std::to_string(dense) + " tags × " + std::to_string(points / 10) + " points, dense", 0,
-         dense, points / 10, "≤ 1.2×"},
+         dense, points / 10, "≤ 1.1×"},
         {"historical read, " + std::to_string(shape.sparseTags) + " tags × " + std::to_string(points) +
              " points, one sample per 10",
-         1, static_cast<std::size_t>(shape.sparseTags), points, "≤ 1.5×"},
+         1, static_cast<std::size_t>(shape.sparseTags), points, "≤ 1.3×"},
     };
     PluginDriver driver(options.pluginPath);
     kelbo2_connection_struct* hConnection = driver.Open(file);

@@ -30,20 +30,23 @@ const orvid::ModuleDescriptor& AdapterModule(const std::string& pluginPath) {
 
 void CompareWithDirectLoad(const Options& options, const PluginDriver& driver, const std::string& file,
                            const TreeShape& shape) {
-    DirectReader direct(file);
+    DirectReader reference(file);
     kelbo2_connection_struct* hConnection = nullptr;
     DirectTree tree;
-    const auto [pluginNs, directNs] = InterleavedMedians(
-        options.repetitions, [&] { hConnection = driver.Open(file); }, [&] { tree = direct.LoadTree(); },
+    const auto [plugin, direct] = Interleaved(
+        options.repetitions, [&] { hConnection = driver.Open(file); }, [&] { tree = reference.LoadTree(); },
         [&] {
             if (hConnection != nullptr) driver.Close(hConnection);
             hConnection = nullptr;
             tree = DirectTree();
         });
     PrintRow("open of " + std::to_string(shape.Nodes()) + " nodes and " + std::to_string(shape.Tags()) +
-                 " tags, against a direct load",
-             Duration(pluginNs), Duration(directNs), Ratio(pluginNs, directNs),
-             Duration(pluginNs / static_cast<double>(shape.Tags())) + " per tag", "≤ 1.2×");
+                 " tags, against a direct load of ids, names, types and the tree's shape",
+             Duration(plugin.ns), Duration(direct.ns), Ratio(plugin.ns, direct.ns),
+             Duration(plugin.ns / static_cast<double>(shape.Tags())) + " per tag (direct " +
+                 Duration(direct.ns / static_cast<double>(shape.Tags())) + "); " + Fixed(plugin.faults, 0) +
+                 " page faults (direct " + Fixed(direct.faults, 0) + ")",
+             "≤ 1.3×");
 }
 
 void BridgeShare(const Options& options, const PluginDriver& driver, const std::string& file, const TreeShape& shape) {

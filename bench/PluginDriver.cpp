@@ -17,8 +17,12 @@ PluginDriver::PluginDriver(const std::string& pluginPath) : m_library(pluginPath
 PluginDriver::~PluginDriver() { Api().uninitialize(); }
 
 kelbo2_connection_struct* PluginDriver::Open(const std::string& databasePath) const {
+    return OpenConfigured(PluginConfiguration(databasePath));
+}
+
+kelbo2_connection_struct* PluginDriver::OpenConfigured(const std::string& configuration) const {
     kelbo2_connection_struct* hConnection = nullptr;
-    Check(Api().connectionOpen(PluginConfiguration(databasePath).c_str(), &hConnection), "kelbo2_connectionOpen");
+    Check(Api().connectionOpen(configuration.c_str(), &hConnection), "kelbo2_connectionOpen");
     return hConnection;
 }
 
@@ -89,6 +93,24 @@ void PluginDriver::FreeAll(std::vector<kelbo2_vector_struct*>& rVectors) const {
         Api().vectorFree(hVector);
         hVector = nullptr;
     }
+}
+
+double PluginDriver::Walk(const std::vector<kelbo2_vector_struct*>& vectors) const {
+    const kelbo2cli::Api& api = Api();
+    double sum = 0;
+    for (kelbo2_vector_struct* hVector : vectors) {
+        unsigned int length = 0;
+        api.vectorGetLength(hVector, &length);
+        for (unsigned int c = 0; c < length; ++c) {
+            kelbo2_value_type_enum eType = KELBO2_VALUE_NULL;
+            api.vectorGetType(hVector, c, &eType);
+            if (eType != KELBO2_VALUE_FLOAT) continue;
+            float fValue = 0;
+            api.vectorGetFloat(hVector, c, &fValue);
+            sum += fValue;
+        }
+    }
+    return sum;
 }
 
 FloatGrid PluginDriver::ToGrid(const std::vector<kelbo2_vector_struct*>& vectors) const {

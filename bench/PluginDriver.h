@@ -20,6 +20,7 @@ public:
     const kelbo2cli::Api& Api() const { return m_library.Functions(); }
 
     kelbo2_connection_struct* Open(const std::string& databasePath) const;
+    kelbo2_connection_struct* OpenConfigured(const std::string& configuration) const;
     void Close(kelbo2_connection_struct* hConnection) const;
 
     // The tags of top-level node `node`, in order.
@@ -35,6 +36,11 @@ public:
     kelbo2_vector_struct* ReadCurrent(kelbo2_connection_struct* hConnection,
                                       const std::vector<kelbo2_tag_struct*>& tags) const;
     void FreeAll(std::vector<kelbo2_vector_struct*>& rVectors) const;
+
+    // What a host does with a read's vectors: every cell looked at once
+    // through the exported getters, its type and then its value; the sum of
+    // the values, so that the walk cannot be left out.
+    double Walk(const std::vector<kelbo2_vector_struct*>& vectors) const;
 
     // The float cells of the vectors, row by row, through the exported getters.
     FloatGrid ToGrid(const std::vector<kelbo2_vector_struct*>& vectors) const;

@@ -1,9 +1,10 @@
 // kelbo-bench: the plug-in against the direct program, section by section.
-//   kelbo-bench SECTION --data DIR --plugin FILE [--small] [--repetitions N]
-// SECTION is data, historical, current, open, memory or cells; "data" writes
+//   kelbo-bench SECTION --data DIR --plugin FILE [--small] [--repetitions N] [--cells N]
+// SECTION is data, historical, current, open, memory, threads or cells; "data" writes
 // the files the others read, once.  Each other section prints its rows of
 // the markdown table that scripts/bench.sh assembles.  --only times one side
-// of the historical reads alone, for a profiler.
+// of the historical, current and threaded reads alone, for a profiler; --cells sets the size of the
+// memory section's read.
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -29,6 +30,8 @@ bench::Options ParseOptions(int argc, char** argv) {
             options.pluginPath = argv[++i];
         } else if (argument == "--only" && hasValue) {
             options.only = argv[++i];
+        } else if (argument == "--cells" && hasValue) {
+            options.cells = std::stoll(argv[++i]);
         } else if (argument == "--repetitions" && hasValue) {
             options.repetitions = std::stoi(argv[++i]);
         } else {
@@ -49,12 +52,13 @@ int main(int argc, char** argv) {
         {"open", bench::RunOpen},
         {"memory", bench::RunMemory},
         {"cells", bench::RunCells},
+        {"threads", bench::RunThreads},
     };
     try {
         if (argc < 2 || sections.count(argv[1]) == 0) {
             std::fprintf(stderr,
-                         "usage: kelbo-bench data|historical|current|open|memory|cells --data DIR "
-                         "--plugin FILE [--small] [--repetitions N] [--only plugin|reference]\n");
+                         "usage: kelbo-bench data|historical|current|open|memory|threads|cells --data DIR "
+                         "--plugin FILE [--small] [--repetitions N] [--cells N] [--only plugin|reference]\n");
             return 2;
         }
         sections.at(argv[1])(ParseOptions(argc, argv));

@@ -3,7 +3,8 @@ cmake_minimum_required(VERSION 3.25)
 #   -DCPACK=...  -DBUILD=...  -DOUT=...  -DNAME=<archive name without .zip>
 #   -DVERSION=<the project's version>  -DWINDRES=<the toolchain's windres>
 #   -DCC=<the toolchain's C compiler>  -DEMULATOR=<what runs its programs,
-#   words separated by '|'>
+#   words separated by '|'>  -DSERVER_BACKEND=1 when the module has the
+#   server backend (and the folder kelbo-load.exe)
 # The ZIP must hold the plug-in folder, the header, examples/host.c, the
 # scenario samples and README-Windows.txt, nothing else; every program and
 # DLL must carry a version resource naming the product, this version and the
@@ -29,6 +30,9 @@ list(FILTER entries EXCLUDE REGEX "/$")
 list(SORT entries)
 set(binaries kelbo-generate-plant.exe kelbo2.exe OrvidAccess.Adapter.dll OrvidAccess.Config.exe
              OrvidAccess.Kelbo.dll OrvidAccess.Runtime.dll)
+if(SERVER_BACKEND)
+  list(APPEND binaries kelbo-load.exe)
+endif()
 set(expected "")
 foreach(file ${binaries} README-Windows.txt kelbo2.h examples/host.c
              scenarios/README.md scenarios/healthy.json scenarios/faults.json)

@@ -5,21 +5,26 @@ include(${CMAKE_CURRENT_LIST_DIR}/VersionResource.cmake)
 # The Windows plug-in folder: everything a host needs, in one directory that
 # is copied beside it as a whole.  Windows finds a program's DLLs in the
 # program's own folder, so the command-line host and the generator live there
-# too, beside the runtime they import.
+# too, beside the runtime they import; so does kelbo-load, with the server
+# backend.
 function(kelbo_windows_plugin_folder)
   if(NOT WIN32)
     return()
   endif()
-  foreach(program kelbo2 kelbo-generate-plant)
+  foreach(program kelbo2 kelbo-generate-plant kelbo-load)
     if(TARGET ${program})
       set_target_properties(${program} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${KELBO_PLUGIN_DIR})
     endif()
   endforeach()
   # Every program and DLL that is handed out says in its properties what it is.
+  set(module "Access library module over historian files and scenarios")
+  if(TARGET historian_postgres)
+    set(module "Access library module over historian files, PostgreSQL databases and scenarios")
+  endif()
   set(descriptions
     "OrvidAccess.Kelbo|Data-source plug-in for data-analysis hosts"
     "orvid_runtime|Runtime library of the plug-in and the access library modules"
-    "OrvidAccess.Adapter|Access library module over historian files and scenarios"
+    "OrvidAccess.Adapter|${module}"
     "orvid_access_config|Configuration tool of the access library"
     "kelbo2|Command-line host of the plug-in"
     "kelbo-generate-plant|Sample-plant generator"
@@ -78,6 +83,9 @@ function(kelbo_windows_package)
       message(FATAL_ERROR "the Windows folder lacks ${target}")
     endif()
   endforeach()
+  if(TARGET kelbo-load)
+    list(APPEND folder kelbo-load)
+  endif()
   install(TARGETS ${folder}
           RUNTIME DESTINATION .
           LIBRARY DESTINATION .
@@ -113,6 +121,7 @@ function(kelbo_windows_package_test)
     COMMAND ${CMAKE_COMMAND} -DCPACK=${CMAKE_CPACK_COMMAND} -DBUILD=${CMAKE_BINARY_DIR}
             -DOUT=${CMAKE_BINARY_DIR}/package-check -DNAME=OrvidAccess.Kelbo-${PROJECT_VERSION}-win64
             -DVERSION=${PROJECT_VERSION} -DWINDRES=${CMAKE_RC_COMPILER} -DCC=${CMAKE_C_COMPILER}
+            -DSERVER_BACKEND=$<TARGET_EXISTS:kelbo-load>
             -DEMULATOR=${emulator}
             -P ${PROJECT_SOURCE_DIR}/cmake/CheckWindowsPackage.cmake)
   set_tests_properties(windows_package_holds_the_folder PROPERTIES

@@ -8,7 +8,8 @@
 # PostgreSQL libraries it links, libssl and libcrypto, all static, and the
 # Windows import libraries they need) and sets what FindPostgreSQL sets:
 # PostgreSQL_FOUND, PostgreSQL_INCLUDE_DIR, PostgreSQL_LIBRARY and
-# PostgreSQL_VERSION_STRING.  A find_package(PostgreSQL) in the same directory
+# PostgreSQL_VERSION_STRING, and KELBO_LIBPQ_SYSCONFDIR, the folder where
+# libpq looks for the system's service file.  A find_package(PostgreSQL) in the same directory
 # after it finds these and keeps the target.  Linked statically, a module that
 # uses it still needs nothing but the system's own DLLs.
 if(NOT MINGW)
@@ -49,3 +50,8 @@ set(PostgreSQL_LIBRARIES PostgreSQL::PostgreSQL)
 file(STRINGS ${kelbo_libpq_dir}/include/pg_config.h kelbo_libpq_version_line
      REGEX "^#define PG_VERSION \"[^\"]*\"" LIMIT_COUNT 1)
 string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" PostgreSQL_VERSION_STRING "${kelbo_libpq_version_line}")
+file(STRINGS ${kelbo_libpq_dir}/OPTIONS kelbo_libpq_sysconfdir_line REGEX "^  SYSCONFDIR \"[^\"]*\"" LIMIT_COUNT 1)
+if(NOT kelbo_libpq_sysconfdir_line)
+  message(FATAL_ERROR "${kelbo_libpq_dir}/OPTIONS names no SYSCONFDIR: rebuild it with scripts/windows-libpq.sh")
+endif()
+string(REGEX REPLACE ".*\"([^\"]*)\".*" "\\1" KELBO_LIBPQ_SYSCONFDIR "${kelbo_libpq_sysconfdir_line}")

@@ -27,12 +27,12 @@
  *    leave.  The plug-in writes to the access library's log only while it
  *    builds a tree, so it logs no reason for this refusal; the host can tell
  *    it from its own request by the estimate, in a 64-bit build: 24 bytes per
- *    tag, 152 per row and 64 per cell, a row being one observation of a
+ *    tag, 176 per row and 64 per cell, a row being one observation of a
  *    history and the one row of a current or batch read, with one cell per
- *    tag.  A discrete read counts 176 bytes per tag before it asks the access
- *    library, then 152 per tag and 48 per value delivered.  A read estimated
+ *    tag.  A discrete read counts 200 bytes per tag before it asks the access
+ *    library, then 176 per tag and 48 per value delivered.  A read estimated
  *    at 64 MiB or less is not checked.  So 2147483647 observations of one tag
- *    (about 464 GB) are refused on any machine, without a reason logged.
+ *    (about 515 GB) are refused on any machine, without a reason logged.
  *  - Text passed in is zero-terminated UTF-8 (const char*); ill-formed UTF-8 is
  *    not refused, it reaches the access library with U+FFFD in place of each
  *    ill-formed sequence.  Text handed out always travels in string handles,
@@ -57,6 +57,16 @@
  *    and current time): the access library module makes each such call safe
  *    and runs them in parallel.  kelbo2_initialize and kelbo2_uninitialize
  *    may be called from any thread.
+ *  - Threads in the host's process: a connection whose configuration sets
+ *    ParallelReads=N (N from 2 to 64) splits one historical, current or
+ *    sample read of many tags over up to N of its sessions.  For that call
+ *    the access library module starts up to N - 1 worker threads in the
+ *    host's process, each reading a part of the tags on a session of its
+ *    own in the snapshot of the calling thread's session, and joins every
+ *    one of them before the call returns: no thread runs between calls or
+ *    outlives one.  A small read, or one where the sessions cannot share a
+ *    snapshot, runs on the calling thread alone, as it always does without
+ *    the key (0 and 1 are the same as none).
  */
 #ifndef KELBO2_H
 #define KELBO2_H

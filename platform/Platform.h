@@ -2,6 +2,7 @@
 // that the rest of the code is the same on every platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -36,6 +37,14 @@ ZoneOffset LocalOffsetAt(std::int64_t unixSeconds);
 // of these.  Never fails.
 std::uint64_t ObtainableMemoryBytes() noexcept;
 
+// Whole pages straight from the system, zeroed, that go back to it when
+// unmapped, whatever the heap would keep: for blocks large enough to be worth
+// a mapping of their own.  With populate, every page is in place on return,
+// in one call instead of a fault per page.  Null when the system refuses.
+void* MapMemory(std::size_t uBytes, bool populate) noexcept;
+// Gives back a mapping that MapMemory made, with the size it was asked for.
+void UnmapMemory(void* p, std::size_t uBytes) noexcept;
+
 // --- Own file, modules, processes -----------------------------------------
 
 // The full path of the file (plug-in or program) that holds this code.
@@ -60,6 +69,11 @@ struct ModuleHandle {
 ModuleHandle LoadModuleFile(const std::string& fullPath, std::string* pError);
 // The address of an exported function of a loaded module, or null.
 void* FindModuleSymbol(ModuleHandle module, const char* name);
+// The address of the exported function `name` of the loaded module that
+// holds the code at `address` (a function of a library the process already
+// loaded), or null: for a function that the library has only when it was
+// built with it.
+void* FindSymbolBeside(const void* address, const char* name);
 // Whether a regular file exists at the path.
 bool FileExists(const std::string& path);
 // Whether a directory exists at the path.

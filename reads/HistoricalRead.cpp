@@ -7,6 +7,7 @@
 #include "model/Connection.h"
 #include "values/Matrix.h"
 #include "reads/MemoryBudget.h"
+#include "reads/RuntimeRows.h"
 #include "reads/ValueExchange.h"
 
 namespace kelbo {
@@ -18,12 +19,10 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
     const std::int32_t numRows = RuntimeArrayLength(uNumObservations);
     MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), uNumObservations, rvecTags.size()));
     // The row vectors are made first, empty, and get their cells only once the
-    // access library has filled the runtime rows.  Made here, the small vector
-    // objects do not sit between the runtime rows, so that memory a released
-    // row leaves can be merged and reused for the cells of later rows.
-    auto pMatrix = std::make_unique<Matrix>(uNumObservations, 0);
-    const auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(numRows);
-    for (runtime::Ref<runtime::ObjectArray>& hRow : *hRows) hRow = CreateKelboObjectArray(numTags);
+    // access library has filled the runtime rows.  They and their cells share
+    // a few mapped blocks, as the runtime rows do in blocks of their own.
+    auto pMatrix = std::make_unique<Matrix>(uNumObservations, Matrix::EmptyRows{rvecTags.size()});
+    const auto hRows = MakeRuntimeRows(numRows, numTags);
     const runtime::TimeSpan interval = UnixDurationToManagedDuration(timeInterval);
     const runtime::DateTime start = UnixTimeToManagedTime(timeStart);
     m_hConnection->ReadHistoricalData(GetTagArray(rvecTags), hRows, start, interval);

@@ -8,11 +8,21 @@
 #include <cstdint>
 #include <limits>
 #include <memory>
+#include <new>
 
 #include "runtime/Exception.h"
 #include "runtime/Ref.h"
 
 namespace runtime {
+
+// Memory for an array's slots that the caller hands over, with the call that
+// lets it go once the slots are destroyed: for many arrays that share one
+// block instead of a heap block each.
+struct SlotStorage {
+    void* pMemory;
+    void (*pRelease)(void* pContext) noexcept;
+    void* pContext;
+};
 
 template <class T>
 class Array {
@@ -26,11 +36,34 @@ public:
     explicit Array(std::int64_t length) {
         if (length < 0) throw OverflowException();
         if (length > MaxLength || length > MaxBytes / static_cast<std::int64_t>(sizeof(T))) ThrowArrayTooLarge();
-        m_items.reset(new T[static_cast<std::size_t>(length)]());
+        m_items = new T[static_cast<std::size_t>(length)]();
         m_length = static_cast<std::int32_t>(length);
+    }
+    // The same, with the slots made in storage.pMemory, which must have room
+    // and alignment for `length` elements; storage.pRelease runs once the
+    // slots are destroyed.  The storage is the array's once it is made: if
+    // the length is refused, it stays the caller's.
+    Array(std::int64_t length, const SlotStorage& storage) {
+        if (length < 0) throw OverflowException();
+        if (length > MaxLength || length > MaxBytes / static_cast<std::int64_t>(sizeof(T))) ThrowArrayTooLarge();
+        static_assert(noexcept(T()), "slots made in place cannot fail part-way");
+        T* const pItems = static_cast<T*>(storage.pMemory);
+        for (std::int64_t i = 0; i < length; ++i) ::new (static_cast<void*>(pItems + i)) T();
+        m_items = pItems;
+        m_length = static_cast<std::int32_t>(length);
+        m_pRelease = storage.pRelease;
+        m_pContext = storage.pContext;
     }
     Array(const Array&) = delete;
     Array& operator=(const Array&) = delete;
+    ~Array() {
+        if (m_pRelease == nullptr) {
+            delete[] m_items;
+            return;
+        }
+        for (std::int32_t i = 0; i < m_length; ++i) m_items[i].~T();
+        m_pRelease(m_pContext);
+    }
 
     std::int32_t Length() const noexcept { return m_length; }
 
@@ -43,14 +76,17 @@ public:
         return m_items[static_cast<std::size_t>(index)];
     }
 
-    T* begin() noexcept { return m_items.get(); }
-    T* end() noexcept { return m_items.get() + m_length; }
-    const T* begin() const noexcept { return m_items.get(); }
-    const T* end() const noexcept { return m_items.get() + m_length; }
+    T* begin() noexcept { return m_items; }
+    T* end() noexcept { return m_items + m_length; }
+    const T* begin() const noexcept { return m_items; }
+    const T* end() const noexcept { return m_items + m_length; }
 
 private:
-    std::unique_ptr<T[]> m_items;
+    T* m_items = nullptr;
     std::int32_t m_length = 0;
+    // Null for slots in a heap block of their own.
+    void (*m_pRelease)(void* pContext) noexcept = nullptr;
+    void* m_pContext = nullptr;
 };
 
 // Makes a new shared array of `length` default (null) elements.

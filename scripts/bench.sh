@@ -15,8 +15,12 @@
 #   current     the current read of many tags, against one statement
 #   open        the open of a large tree, against a direct load, and the
 #               bridge's own share of it
-#   memory      memory per cell in flight, peak against the result, and the
-#               peak of a second identical read
+#   memory      memory per cell in flight, what stays resident once the
+#               vectors are freed, and the peak of a second identical read; a process for each size, 10^6 and
+#               10^7 cells (KELBO_BENCH_MEMORY_CELLS="100000000" runs the
+#               largest, which needs about 3 GB, on its own)
+#   threads     historical reads on 1, 2, 4, 8, 16 and 32 threads through 16
+#               connections, and through one, against as many direct readers
 #   cells       the conversion into cells, and kelbo2_vectorGetFloat
 # Further sections, which print their own lines after the table:
 #   python      kelbo2 for Python: history of 100 tags x 10,000 points into a
@@ -35,8 +39,9 @@
 #   import      kelbo-import of a long CSV into a historian file and a database,
 #               against sqlite3's .import and psql's \copy of the same rows
 #               (bench/import/import-bench.sh; target 1.5x)
-#   threads     historical reads on 1, 2, 4, 8, 16 and 32 threads through one
-#               connection against as many direct readers (kelbo-bench-threads):
+#   curve       the thread curve of both backends: historical reads on 1, 2, 4,
+#               8, 16 and 32 threads through one connection against as many
+#               direct readers (kelbo-bench-threads):
 #               on the file against direct SQLite readers, then, on a server
 #               started for the run and loaded with the same file, the server
 #               backend against direct libpq readers
@@ -44,6 +49,10 @@
 #               through the access library module alone, against the load that a
 #               direct program must make: ids, types, the tree's shape and names,
 #               in position order (kelbo-bench-open; target 1.3x)
+#   parallel    one dense historical read of 1,000 tags x 10,000 points split
+#               over ParallelReads=1, 2, 4, 8 sessions, on 8 processors
+#               (taskset), against the single-threaded direct program (target
+#               0.3x at 8)
 # Sections that run only when named:
 #   ha          many hosts at once (500, a connection each, from 5 processes)
 #               reading current values and histories through PgBouncer in
@@ -59,8 +68,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-table_sections=(historical current open memory cells)
-other_sections=(python tree postgres import threads fairopen)
+table_sections=(historical current open memory threads cells)
+other_sections=(python tree postgres import curve fairopen parallel)
 named_sections=(ha)
 
 small=""
@@ -95,19 +104,26 @@ fi
 # --- the plug-in's table -------------------------------------------------
 bench_data="$build/bench-data${small:+-small}"
 kelbo_bench() {
-  "$build/bin/kelbo-bench" "$1" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
+  "$build/bin/kelbo-bench" "$@" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
     --repetitions "$repetitions" $small
 }
 # One process per section, so that each starts with a fresh heap.
 bench_historical() { kelbo_bench historical; }
 bench_current() { kelbo_bench current; }
 bench_open() { kelbo_bench open; }
-bench_memory() { kelbo_bench memory; }
+bench_memory() {
+  local sizes=(1000000 10000000)
+  [ -z "$small" ] || sizes=(10000 100000)
+  [ -z "${KELBO_BENCH_MEMORY_CELLS:-}" ] || read -r -a sizes <<< "$KELBO_BENCH_MEMORY_CELLS"
+  local cells
+  for cells in "${sizes[@]}"; do kelbo_bench memory --cells "$cells"; done
+}
+bench_threads() { kelbo_bench threads; }
 bench_cells() { kelbo_bench cells; }
 
 # --- further sections ----------------------------------------------------
 bench_python() {
-  cmake --build "$build" -j 6 --target kelbo2_python kelbo2-history-host kelbo-generate-plant >/dev/null
+  cmake --build "$build" -j 4 --target kelbo2_python kelbo2-history-host kelbo-generate-plant >/dev/null
   local plant="$build/sample-plant.db"
   [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant" >/dev/null
   echo "== python"
@@ -119,7 +135,7 @@ bench_python() {
 
 bench_tree() {
   local reference=${KELBO_BENCH_REFERENCE:-main}
-  cmake --build "$build" -j 6 --target kelbo_tree_memory OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  cmake --build "$build" -j 4 --target kelbo_tree_memory OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
   if [ -n "$small" ]; then
     # The smoke test measures this tree alone, on shallow chains.
     echo "== tree memory, this tree"
@@ -130,7 +146,7 @@ bench_tree() {
   mkdir -p build-bench-ref/src
   git archive "$reference" | tar -x -C build-bench-ref/src
   cmake -S build-bench-ref/src -B build-bench-ref/out -G Ninja -DCMAKE_BUILD_TYPE=Release -DKELBO_TESTS=OFF >/dev/null
-  cmake --build build-bench-ref/out -j 6 --target OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  cmake --build build-bench-ref/out -j 4 --target OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
   local depths=(3125 6250 12500 25000)
   echo "== tree memory, reference $reference"
   KELBO_PLUGIN_DIR=build-bench-ref/out/plugin "$build/bench/kelbo_tree_memory" "${depths[@]}"
@@ -141,7 +157,7 @@ bench_tree() {
 bench_ha() { bash bench/ha/run.sh "$build" $small; }
 
 bench_postgres() {
-  cmake --build "$build" -j 6 --target kelbo-bench-postgres kelbo-load kelbo-generate-plant OrvidAccess.Kelbo \
+  cmake --build "$build" -j 4 --target kelbo-bench-postgres kelbo-load kelbo-generate-plant OrvidAccess.Kelbo \
     OrvidAccess.Adapter >/dev/null
   local plant="$build/sample-plant.db"
   [ -f "$plant" ] || "$build/bin/kelbo-generate-plant" --out "$plant" >/dev/null
@@ -161,12 +177,12 @@ bench_postgres() {
 }
 
 bench_import() {
-  cmake --build "$build" -j 6 --target kelbo-import >/dev/null
+  cmake --build "$build" -j 4 --target kelbo-import >/dev/null
   bash bench/import/import-bench.sh "$build" $small
 }
 
-bench_threads() {
-  cmake --build "$build" -j 6 --target kelbo-bench-threads kelbo-load OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+bench_curve() {
+  cmake --build "$build" -j 4 --target kelbo-bench-threads kelbo-load OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
   mkdir -p "$bench_data"
   local curve=("$build/bin/kelbo-bench-threads" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so")
   [ -z "$small" ] || curve+=(--small)
@@ -176,7 +192,7 @@ bench_threads() {
   threads_state=$(mktemp -u "${TMPDIR:-/tmp}/kelbo-bench-XXXXXX.env")
   trap 'bash scripts/pg-cluster.sh stop "$threads_state" >/dev/null 2>&1 || true' EXIT
   if ! bash scripts/pg-cluster.sh start "$threads_state" --no-standby; then
-    echo "== threads, PostgreSQL server: no server could be started here; the file's curve alone"
+    echo "== curve, PostgreSQL server: no server could be started here; the file's curve alone"
     return
   fi
   local PRIMARY
@@ -188,14 +204,27 @@ bench_threads() {
 }
 
 bench_fairopen() {
-  cmake --build "$build" -j 6 --target kelbo-bench-open OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  cmake --build "$build" -j 4 --target kelbo-bench-open OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
   mkdir -p "$bench_data"
   "$build/bin/kelbo-bench-open" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" $small
 }
 
+bench_parallel() {
+  cmake --build "$build" -j 4 --target kelbo-bench-parallel OrvidAccess.Kelbo OrvidAccess.Adapter >/dev/null
+  echo "== parallel"
+  echo "| work | plug-in | reference | ratio | figure | target |"
+  echo "|---|---|---|---|---|---|"
+  # Eight processors, where the machine has them: the figure the target is for.
+  local pin=()
+  if command -v taskset >/dev/null && [ "$(nproc)" -ge 8 ]; then pin=(taskset -c 0-7); fi
+  mkdir -p "$bench_data"
+  "${pin[@]}" "$build/bin/kelbo-bench-parallel" --data "$bench_data" --plugin "$build/plugin/OrvidAccess.Kelbo.so" \
+    --repetitions "$repetitions" $small
+}
+
 start=$(date +%s)
 if [ ${#table_sections[@]} -gt 0 ]; then
-  cmake --build "$build" -j 6 --target kelbo-bench >/dev/null
+  cmake --build "$build" -j 4 --target kelbo-bench >/dev/null
   mkdir -p "$bench_data"
   "$build/bin/kelbo-bench" data --data "$bench_data" $small
   echo "| work | plug-in | reference | ratio | figure | target |"

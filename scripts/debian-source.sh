@@ -63,8 +63,10 @@ debian_source_files() {
   done
 }
 
+# (apt-cache fails when it knows no source of that name, which here means
+# none known, not an error.)
 debian_source_versions() {
-  apt-cache showsrc "$1" 2>/dev/null | awk -v p="$1" '
+  { apt-cache showsrc "$1" 2>/dev/null || true; } | awk -v p="$1" '
     /^Package:/ { name = $2 }
     /^Version:/ && name == p { print $2 }'
 }

@@ -4,11 +4,15 @@
 # folder, listening on 127.0.0.1 at ports found free when they start and on
 # Unix sockets in that folder.
 #
-#   pg-cluster.sh start STATE [--no-standby]   writes STATE, a file of KEY=VALUE lines:
+#   pg-cluster.sh start STATE [--no-standby] [--tls]   writes STATE, a file of KEY=VALUE lines:
 #       ROOT       the folder of both servers (removed by stop)
 #       PRIMARY    libpq connection string of the primary's postgres database
 #       STANDBY    the same for the standby (empty with --no-standby)
 #       PRIMARY_PORT, STANDBY_PORT, PRIMARY_DATA, STANDBY_DATA
+#       with --tls, the servers take TLS (ssl = on) with a certificate for
+#       "localhost" signed by a certificate authority made here:
+#       CA_FILE    that authority's certificate
+#       OTHER_CA_FILE  the certificate of another authority, which signed nothing
 #   pg-cluster.sh stop STATE                   stops both and removes ROOT and STATE
 #   pg-cluster.sh stop-server STATE primary|standby   stops one server, at once
 #
@@ -73,11 +77,56 @@ start_with_free_port() {  # data log -> sets PORT
   return 1
 }
 
+# A key and certificate: self-signed, or with CA the authority that signs one
+# for the name "localhost".
+certificate() {  # NAME SUBJECT [CA]
+  local name=$1 subject=$2 ca=${3:-}
+  if [ -z "$ca" ]; then
+    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
+      -subj "$subject" -keyout "$name.key" -out "$name.crt" 2>/dev/null
+  else
+    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
+      -subj "$subject" -keyout "$name.key" -out "$name.csr" 2>/dev/null
+    printf 'subjectAltName = DNS:localhost\n' >"$name.ext"
+    openssl x509 -req -in "$name.csr" -CA "$ca.crt" -CAkey "$ca.key" -CAcreateserial -days 2 \
+      -extfile "$name.ext" -out "$name.crt" 2>/dev/null
+  fi
+}
+
+# The certificates, and the primary's configuration that turns TLS on; the
+# standby copies both with the primary's data.
+setup_tls() {
+  mkdir -p "$ROOT/certs"
+  (
+    cd "$ROOT/certs"
+    certificate ca "/CN=Kelbo test CA"
+    certificate other-ca "/CN=Kelbo other test CA"
+    certificate server "/CN=localhost" ca
+  )
+  chmod 755 "$ROOT/certs"
+  chmod 644 "$ROOT/certs"/*.crt
+  # The server reads its key only when no one else may.
+  install -m 600 "$ROOT/certs/server.key" "$ROOT/primary/server.key"
+  install -m 644 "$ROOT/certs/server.crt" "$ROOT/primary/server.crt"
+  if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$ROOT/primary/server.key" "$ROOT/primary/server.crt"; fi
+  printf "ssl = on\nssl_cert_file = 'server.crt'\nssl_key_file = 'server.key'\n" >>"$ROOT/primary/postgresql.conf"
+  {
+    echo "CA_FILE=$ROOT/certs/ca.crt"
+    echo "OTHER_CA_FILE=$ROOT/certs/other-ca.crt"
+  } >>"$state"
+}
+
 conninfo() { echo "host=127.0.0.1 port=$1 user=kelbo password=$PASSWORD dbname=postgres connect_timeout=10"; }
 
 start() {
-  local standby=1
-  [ "${3:-}" = "--no-standby" ] && standby=0
+  local standby=1 tls=0 option
+  for option in "${@:3}"; do
+    case "$option" in
+      --no-standby) standby=0 ;;
+      --tls) tls=1 ;;
+      *) echo "pg-cluster: unknown option $option" >&2; exit 2 ;;
+    esac
+  done
   # What an earlier run left behind goes first.
   if [ -f "$state" ]; then (stop) || true; fi
   ROOT=$(mktemp -d "${TMPDIR:-/tmp}/kelbo-pg-XXXXXX")
@@ -100,6 +149,7 @@ wal_keep_size = 256MB
 log_min_messages = warning
 CONF
   [ "$(id -u)" -eq 0 ] && chown postgres:postgres "$ROOT/primary/postgresql.conf"
+  if [ "$tls" -eq 1 ]; then setup_tls; fi
   start_with_free_port "$ROOT/primary" "$ROOT/primary.log"
   local primary_port=$PORT standby_port=""
   {
@@ -122,7 +172,7 @@ CONF
     echo "STANDBY=''" >>"$state"
   fi
   trap - ERR
-  echo "pg-cluster: primary on 127.0.0.1:$primary_port${standby_port:+, standby on 127.0.0.1:$standby_port}"
+  echo "pg-cluster: primary on 127.0.0.1:$primary_port${standby_port:+, standby on 127.0.0.1:$standby_port}$([ "$tls" -eq 0 ] || echo ', with TLS')"
 }
 
 stop_data() {

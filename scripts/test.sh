@@ -73,7 +73,7 @@ UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
 echo "== clang build with ThreadSanitizer, the thread tests =="
 cmake -S . -B build-tsan -G Ninja -DKELBO_WERROR=ON -DKELBO_SANITIZE=thread -DCMAKE_BUILD_TYPE=Debug \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ >/dev/null
-tsan_targets=(historian_thread_tests)
+tsan_targets=(historian_thread_tests values_thread_tests parallel_read_tests)
 # The server backend's tests, with the test servers, when libpq is there.
 # (The target list is read whole first: grep -q leaves early, and the
 # listing's broken pipe would fail the test under pipefail.)

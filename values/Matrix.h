@@ -19,6 +19,14 @@ public:
     // uNumRows empty slots, for rows of different lengths that the caller
     // makes and puts in place with PutRow.
     explicit Matrix(std::uint64_t uNumRows);
+    // uNumRows rows of length 0, each to get its uCellsPerRow cells once with
+    // Vector::Fill.  The rows and their cells are laid out in a few large
+    // blocks (see CellBlock) instead of two heap blocks a row; a row filled
+    // longer than planned takes its cells from the heap.
+    struct EmptyRows {
+        std::uint64_t uCellsPerRow;
+    };
+    Matrix(std::uint64_t uNumRows, EmptyRows rows);
     Matrix(const Matrix&) = delete;
     Matrix& operator=(const Matrix&) = delete;
     ~Matrix();

@@ -3,13 +3,19 @@
 // them, and internal callers index within the length they made.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <utility>
 #include <vector>
 
+#include "values/CellAllocator.h"
+#include "values/CellBlock.h"
 #include "values/Item.h"
 
 namespace kelbo {
+
+// A vector's cells; see CellAllocator.
+using CellSequence = std::vector<Item, CellAllocator<Item>>;
 
 // Makes the cells of a vector under construction in place, in index order;
 // see Vector::Build.
@@ -21,14 +27,17 @@ public:
 
 private:
     friend class Vector;
-    explicit CellAppender(std::vector<Item>& rvecItems) noexcept : m_rvecItems(rvecItems) {}
-    std::vector<Item>& m_rvecItems;
+    explicit CellAppender(CellSequence& rvecItems) noexcept : m_rvecItems(rvecItems) {}
+    CellSequence& m_rvecItems;
 };
 
 class Vector {
 public:
     // uLength null cells.
     explicit Vector(std::uint64_t uLength);
+    // A vector of length 0, made with new (rBlock) in rBlock, that takes the
+    // cells Fill gives it from there: see Matrix(std::uint64_t, EmptyRows).
+    explicit Vector(CellBlock& rBlock) noexcept : m_vecItems(CellAllocator<Item>(&rBlock)) {}
     // Gives a vector of length 0 its uLength cells, which fill(CellAppender&)
     // makes in place, in index order, so that no cell is made null first and
     // then replaced.  fill appends at most uLength cells; the rest are null.
@@ -43,6 +52,14 @@ public:
     }
     Vector(const Vector&) = delete;
     Vector& operator=(const Vector&) = delete;
+
+    // Every vector object is preceded by a word that names the block it was
+    // placed in, or null for one from the heap, so that a handle frees the
+    // same way wherever its vector was made.
+    static void* operator new(std::size_t uBytes);
+    static void* operator new(std::size_t uBytes, CellBlock& rBlock);
+    static void operator delete(void* p) noexcept;
+    static void operator delete(void* p, CellBlock& rBlock) noexcept;
 
     std::uint64_t GetLength() const noexcept { return m_vecItems.size(); }
     kelbo2_value_type_enum GetType(std::uint64_t uIndex) const noexcept { return m_vecItems[uIndex].GetType(); }
@@ -61,7 +78,7 @@ public:
     void SetFloat(std::uint64_t uIndex, float fValue) noexcept { m_vecItems[uIndex] = Item(fValue); }
 
 private:
-    std::vector<Item> m_vecItems;
+    CellSequence m_vecItems;
 };
 
 }  // namespace kelbo

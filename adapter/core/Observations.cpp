@@ -39,4 +39,12 @@ Observations::Observations(const ObservationSeries& series, const std::vector<ru
     }
 }
 
+Observations Observations::FromColumn(std::size_t first) const {
+    Observations part;
+    part.ticks = ticks;
+    part.slots.reserve(slots.size());
+    for (runtime::Object* pRow : slots) part.slots.push_back(pRow + first);
+    return part;
+}
+
 }  // namespace historian

@@ -35,9 +35,15 @@ private:
 // shorter than `width`.
 struct Observations {
     Observations(const ObservationSeries& series, const std::vector<runtime::ObjectArray*>& rows, std::size_t width);
+    // The same observations with slot 0 at slot `first` of each row: for the
+    // part of a read whose tags begin at column `first`.
+    Observations FromColumn(std::size_t first) const;
 
     std::vector<std::int64_t> ticks;
     std::vector<runtime::Object*> slots;
+
+private:
+    Observations() = default;
 };
 
 }  // namespace historian

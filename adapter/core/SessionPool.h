@@ -64,6 +64,33 @@ public:
         }
     }
 
+    // An idle session, or a new one while fewer than the most are open; null
+    // without waiting when neither is at hand or the pool is closed or lost.
+    // For the helpers of a read split over sessions, which must never wait
+    // for a session that another read holds while their own read holds one.
+    template <class Open>
+    std::unique_ptr<Session> TryLend(Open&& open) {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        if (m_closed || m_lost) return nullptr;
+        if (!m_idle.empty()) {
+            std::unique_ptr<Session> hSession = std::move(m_idle.back());
+            m_idle.pop_back();
+            return hSession;
+        }
+        if (m_open >= m_most) return nullptr;
+        ++m_open;
+        ++m_opened;
+        lock.unlock();
+        try {
+            return open();
+        } catch (...) {
+            lock.lock();
+            --m_open;
+            m_givenBack.notify_one();
+            throw;
+        }
+    }
+
     void GiveBack(std::unique_ptr<Session> hSession, Return how) noexcept {
         std::vector<std::unique_ptr<Session>> closing;
         {

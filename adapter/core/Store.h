@@ -9,6 +9,8 @@
 //       using Snapshot = ...;  // Snapshot(Session&) begins one snapshot of the data,
 //                              // Commit() ends it, the destructor rolls back what is left
 //       using Place = ...;     // what opens another session like the first
+//       using SharedSnapshot = ...;  // how helper sessions read the first one's
+//                                    // snapshot (ReadParts.h)
 //       static constexpr const char* kName;  // "SQLite", for messages
 //       static const CallNames kCalls;
 //       static std::unique_ptr<Session> OpenAnother(const Place&);
@@ -30,6 +32,7 @@
 #include <utility>
 
 #include "adapter/core/FailureLog.h"
+#include "adapter/core/ReadParts.h"
 #include "adapter/core/HistorianTime.h"
 #include "adapter/core/SecretMask.h"
 #include "adapter/core/SessionPool.h"
@@ -37,7 +40,9 @@
 
 namespace historian {
 
-template <class Backend>
+// `Parts` is named here, where `Backend` is the parameter: inside the class
+// TreeStore::Backend() hides it.
+template <class Backend, class Parts = ReadParts<Backend>>
 class Store final : public TreeStore {
 public:
     using Session = typename Backend::Session;
@@ -59,6 +64,31 @@ public:
     decltype(auto) Read(const char16_t* call, Work&& work) {
         return Logged(*this, call, [&]() -> decltype(auto) { return Within(work); });
     }
+
+    // Runs `work(session, parts)` as Read does; inside it parts.Run (
+    // ReadParts.h) may split the read's tags over helper sessions that read
+    // the first session's snapshot, up to ParallelReads sessions in all.
+    template <class Work>
+    void ReadInParts(const char16_t* call, Work&& work) {
+        Read(call, [&](Session& rSession) {
+            Parts parts(
+                rSession, m_place, m_parallelReads.load(std::memory_order_relaxed),
+                [this] { return m_pool.TryLend([this] { return Backend::SharedSnapshot::OpenHelper(m_place); }); },
+                [this](std::unique_ptr<Session> hSession) {
+                    const SessionReturn how = hSession->HowToReturn();
+                    m_pool.GiveBack(std::move(hSession), how);
+                });
+            work(rSession, parts);
+            m_lastReadSessions.store(parts.SessionsUsed(), std::memory_order_relaxed);
+        });
+    }
+
+    // The most sessions one read of many tags is split over (ParallelReads=;
+    // 0 and 1: one), set once the connection is open.
+    void SetParallelReads(std::size_t most) noexcept { m_parallelReads.store(most, std::memory_order_relaxed); }
+    // How many sessions the latest read that could be split was split over
+    // (1: it was not), for tests and tools.
+    std::size_t SessionsOfLastRead() const noexcept { return m_lastReadSessions.load(std::memory_order_relaxed); }
 
     // The same without the log, for the open, whose failure is reported
     // once, as the open's.
@@ -148,6 +178,8 @@ private:
     const Place m_place;
     Pool m_pool;
     std::shared_ptr<LogWriter> m_hLog;  // read and replaced atomically
+    std::atomic<std::size_t> m_parallelReads{0};
+    std::atomic<std::size_t> m_lastReadSessions{1};
 };
 
 }  // namespace historian

@@ -25,6 +25,8 @@
 // tags.
 #pragma once
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -61,18 +63,28 @@ public:
 
     void ReadCurrentData(const runtime::Ref<orvid::ITagArray>& tags,
                          const runtime::Ref<runtime::ObjectArray>& values) override {
-        m_hStore->Read(Backend::kCalls.readCurrent, [&](Session& rSession) {
+        m_hStore->ReadInParts(Backend::kCalls.readCurrent, [&](Session&, Parts& rParts) {
             const TagList resolved = ResolveTags(tags);
             runtime::ObjectArray& rValues = Required(values, u"The value array");
             m_cap.Require(MemoryCap::ValueBytes(resolved.size()));
-            ReadCurrentValues(rSession, resolved, rValues);
+            rParts.Run(resolved.size(), resolved.size(), [&](Session& rSession, std::size_t begin, std::size_t end) {
+                if (begin == 0 && end == resolved.size()) return ReadCurrentValues(rSession, resolved, rValues);
+                // A part reads into an array of its own, whose slots with a
+                // value then go to the part's slots of the caller's array.
+                const auto hPart = runtime::NewArray<runtime::Object>(static_cast<std::int64_t>(end - begin));
+                ReadCurrentValues(rSession, Slice(resolved, begin, end), *hPart);
+                for (std::size_t i = begin; i < end; ++i) {
+                    runtime::Object& rValue = (*hPart)[static_cast<std::int64_t>(i - begin)];
+                    if (!rValue.IsNull()) rValues[static_cast<std::int64_t>(i)] = std::move(rValue);
+                }
+            });
         });
     }
 
     void ReadHistoricalData(const runtime::Ref<orvid::ITagArray>& tags,
                             const runtime::Ref<orvid::ObjectArrayArray>& rows, runtime::DateTime start,
                             runtime::TimeSpan interval) override {
-        m_hStore->Read(Backend::kCalls.readHistorical, [&](Session& rSession) {
+        m_hStore->ReadInParts(Backend::kCalls.readHistorical, [&](Session&, Parts& rParts) {
             const TagList resolved = ResolveTags(tags);
             const auto numRows = static_cast<std::uint64_t>(Required(rows, u"The row array").Length());
             m_cap.Require(MemoryCap::ValueBytes(numRows * resolved.size(), numRows));
@@ -80,7 +92,11 @@ public:
             const ObservationSeries series(ToUnixTicks(start), interval.Ticks(), rows->Length());
             // Checks every row before a slot is written.
             const Observations observations(series, rowPointers, resolved.size());
-            ReadSeries(rSession, resolved, observations);
+            rParts.Run(resolved.size(), numRows * resolved.size(),
+                       [&](Session& rSession, std::size_t begin, std::size_t end) {
+                           if (begin == 0 && end == resolved.size()) return ReadSeries(rSession, resolved, observations);
+                           ReadSeries(rSession, Slice(resolved, begin, end), observations.FromColumn(begin));
+                       });
         });
     }
 
@@ -97,14 +113,26 @@ public:
 
     void ReadDiscreteData(const runtime::Ref<orvid::ITagArray>& tags, const runtime::Ref<orvid::ObjectArrayArray>& data,
                           const runtime::String& batch, runtime::DateTime hint) override {
-        m_hStore->Read(Backend::kCalls.readDiscrete, [&](Session& rSession) {
+        m_hStore->ReadInParts(Backend::kCalls.readDiscrete, [&](Session& rFirst, Parts& rParts) {
             const TagList resolved = ResolveTags(tags);
             orvid::ObjectArrayArray& rData = Required(data, u"The data array");
-            const SelectedBatch selected = ReadSelectedBatch(rSession, batch, hint, nullptr, std::string());
+            // Planned before the batch is selected, so that the selection and
+            // the samples come from the one snapshot that the parts share.
+            rParts.Plan(resolved.size(), resolved.size() * kSamplesPerDiscreteTag);
+            const SelectedBatch selected = ReadSelectedBatch(rFirst, batch, hint, nullptr, std::string());
             // Everything is read before the first element is set, so a failure
             // leaves the caller's array as it was.
-            std::vector<runtime::Ref<runtime::ObjectArray>> series =
-                ReadSamplesBetween(rSession, resolved, selected.begin, selected.LastMillisecond(), m_cap);
+            std::vector<runtime::Ref<runtime::ObjectArray>> series(resolved.size());
+            rParts.Run([&](Session& rSession, std::size_t begin, std::size_t end) {
+                std::vector<runtime::Ref<runtime::ObjectArray>> part = ReadSamplesBetween(
+                    rSession, Slice(resolved, begin, end), selected.begin, selected.LastMillisecond(), m_cap);
+                std::move(part.begin(), part.end(), series.begin() + static_cast<std::ptrdiff_t>(begin));
+            });
+            // Each part checked the cap on its own samples; the read as a whole
+            // is checked on all of them.
+            std::uint64_t numValues = 0;
+            for (const auto& hSeries : series) numValues += static_cast<std::uint64_t>(hSeries->Length());
+            m_cap.Require(MemoryCap::ValueBytes(numValues, series.size()));
             for (std::size_t t = 0; t < series.size(); ++t) rData[static_cast<std::int64_t>(t)] = std::move(series[t]);
         });
     }
@@ -121,6 +149,16 @@ public:
     BackendStore& Data() const noexcept { return *m_hStore; }
 
 private:
+    using Parts = ReadParts<Backend>;
+
+    // How many cells a tag of a discrete read is taken for when the read is
+    // split: its samples show only as they are read.
+    static constexpr std::uint64_t kSamplesPerDiscreteTag = 1000;
+
+    static TagList Slice(const TagList& tags, std::size_t begin, std::size_t end) {
+        return TagList(tags.begin() + static_cast<std::ptrdiff_t>(begin), tags.begin() + static_cast<std::ptrdiff_t>(end));
+    }
+
     TagList ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
         TagList infos;
         for (const TreeTag* pTag : historian::ResolveTags<TreeTag>(tags, m_hStore.get(), Backend::kName)) {

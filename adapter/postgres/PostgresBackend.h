@@ -26,6 +26,7 @@
 #include "adapter/core/TagInfo.h"
 #include "adapter/postgres/PostgresReads.h"
 #include "adapter/postgres/PostgresSession.h"
+#include "adapter/postgres/SharedServerSnapshot.h"
 
 namespace historian::postgres {
 
@@ -44,6 +45,7 @@ struct PostgresBackend {
     using Session = PostgresSession;
     using Snapshot = PostgresTransaction;
     using Place = ServerPlace;
+    using SharedSnapshot = SharedServerSnapshot;
 
     static constexpr const char* kName = "PostgreSQL";
     static const CallNames kCalls;

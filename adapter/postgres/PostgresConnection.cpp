@@ -30,6 +30,7 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
                                                   static_cast<std::size_t>(parsed.SessionLimit()));
     auto hNodes = std::make_shared<const NodeList>(
         hStore->Within([&](PostgresSession& rSession) { return LoadTree(rSession, hStore); }));
+    hStore->SetParallelReads(static_cast<std::size_t>(parsed.parallelReads));
     return runtime::New<PostgresConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));
 }
 

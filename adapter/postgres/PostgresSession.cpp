@@ -10,6 +10,7 @@
 
 #include "runtime/Exception.h"
 #include "adapter/core/SecretMask.h"
+#include "adapter/postgres/ConninfoPaths.h"
 #include "adapter/postgres/PostgresSocket.h"
 
 namespace historian::postgres {
@@ -96,8 +97,10 @@ pg_conn* PostgresSession::ConnectRaw(const std::string& conninfo, const SessionO
         keywords.push_back("tcp_user_timeout");
         values.push_back(userTimeoutText.c_str());
     }
+    // Paths in the connection string as the platform's libpq opens them.
+    const std::string openable = WithOpenablePaths(conninfo);
     keywords.push_back("dbname");
-    values.push_back(conninfo.c_str());
+    values.push_back(openable.c_str());
     // The read timeout bounds an open too, whatever connect_timeout the
     // connection string gives (per host: libpq tries each in turn).
     const std::string ownTimeout = ConnectTimeoutOf(conninfo);

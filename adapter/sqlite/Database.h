@@ -51,6 +51,8 @@ public:
     bool HasMoved() const noexcept;
 
     const std::string& Path() const noexcept { return m_path; }
+    // SQLite's own connection, for the calls this class does not wrap.
+    sqlite3* Handle() const noexcept { return m_hDatabase.get(); }
 
 private:
     struct Closer {

@@ -19,6 +19,7 @@
 #include "adapter/sqlite/BatchCatalog.h"
 #include "adapter/sqlite/ReadSession.h"
 #include "adapter/sqlite/SampleReader.h"
+#include "adapter/sqlite/SharedFileSnapshot.h"
 
 namespace historian::sqlite {
 
@@ -35,6 +36,7 @@ struct SqliteBackend {
     using Session = ReadSession;
     using Snapshot = ReadSession::Snapshot;
     using Place = FilePlace;
+    using SharedSnapshot = SharedFileSnapshot;
 
     static constexpr const char* kName = "SQLite";
     static const CallNames kCalls;

@@ -25,6 +25,7 @@ runtime::Ref<SqliteConnection> OpenConfigured(const runtime::String& configurati
     }
     auto hStore = std::make_shared<SqliteStore>(std::move(place), std::move(hFirst), std::move(hLog),
                                                 static_cast<std::size_t>(parsed.SessionLimit()));
+    hStore->SetParallelReads(static_cast<std::size_t>(parsed.parallelReads));
     ReportSkippedRows(*hStore);
     auto hNodes = std::make_shared<const NodeList>(LoadTree(hStore));
     return runtime::New<SqliteConnection>(std::move(hStore), std::move(hNodes), MemoryCap(parsed.memoryLimit));

@@ -18,10 +18,11 @@ runtime::Object BoxColumn(const Statement& statement, int column, TagValueType t
     const ColumnKind kind = statement.KindOf(column);
     switch (type) {
     case TagValueType::Float:
-    case TagValueType::Double: {
-        double number = 0;
-        return ReadNumber(statement, column, number) ? BoxNumber(number, type) : runtime::Object();
-    }
+    case TagValueType::Double:
+        // The kind is asked once a sample: SQLite works it out anew each time.
+        return kind == ColumnKind::Integer || kind == ColumnKind::Real
+                   ? BoxNumber(statement.ColumnDouble(column), type)
+                   : runtime::Object();
     case TagValueType::Integer:
         return kind == ColumnKind::Integer
                    ? runtime::Object::BoxDouble(static_cast<double>(statement.ColumnInt64(column)))

@@ -1,13 +1,15 @@
 // The historical read from the PostgreSQL backend, side by side: through the
 // plug-in (kelbo2_connectionReadHistoricalDataEx, loaded from its file as a
-// host loads it) and a direct libpq program that reads the same tags' samples
-// of the same time range with one prepared statement and binary results.
-// Both run in turns in one process against one database; each reports rows
-// (tag values) per second at its best turn, its median, and the plug-in's
-// time over the direct one's; then the peak memory of one read of each.
-// With --file, the same read from the same plant's historian file through
-// the plug-in's file backend runs in the same turns, for comparison.  --only
-// runs one side alone, for a profiler.
+// host loads it) and a direct libpq program that computes the same grid the
+// same way the access library does: one statement for the samples bounding
+// the range, then the samples inside it streamed with COPY in binary, each
+// walked into the grid as it arrives, with the same step and linear rules.
+// Each side's turn is a host's loop (read, walk every cell, free); the turns
+// alternate which side goes first, and each side reports its median.  The
+// grids are compared bit for bit before any timing.  With --file, the same
+// read from the plant's historian file through the plug-in's file backend
+// runs in the same turns, for comparison.  --only runs one side alone, for a
+// profiler.
 //
 //   kelbo-bench-postgres CONNINFO [--tags N] [--points N] [--repeat N] [--file FILE]
 //                        [--only direct|plugin|file]
@@ -16,25 +18,23 @@
 // float and double tags have a sample every minute, so N points a minute
 // apart read N samples of each tag.
 #include <libpq-fe.h>
-#include <malloc.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "bench/DirectReader.h"
+#include "bench/Interpolation.h"
 #include "bench/Measure.h"
-#include "tools/kelbo2/Api.h"
+#include "bench/PluginDriver.h"
 #include "tools/kelbo2/PathResolver.h"
-#include "tools/kelbo2/PluginLibrary.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 struct Options {
     std::string conninfo;
@@ -58,7 +58,7 @@ struct Selection {
 
 PGresult* Check(PGconn* pConnection, PGresult* pResult, const char* what) {
     const ExecStatusType status = PQresultStatus(pResult);
-    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK) {
+    if (status != PGRES_TUPLES_OK && status != PGRES_COMMAND_OK && status != PGRES_COPY_OUT) {
         Fail(std::string(what) + ": " + PQerrorMessage(pConnection));
     }
     return pResult;
@@ -88,55 +88,178 @@ Selection SelectTags(PGconn* pConnection, int count) {
     return selection;
 }
 
-std::uint64_t BigEndian(const char* bytes) {
+std::uint64_t BigEndian(const char* bytes, int size) {
     std::uint64_t value = 0;
-    for (int i = 0; i < 8; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
+    for (int i = 0; i < size; ++i) value = (value << 8) | static_cast<unsigned char>(bytes[i]);
     return value;
 }
 
-// The direct program: one statement for every sample of the tags in the
-// range, binary results, every value decoded.  Returns the values read.
-long long ReadDirect(PGconn* pConnection, const Selection& selection, long long start, long long end, double& rSum) {
-    std::string ids = "{";
-    for (std::size_t i = 0; i < selection.ids.size(); ++i) ids += (i ? "," : "") + std::to_string(selection.ids[i]);
-    ids += "}";
-    const std::string from = std::to_string(start);
-    const std::string to = std::to_string(end);
-    const char* values[] = {ids.c_str(), from.c_str(), to.c_str()};
-    PGresult* pResult = Check(pConnection, PQexecPrepared(pConnection, "direct", 3, values, nullptr, nullptr, 1),
-                              "the direct read");
-    const int rows = PQntuples(pResult);
-    for (int r = 0; r < rows; ++r) {
-        const std::uint64_t bits = BigEndian(PQgetvalue(pResult, r, 2));
-        double value = 0;
-        std::memcpy(&value, &bits, sizeof value);
-        rSum += value + static_cast<double>(BigEndian(PQgetvalue(pResult, r, 1)) & 1);
-    }
-    PQclear(pResult);
-    return rows;
+double DoubleAt(const char* bytes) {
+    const std::uint64_t bits = BigEndian(bytes, 8);
+    double value = 0;
+    std::memcpy(&value, &bits, sizeof value);
+    return value;
 }
 
-// The plug-in's read: one call, one vector per point, every cell taken out.
-long long ReadThroughPlugin(const kelbo2cli::Api& api, kelbo2_connection_struct* hConnection,
-                            const std::vector<kelbo2_tag_struct*>& tags, long long start, int points, double& rSum) {
-    std::vector<kelbo2_vector_struct*> vectors(static_cast<std::size_t>(points), nullptr);
-    const kelbo2_status_enum status = api.connectionReadHistoricalDataEx(
-        hConnection, tags.data(), static_cast<unsigned>(tags.size()), static_cast<kelbo2_long>(start), 60,
-        static_cast<unsigned>(points), vectors.data());
-    if (status != KELBO2_STATUS_OK) Fail("the plug-in's read answered " + kelbo2cli::StatusName(status));
-    long long cells = 0;
-    for (kelbo2_vector_struct* hVector : vectors) {
-        unsigned int length = 0;
-        api.vectorGetLength(hVector, &length);
-        for (unsigned int i = 0; i < length; ++i) {
-            float value = 0;
-            if (api.vectorGetFloat(hVector, i, &value) == KELBO2_STATUS_OK) rSum += value;
-        }
-        cells += length;
-        api.vectorFree(hVector);
-    }
-    return cells;
+// PostgreSQL's binary timestamps count microseconds from 2000-01-01.
+constexpr long long kPostgresEpochMs = 946'684'800'000LL;
+
+long long TimeMsAt(const char* bytes) {
+    const auto micros = static_cast<long long>(BigEndian(bytes, 8));
+    return kPostgresEpochMs + (micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000));
 }
+
+struct Sample {
+    long long ms = 0;
+    double number = 0;
+};
+
+// The direct program: the bounds in one statement with binary results, then
+// the samples between them in one COPY, each tag's samples walked into its
+// column of the grid as they arrive.
+class DirectServerReader {
+public:
+    DirectServerReader(PGconn* pConnection, const Selection& selection) : m_pConnection(pConnection) {
+        m_ids = "{";
+        for (std::size_t i = 0; i < selection.ids.size(); ++i) m_ids += (i ? "," : "") + std::to_string(selection.ids[i]);
+        m_ids += "}";
+        PQclear(Check(m_pConnection,
+                      PQprepare(m_pConnection, "direct_bounds",
+                                "SELECT b.time, b.number, a.time, a.number"
+                                " FROM unnest($1::int8[]) WITH ORDINALITY AS t(id, ord)"
+                                " LEFT JOIN LATERAL (SELECT time, number FROM samples WHERE tag = t.id"
+                                " AND time <= to_timestamp($2 / 1000.0) ORDER BY time DESC LIMIT 1) b ON true"
+                                " LEFT JOIN LATERAL (SELECT time, number FROM samples WHERE tag = t.id"
+                                " AND time > to_timestamp($3 / 1000.0) ORDER BY time LIMIT 1) a ON true ORDER BY t.ord",
+                                3, nullptr),
+                      "preparing the bounds"));
+    }
+
+    void Read(long long startSeconds, long long intervalSeconds, int points, bench::FloatGrid& rGrid) {
+        const std::size_t numTags = static_cast<std::size_t>(std::count(m_ids.begin(), m_ids.end(), ',') + 1);
+        rGrid.Reset(points, static_cast<std::int64_t>(numTags));
+        const long long firstMs = startSeconds * 1000;
+        const long long lastMs = (startSeconds + intervalSeconds * (points - 1)) * 1000;
+        ReadBounds(firstMs, lastMs, numTags);
+        const std::string copy =
+            "COPY (SELECT t.ord, s.time, s.number FROM unnest('" + m_ids + "'::int8[]) WITH ORDINALITY AS t(id, ord)"
+            " CROSS JOIN LATERAL (SELECT time, number FROM samples WHERE tag = t.id AND time > to_timestamp(" +
+            std::to_string(firstMs) + " / 1000.0) AND time <= to_timestamp(" + std::to_string(lastMs) +
+            " / 1000.0) ORDER BY time) s) TO STDOUT (FORMAT binary)";
+        PQclear(Check(m_pConnection, PQexec(m_pConnection, copy.c_str()), "the direct COPY"));
+        Walker walker{rGrid, firstMs, intervalSeconds * 1000, false, Sample{}, 0};
+        std::size_t tag = 0;
+        walker.Start(m_before[0], m_after[0]);
+        char* pBuffer = nullptr;
+        bool header = true;
+        int length = 0;
+        while ((length = PQgetCopyData(m_pConnection, &pBuffer, 0)) > 0) {
+            // The first message starts with the signature, the flags and an
+            // empty extension area; the last is the trailer alone.
+            const char* p = pBuffer + (header ? 19 : 0);
+            const bool rowFollows = length > (header ? 19 : 0) && BigEndian(p, 2) != 0xFFFF;
+            header = false;
+            if (!rowFollows) {
+                PQfreemem(pBuffer);
+                continue;
+            }
+            // Three fields, each behind its length: ord (int8), time, number.
+            const auto ord = static_cast<std::size_t>(BigEndian(p + 6, 8));
+            if (BigEndian(p + 26, 4) != 8) Fail("the benchmark reads tags without null samples");
+            const Sample sample{TimeMsAt(p + 18), DoubleAt(p + 30)};
+            PQfreemem(pBuffer);
+            while (tag + 1 < ord) {
+                walker.Finish(tag, m_after[tag]);
+                ++tag;
+                walker.Start(m_before[tag], m_after[tag]);
+            }
+            walker.Next(tag, sample);
+        }
+        if (length == -2) Fail(std::string("the direct COPY: ") + PQerrorMessage(m_pConnection));
+        PQclear(Check(m_pConnection, PQgetResult(m_pConnection), "the end of the direct COPY"));
+        for (; tag < numTags; ++tag) {
+            walker.Finish(tag, m_after[tag]);
+            if (tag + 1 < numTags) walker.Start(m_before[tag + 1], m_after[tag + 1]);
+        }
+    }
+
+private:
+    // One tag's walk down its column: the observations up to each sample
+    // get their values as the sample arrives.
+    struct Walker {
+        bench::FloatGrid& rGrid;
+        long long firstMs;
+        long long intervalMs;
+        bool haveBefore = false;
+        Sample before;
+        std::int64_t row = 0;
+
+        void Start(const Sample* pBefore, const Sample*) {
+            haveBefore = pBefore != nullptr;
+            if (haveBefore) before = *pBefore;
+            row = 0;
+        }
+        // Every observation before `next` lies between `before` and it.
+        void Next(std::size_t column, const Sample& next) {
+            for (; row < rGrid.rows; ++row) {
+                const long long ms = firstMs + row * intervalMs;
+                if (ms >= next.ms) break;
+                if (!haveBefore) continue;
+                double value = before.number;
+                if (before.ms != ms) {
+                    value = bench::Between(before.number, next.number,
+                                           static_cast<double>(ms - before.ms) / static_cast<double>(next.ms - before.ms));
+                }
+                rGrid.Set(row, static_cast<std::int64_t>(column), static_cast<float>(value));
+            }
+            before = next;
+            haveBefore = true;
+        }
+        // The sample after the last observation, if any, ends the walk;
+        // without it the last sample holds.
+        void Finish(std::size_t column, const Sample* pAfter) {
+            if (pAfter != nullptr) {
+                Next(column, *pAfter);
+                return;
+            }
+            for (; row < rGrid.rows && haveBefore; ++row) {
+                rGrid.Set(row, static_cast<std::int64_t>(column), static_cast<float>(before.number));
+            }
+        }
+    };
+
+    void ReadBounds(long long firstMs, long long lastMs, std::size_t numTags) {
+        const std::string first = std::to_string(firstMs);
+        const std::string last = std::to_string(lastMs);
+        const char* values[] = {m_ids.c_str(), first.c_str(), last.c_str()};
+        PGresult* pResult = Check(
+            m_pConnection, PQexecPrepared(m_pConnection, "direct_bounds", 3, values, nullptr, nullptr, 1), "the bounds");
+        if (static_cast<std::size_t>(PQntuples(pResult)) != numTags) Fail("the bounds have a row per tag");
+        m_beforeSamples.assign(numTags, Sample{});
+        m_afterSamples.assign(numTags, Sample{});
+        m_before.assign(numTags, nullptr);
+        m_after.assign(numTags, nullptr);
+        for (std::size_t t = 0; t < numTags; ++t) {
+            const int row = static_cast<int>(t);
+            if (!PQgetisnull(pResult, row, 0) && !PQgetisnull(pResult, row, 1)) {
+                m_beforeSamples[t] = {TimeMsAt(PQgetvalue(pResult, row, 0)), DoubleAt(PQgetvalue(pResult, row, 1))};
+                m_before[t] = &m_beforeSamples[t];
+            }
+            if (!PQgetisnull(pResult, row, 2) && !PQgetisnull(pResult, row, 3)) {
+                m_afterSamples[t] = {TimeMsAt(PQgetvalue(pResult, row, 2)), DoubleAt(PQgetvalue(pResult, row, 3))};
+                m_after[t] = &m_afterSamples[t];
+            }
+        }
+        PQclear(pResult);
+    }
+
+    PGconn* m_pConnection;
+    std::string m_ids;
+    std::vector<Sample> m_beforeSamples;
+    std::vector<Sample> m_afterSamples;
+    std::vector<const Sample*> m_before;
+    std::vector<const Sample*> m_after;
+};
 
 Options ParseOptions(int argc, char** argv) {
     Options options;
@@ -164,118 +287,97 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-// The times of the runs so far and the rows of the last.
-struct Timing {
-    std::vector<double> times;
-    long long rows = 0;
-
-    template <class Read>
-    void Run(Read&& read) {
-        const auto started = Clock::now();
-        rows = read();
-        times.push_back(std::chrono::duration<double>(Clock::now() - started).count());
-    }
-    double Best() const { return *std::min_element(times.begin(), times.end()); }
-    double Median() const { return bench::Median(times); }
-    void Print(const char* what) const {
-        if (times.empty()) return;  // not run
-        std::printf("  %-30s %9lld rows  best %7.3f s  %10.0f rows/s  median %7.3f s\n", what, rows, Best(),
-                    static_cast<double>(rows) / Best(), Median());
-    }
-};
-
-// How far the resident set grows above where it was during one read: what
-// the read holds at its peak, its result included.  Freed memory goes back
-// to the system before and after, so that one read's leftovers do not count
-// for another.
-template <class Read>
-double PeakGrowthMiB(Read&& read) {
-    malloc_trim(0);
-    const std::int64_t before = bench::Resident();
-    bench::ResetPeakResident();
-    read();
-    const std::int64_t peak = bench::PeakResident();
-    malloc_trim(0);
-    return static_cast<double>(peak - before) / (1024.0 * 1024.0);
-}
-
-// A connection of the plug-in with the selected tags.
-struct PluginSide {
-    kelbo2_connection_struct* hConnection = nullptr;
-    std::vector<kelbo2_tag_struct*> tags;
-
-    PluginSide(const kelbo2cli::Api& api, const std::string& configuration, const Selection& selection) {
-        if (api.connectionOpen(configuration.c_str(), &hConnection) != KELBO2_STATUS_OK) {
-            Fail("the plug-in cannot open " + configuration.substr(0, configuration.find('=')));
-        }
-        kelbo2cli::PathResolver resolver(api, hConnection);
-        tags = resolver.FindTags(selection.paths);
-    }
-};
-
 std::string ServerConfiguration(const std::string& conninfo) {
     std::string braced;
     for (char c : conninfo) braced += c == '}' ? std::string("}}") : std::string(1, c);
-    return "Backend=PostgreSQL;Connection={" + braced + "}";
+    return "Backend=PostgreSQL;Connection={" + braced + "};LogLevel=Error";
 }
 
-void Prepare(PGconn* pConnection) {
-    const unsigned int types[] = {1016, 20, 20};
-    PQclear(Check(pConnection,
-                  PQprepare(pConnection, "direct",
-                            "SELECT tag, time, number FROM samples WHERE tag = ANY($1::int8[])"
-                            " AND time >= to_timestamp($2) AND time <= to_timestamp($3) ORDER BY tag, time",
-                            3, types),
-                  "preparing the direct read"));
-}
+// A side of the comparison: a name and a host's turn.
+struct Side {
+    const char* name;
+    std::function<void()> turn;
+    std::vector<double> times;
+    std::vector<double> faults;
+};
 
 void RunAll(const Options& options, PGconn* pConnection, const Selection& selection) {
     const long long end = selection.lastSampleSeconds;
     const long long start = end - 60LL * (options.points - 1);
-    kelbo2cli::PluginLibrary plugin(kelbo2cli::DefaultPluginPath());
-    const kelbo2cli::Api& api = plugin.Functions();
-    api.initialize();
-    PluginSide server(api, ServerConfiguration(options.conninfo), selection);
-    std::vector<PluginSide> file;
-    if (!options.file.empty()) file.emplace_back(api, "Database=" + options.file, selection);
-    double sum = 0;
-    Timing direct, throughPlugin, throughFile;
-    // In turns, so each sees the same state of the server and its caches.
+    bench::PluginDriver driver(kelbo2cli::DefaultPluginPath());
+    struct PluginConnection {
+        kelbo2_connection_struct* hConnection;
+        std::vector<kelbo2_tag_struct*> tags;
+    };
+    auto open = [&](const std::string& configuration) {
+        PluginConnection connection{driver.OpenConfigured(configuration), {}};
+        connection.tags = kelbo2cli::PathResolver(driver.Api(), connection.hConnection).FindTags(selection.paths);
+        return connection;
+    };
+    const PluginConnection server = open(ServerConfiguration(options.conninfo));
+    std::vector<PluginConnection> file;
+    if (!options.file.empty()) file.push_back(open("Database=" + options.file + ";LogLevel=Error"));
+    DirectServerReader direct(pConnection, selection);
+
+    std::vector<kelbo2_vector_struct*> vectors(static_cast<std::size_t>(options.points));
+    bench::FloatGrid grid;
+    auto readPlugin = [&](const PluginConnection& connection) {
+        driver.ReadHistorical(connection.hConnection, connection.tags, static_cast<kelbo2_long>(start), 60, vectors);
+    };
+    // The same values from both, bit for bit, before anything is timed.
+    readPlugin(server);
+    direct.Read(start, 60, options.points, grid);
+    const std::string difference = bench::FirstDifference(driver.ToGrid(vectors), grid);
+    driver.FreeAll(vectors);
+    grid.Release();
+    if (!difference.empty()) Fail("the plug-in's values differ from the direct program's: " + difference);
+
+    volatile double sink = 0;
+    std::vector<Side> sides;
+    auto runs = [&](const char* side) { return options.only.empty() || options.only == side; };
+    if (runs("direct")) {
+        sides.push_back({"direct libpq, bounds and binary COPY", [&] {
+                             direct.Read(start, 60, options.points, grid);
+                             sink = sink + grid.Walk();
+                             grid.Release();
+                         }, {}, {}});
+    }
+    auto pluginTurn = [&](const PluginConnection& connection) {
+        return [&] {
+            readPlugin(connection);
+            sink = sink + driver.Walk(vectors);
+            driver.FreeAll(vectors);
+        };
+    };
+    if (runs("plugin")) sides.push_back({"through the plug-in", pluginTurn(server), {}, {}});
+    if (runs("file") && !file.empty()) sides.push_back({"the file, through the plug-in", pluginTurn(file[0]), {}, {}});
+    // In turns, each round starting with the next side, so that each sees the
+    // same state of the server and its caches; the heap gives its free memory
+    // back after every turn, as a host's does between reads.
     for (int round = 0; round < options.repeat; ++round) {
-        const auto runs = [&](const char* side) { return options.only.empty() || options.only == side; };
-        if (runs("direct")) direct.Run([&] { return ReadDirect(pConnection, selection, start, end, sum); });
-        if (runs("plugin")) {
-            throughPlugin.Run([&] { return ReadThroughPlugin(api, server.hConnection, server.tags, start, options.points, sum); });
-        }
-        for (const PluginSide& side : file) {
-            if (!runs("file")) continue;
-            throughFile.Run([&] { return ReadThroughPlugin(api, side.hConnection, side.tags, start, options.points, sum); });
+        for (std::size_t k = 0; k < sides.size(); ++k) {
+            Side& side = sides[(k + static_cast<std::size_t>(round)) % sides.size()];
+            const std::int64_t faults = bench::MinorFaults();
+            const std::int64_t begin = bench::NowNs();
+            side.turn();
+            side.times.push_back(static_cast<double>(bench::NowNs() - begin));
+            side.faults.push_back(static_cast<double>(bench::MinorFaults() - faults));
+            bench::ReturnFreeMemory();
         }
     }
-    std::printf("historical read of %d tags x %d points, %d turns\n", options.tags, options.points, options.repeat);
-    direct.Print("direct libpq, binary results");
-    throughPlugin.Print("through the plug-in");
-    if (!file.empty()) throughFile.Print("the file, through the plug-in");
+    const double cells = static_cast<double>(options.tags) * options.points;
+    std::printf("historical read of %d tags x %d points, %d turns each (read, walk every cell, free)\n", options.tags,
+                options.points, options.repeat);
+    for (const Side& side : sides) {
+        std::printf("  %-38s median %8.2f ms  %6.1f ns per cell  %6.0f page faults\n", side.name,
+                    bench::Median(side.times) / 1e6, bench::Median(side.times) / cells, bench::Median(side.faults));
+    }
     if (options.only.empty()) {
-        std::printf("  plug-in / direct: %.2fx the time at best, %.2fx in the median (checksum %.6g)\n",
-                    throughPlugin.Best() / direct.Best(), throughPlugin.Median() / direct.Median(), sum);
-        // The server's read holds its result and the few rows on their way:
-        // about what the file's read of the same result holds.  The direct
-        // program holds every row at once.
-        const double directPeak = PeakGrowthMiB([&] { ReadDirect(pConnection, selection, start, end, sum); });
-        const double pluginPeak =
-            PeakGrowthMiB([&] { ReadThroughPlugin(api, server.hConnection, server.tags, start, options.points, sum); });
-        std::printf("  peak memory of one read: direct %.1f MiB, through the plug-in %.1f MiB", directPeak, pluginPeak);
-        for (const PluginSide& side : file) {
-            std::printf(", the file through the plug-in %.1f MiB", PeakGrowthMiB([&] {
-                            ReadThroughPlugin(api, side.hConnection, side.tags, start, options.points, sum);
-                        }));
-        }
-        std::printf("\n");
+        std::printf("  plug-in / direct: %.2fx in the median (target 1.1x)\n",
+                    bench::Median(sides[1].times) / bench::Median(sides[0].times));
     }
-    api.connectionClose(server.hConnection);
-    for (const PluginSide& side : file) api.connectionClose(side.hConnection);
-    api.uninitialize();
+    driver.Close(server.hConnection);
+    for (const PluginConnection& connection : file) driver.Close(connection.hConnection);
 }
 
 }  // namespace
@@ -285,7 +387,6 @@ int main(int argc, char** argv) {
     PGconn* pConnection = PQconnectdb(options.conninfo.c_str());
     if (PQstatus(pConnection) != CONNECTION_OK) Fail(std::string("cannot connect: ") + PQerrorMessage(pConnection));
     const Selection selection = SelectTags(pConnection, options.tags);
-    Prepare(pConnection);
     try {
         RunAll(options, pConnection, selection);
     } catch (const std::exception& e) {

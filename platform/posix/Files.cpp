@@ -133,4 +133,14 @@ void* FindModuleSymbol(ModuleHandle module, const char* name) {
     return dlsym(module.native, name);
 }
 
+void* FindSymbolBeside(const void* address, const char* name) {
+    Dl_info info{};
+    if (dladdr(address, &info) == 0 || info.dli_fname == nullptr) return nullptr;
+    // The library is loaded already; this only takes a handle to it, which is
+    // kept, as every module's is.
+    void* library = dlopen(info.dli_fname, RTLD_LAZY | RTLD_NOLOAD);
+    if (library == nullptr) return nullptr;
+    return dlsym(library, name);
+}
+
 }  // namespace platform

@@ -145,4 +145,13 @@ void* FindModuleSymbol(ModuleHandle module, const char* name) {
     return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(module.native), name));
 }
 
+void* FindSymbolBeside(const void* address, const char* name) {
+    HMODULE library = nullptr;
+    if (!GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                            static_cast<LPCWSTR>(address), &library)) {
+        return nullptr;
+    }
+    return reinterpret_cast<void*>(GetProcAddress(library, name));
+}
+
 }  // namespace platform

@@ -59,4 +59,14 @@ std::uint64_t ObtainableMemoryBytes() noexcept {
     return std::min(obtainable, JobLeft());
 }
 
+// Committed at once: the pages are made on first touch, which is what
+// populate asks for as near as the system offers it.
+void* MapMemory(std::size_t uBytes, bool) noexcept {
+    return VirtualAlloc(nullptr, uBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
+}
+
+void UnmapMemory(void* p, std::size_t) noexcept {
+    if (p != nullptr) VirtualFree(p, 0, MEM_RELEASE);
+}
+
 }  // namespace platform

@@ -12,11 +12,11 @@ NO_LIMIT = 2**64 - 1
 
 def read_estimate(n_tags, n_rows, discrete=False):
     """The bytes the plug-in counts for a read before it asks the module (a
-    64-bit build): 24 per tag, 152 per row and 64 per cell; a discrete read
-    176 per tag."""
+    64-bit build): 24 per tag, 176 per row and 64 per cell; a discrete read
+    200 per tag."""
     if discrete:
-        return 176 * n_tags
-    return 24 * n_tags + 152 * n_rows + 64 * n_tags * n_rows
+        return 200 * n_tags
+    return 24 * n_tags + 176 * n_rows + 64 * n_tags * n_rows
 
 
 def _text(path):

@@ -217,9 +217,9 @@ def test_a_read_the_plugin_refuses_for_memory_says_so_and_how_large_it_was(plant
     assert done.returncode == 0, done.stderr
     status, function, reason = json.loads(done.stdout)
     assert (status, function) == (kelbo2.Status.ERROR, "kelbo2_connectionReadHistoricalDataEx")
-    # The estimate kelbo2.h documents: 24 bytes per tag, 152 per row, 64 per
+    # The estimate kelbo2.h documents: 24 bytes per tag, 176 per row, 64 per
     # cell; against what the address-space limit left, less than 3 GiB.
-    found = re.fullmatch(r"the plug-in refused the read for memory: it needs about 9,676,007,200 bytes by the "
+    found = re.fullmatch(r"the plug-in refused the read for memory: it needs about 9,688,007,200 bytes by the "
                          r"estimate the interface documents, more than the ([0-9,]+) bytes this process can get now "
                          r"\(the memory available, and the limits of the process and its control group\) "
                          r"\(300 tags x 500,000 points = 150,000,000 cells, about 8.9 GiB in the plug-in and the "

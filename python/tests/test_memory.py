@@ -38,8 +38,8 @@ def test_what_the_process_can_get_is_the_least_of_the_system_and_its_control_gro
 
 def test_a_read_is_told_as_refused_for_memory_only_when_its_estimate_is_the_larger(monkeypatch):
     monkeypatch.setattr(_memory, "obtainable_bytes", lambda: 10**9)
-    assert _memory.read_estimate(300, 500_000) == 9_676_007_200
-    assert "needs about 9,676,007,200 bytes" in _memory.refusal(9_676_007_200)
-    assert "more than the 1,000,000,000 bytes this process can get now" in _memory.refusal(9_676_007_200)
+    assert _memory.read_estimate(300, 500_000) == 9_688_007_200
+    assert "needs about 9,688,007,200 bytes" in _memory.refusal(9_688_007_200)
+    assert "more than the 1,000,000,000 bytes this process can get now" in _memory.refusal(9_688_007_200)
     assert _memory.refusal(10**9) is None
     assert _memory.refusal(_memory.CHECKED_ABOVE) is None  # the plug-in checks nothing this small

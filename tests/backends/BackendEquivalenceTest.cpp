@@ -7,6 +7,7 @@
 #include "tests/backends/HistorianTestSupport.h"
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -16,14 +17,16 @@
 #include <sstream>
 #include <thread>
 
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
+#if !defined(_WIN32)
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "adapter/core/HistorianTime.h"
 #include "adapter/core/MemoryCap.h"
@@ -62,11 +65,17 @@ std::string Text(const orvid::BatchInfo& batch) {
     return batch.name.ToUtf8() + " " + std::to_string(batch.begin.Ticks()) + " " + std::to_string(batch.end.Ticks());
 }
 
-void Generate(const std::string& arguments) {
-    const std::string command =
-        std::string("'") + std::getenv("KELBO_PLUGIN_DIR") + "/../bin/kelbo-generate-plant' --small --seed 7 " + arguments +
-        " >/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0) << command;
+// Runs the sample-plant generator: beside kelbo2 in the bin folder, or in
+// the plug-in folder on Windows, where programs find their DLLs.
+void Generate(const std::string& option, const std::string& value) {
+#if defined(_WIN32)
+    const std::string generator = testplatform::JoinPath(std::getenv("KELBO_PLUGIN_DIR"), "kelbo-generate-plant.exe");
+#else
+    const std::string generator = std::string(std::getenv("KELBO_PLUGIN_DIR")) + "/../bin/kelbo-generate-plant";
+#endif
+    const testplatform::ProgramRun run =
+        testplatform::RunProgram({generator, "--small", "--seed", "7", option, value}, ".", {}, std::chrono::seconds(120));
+    ASSERT_EQ(run.exitCode, 0) << generator << " " << option << ": " << run.output << run.errors;
 }
 
 // One side: a connection with its nodes and tags in tree order.
@@ -191,8 +200,8 @@ void ExpectEveryReadAlike(Side& file, Side& server) {
 class BackendEquivalence : public ::testing::Test {
 protected:
     void SetUp() override {
-        Generate("--out '" + path + "'");
-        Generate("--postgres '" + database.Primary() + "'");
+        Generate("--out", path);
+        Generate("--postgres", database.Primary());
         database.WaitForStandby();
     }
 
@@ -407,6 +416,8 @@ TEST_F(BackendEquivalence, OnlyTheReadsInFlightFailWhenTheServerEndsTheirSession
         << failed << " reads failed while the sessions were ended";
 }
 
+// fork(), signals, descriptors and a proxy of plain sockets: POSIX only.
+#if !defined(_WIN32)
 // A child made by fork() gets the parent's connection with its sockets: its
 // reads answer ERROR, and closing the connection there leaves the parent's
 // server sessions as they were (libpq's goodbye would end them).
@@ -646,6 +657,8 @@ TEST_F(BackendEquivalence, AServerThatStopsAnsweringFailsAReadAfterTheReadTimeou
         hConnection->Dispose();
     }
 }
+
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace historian_test

@@ -119,7 +119,7 @@ TEST_F(Kelbo2Conventions, APluginsOwnRefusalIsToldWithTheSizeAskedFor) {
         std::regex("kelbo2: kelbo2_connectionReadHistoricalDataEx failed: KELBO2_STATUS_ERROR\n"
                    "kelbo2: the access library module logged nothing during the call: the plug-in itself refused "
                    "it, and it logs no reason for its own refusals\n"
-                   "kelbo2: the plug-in refused the read for memory: it needs about 192152072000 bytes by the "
+                   "kelbo2: the plug-in refused the read for memory: it needs about 192176072000 bytes by the "
                    "estimate the interface documents \\(kelbo2 asked for 3000 tags x 1000000 points = 3000000000 "
                    "cells\\), more than the [0-9]+ bytes this process can get now \\(the memory available, and "
                    "the limits of the process and its control group\\)\n")))
@@ -142,7 +142,7 @@ TEST_F(Kelbo2Conventions, AReadRefusedUnderAnAddressSpaceLimitGivesWhatTheLimitL
     EXPECT_EQ(run.exitCode, 1);
     std::smatch match;
     ASSERT_TRUE(std::regex_search(run.err, match,
-                                  std::regex("the plug-in refused the read for memory: it needs about 1432000480 bytes "
+                                  std::regex("the plug-in refused the read for memory: it needs about 1456000480 bytes "
                                              "by the estimate the interface documents \\(kelbo2 asked for 20 tags x "
                                              "1000000 points = 20000000 cells\\), more than the ([0-9]+) bytes")))
         << run.err;

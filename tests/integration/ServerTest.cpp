@@ -3,10 +3,15 @@
 // purpose, and connections that cannot be made.  Each failure answers
 // KELBO2_STATUS_ERROR with a clear reason in the log, and no password
 // appears in any log line or in kelbo2's output.
+#if defined(_WIN32)
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <cstdio>
@@ -17,6 +22,7 @@
 
 #include "tests/integration/EndToEnd.h"
 #include "tests/postgres/PostgresTestServer.h"
+#include "tests/support/TestPlatform.h"
 
 namespace endtoend {
 namespace {
@@ -50,24 +56,60 @@ std::string Hosts(const std::vector<std::string>& ports, const std::string& data
 // never answers: a server that hangs.
 class SilentListener {
 public:
-    SilentListener() : m_socket(socket(AF_INET, SOCK_STREAM, 0)) {
+#if defined(_WIN32)
+    using Socket = SOCKET;
+    static constexpr Socket kNoSocket = INVALID_SOCKET;
+#else
+    using Socket = int;
+    static constexpr Socket kNoSocket = -1;
+#endif
+
+    SilentListener() {
+#if defined(_WIN32)
+        WSADATA data;
+        if (WSAStartup(MAKEWORD(2, 2), &data) != 0) throw std::runtime_error("Winsock does not start");
+#endif
+        m_socket = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         socklen_t length = sizeof address;
-        if (m_socket < 0 || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+        if (m_socket == kNoSocket || bind(m_socket, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
             listen(m_socket, 8) != 0 || getsockname(m_socket, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+            Close();
             throw std::runtime_error("cannot listen on 127.0.0.1");
         }
         m_port = std::to_string(ntohs(address.sin_port));
     }
-    ~SilentListener() { close(m_socket); }
+    ~SilentListener() { Close(); }
+    SilentListener(const SilentListener&) = delete;
+    SilentListener& operator=(const SilentListener&) = delete;
     const std::string& Port() const { return m_port; }
 
 private:
-    int m_socket;
+    void Close() noexcept {
+#if defined(_WIN32)
+        if (m_socket != kNoSocket) closesocket(m_socket);
+        WSACleanup();
+#else
+        if (m_socket != kNoSocket) close(m_socket);
+#endif
+        m_socket = kNoSocket;
+    }
+
+    Socket m_socket = kNoSocket;
     std::string m_port;
 };
+
+// A program of the build by name: the tools lie in the bin folder beside the
+// plug-in's, and on Windows in the plug-in folder, where they find their DLLs.
+std::string Program(const std::string& name) {
+#if defined(_WIN32)
+    return testplatform::JoinPath(PluginDirectory(), name + ".exe");
+#else
+    return PluginDirectory() + "/../bin/" + name;
+#endif
+}
 
 class ServerBackend : public EndToEnd {
 protected:
@@ -99,7 +141,8 @@ protected:
 // A cluster of the test's own, since it stops its servers, with the fixture
 // loaded and replayed on the standby.
 struct PrivateCluster {
-    explicit PrivateCluster(const std::string& state) : stateFile(state), cluster(Cluster::Start(state)) {}
+    explicit PrivateCluster(const std::string& name)
+        : stateFile(pgtest::PrivateStateFile(name)), cluster(Cluster::Start(stateFile)) {}
     ~PrivateCluster() {
         try {
             Cluster::Stop(stateFile);
@@ -111,7 +154,7 @@ struct PrivateCluster {
 };
 
 TEST_F(ServerBackend, ReadsGoToTheStandbyAndContinueThereWhenThePrimaryStops) {
-    PrivateCluster servers(Directory().File("failover.env"));
+    PrivateCluster servers("failover");
     TestDatabase database(servers.cluster);
     database.Load(DatabasePath());
     const std::string both = Hosts({servers.cluster.primaryPort, servers.cluster.standbyPort},
@@ -136,7 +179,7 @@ TEST_F(ServerBackend, ReadsGoToTheStandbyAndContinueThereWhenThePrimaryStops) {
 }
 
 TEST_F(ServerBackend, StandbyAttributesReadFromTheStandbyAndPreferStandbyFallsBackToThePrimary) {
-    PrivateCluster servers(Directory().File("standby.env"));
+    PrivateCluster servers("standby");
     TestDatabase database(servers.cluster);
     database.Load(DatabasePath());
     const std::string application = " application_name=kelbo_standby_test";
@@ -209,17 +252,11 @@ TEST_F(ServerBackend, ConnectionsThatCannotBeMadeFailFastWithAClearReason) {
     }
 }
 
-// Runs a program with the configuration as its last argument; its output
-// and error output together.
-std::string RunProgram(const std::string& program, const std::string& configuration, int& rStatus) {
-    const std::string command = program + " '" + configuration + "' 2>&1";
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) throw std::runtime_error("cannot run " + command);
-    std::string output;
-    char buffer[512];
-    while (std::fgets(buffer, sizeof buffer, pipe) != nullptr) output += buffer;
-    rStatus = pclose(pipe);
-    return output;
+// Runs a program with these arguments; its output and error output together.
+std::string RunProgram(const std::vector<std::string>& arguments, int& rStatus) {
+    const testplatform::ProgramRun run = testplatform::RunProgram(arguments, ".", {}, std::chrono::seconds(120));
+    rStatus = run.exitCode;
+    return run.output + run.errors;
 }
 
 // kelbo2 prints what fails, and the password of the configuration it was
@@ -237,7 +274,7 @@ TEST_F(ServerBackend, Kelbo2ShowsNoPasswordWhenTheOpenFails) {
     };
     for (const auto& c : cases) {
         int status = 0;
-        const std::string output = RunProgram("'" + PluginDirectory() + "/../bin/kelbo2' tree --config", c.configuration, status);
+        const std::string output = RunProgram({Program("kelbo2"), "tree", "--config", c.configuration}, status);
         EXPECT_NE(status, 0) << output;
         EXPECT_NE(output.find(c.shown), std::string::npos) << output;
         EXPECT_EQ(output.find("not-the-secret-42"), std::string::npos) << output;
@@ -249,16 +286,17 @@ TEST_F(ServerBackend, Kelbo2ShowsNoPasswordWhenTheOpenFails) {
 TEST_F(ServerBackend, TheConfigurationToolOpensAServerConfiguration) {
     TestDatabase database;
     database.Load(DatabasePath());
-    const std::string tool = "'" + PluginDirectory() + "/OrvidAccess.Config.exe'";
+    const std::string tool = testplatform::JoinPath(PluginDirectory(), "OrvidAccess.Config.exe");
     int status = 0;
-    std::string output = RunProgram(tool, TestDatabase::Configuration(database.Primary()), status);
+    std::string output = RunProgram({tool, TestDatabase::Configuration(database.Primary())}, status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("PostgreSQL database '" + database.Name() + "' on 127.0.0.1:"), std::string::npos) << output;
     EXPECT_NE(output.find("Temperature"), std::string::npos) << output;
     EXPECT_NE(output.find("configuration is valid"), std::string::npos) << output;
     EXPECT_EQ(output.find(kPassword), std::string::npos) << output;
 
-    output = RunProgram(tool, TestDatabase::Configuration(pgtest::WithDatabase(database.Primary(), "no_such_database")), status);
+    output = RunProgram({tool, TestDatabase::Configuration(pgtest::WithDatabase(database.Primary(), "no_such_database"))},
+                        status);
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("configuration is not valid: Cannot connect"), std::string::npos) << output;
 }
@@ -267,9 +305,9 @@ TEST_F(ServerBackend, TheConfigurationToolOpensAServerConfiguration) {
 // that already holds a historian or cannot be reached, saying why.
 TEST_F(ServerBackend, TheLoadToolFillsAnEmptyDatabaseOnly) {
     TestDatabase database;
-    const std::string tool = "'" + PluginDirectory() + "/../bin/kelbo-load' '" + DatabasePath() + "'";
+    const std::string tool = Program("kelbo-load");
     int status = 0;
-    std::string output = RunProgram(tool, database.Primary(), status);
+    std::string output = RunProgram({tool, DatabasePath(), database.Primary()}, status);
     EXPECT_EQ(status, 0) << output;
     EXPECT_NE(output.find("loaded " + DatabasePath() + ": 5 nodes, 9 tags"), std::string::npos) << output;
     ASSERT_EQ(Open(database.Primary()), KELBO2_STATUS_OK);
@@ -277,10 +315,12 @@ TEST_F(ServerBackend, TheLoadToolFillsAnEmptyDatabaseOnly) {
     ASSERT_EQ(ReadTemperature(cells), KELBO2_STATUS_OK);
     EXPECT_EQ(cells, Cells{Float(80)});
 
-    output = RunProgram(tool, database.Primary(), status);
+    output = RunProgram({tool, DatabasePath(), database.Primary()}, status);
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("already holds a historian (schema version 2)"), std::string::npos) << output;
-    output = RunProgram(tool, "postgresql://kelbo:not-the-secret-42@127.0.0.1:" + Cluster::Shared().primaryPort + "/postgres", status);
+    output = RunProgram(
+        {tool, DatabasePath(), "postgresql://kelbo:not-the-secret-42@127.0.0.1:" + Cluster::Shared().primaryPort + "/postgres"},
+        status);
     EXPECT_NE(status, 0) << output;
     EXPECT_NE(output.find("password authentication failed"), std::string::npos) << output;
     EXPECT_EQ(output.find("not-the-secret-42"), std::string::npos) << output;

@@ -6,10 +6,13 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
+#include <cstdio>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
+#include <vector>
 
 #include "adapter/tools/load/HistorianLoader.h"
 
@@ -42,10 +45,59 @@ std::string QueryText(PGconn* pConnection, const std::string& sql) {
     return value;
 }
 
-void RunScript(const std::string& arguments) {
-    const std::string command = std::string("bash '") + KELBO_PG_CLUSTER_SCRIPT + "' " + arguments;
-    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + command);
+std::string Said(const std::vector<std::string>& arguments) {
+    std::string text = "pg-cluster.sh";
+    for (const std::string& argument : arguments) text += " " + argument;
+    return text;
 }
+
+#if defined(_WIN32)
+// Under Wine a Unix program started from here would end with exit status 0
+// whatever it returned, so the host agent runs the script and answers with
+// its exit status and output.
+void RunScript(const std::vector<std::string>& arguments) {
+    static std::atomic<int> counter{0};
+    const std::string base =
+        std::string(KELBO_PG_AGENT_DIR) + "/" + std::to_string(getpid()) + "-" + std::to_string(counter++);
+    {
+        std::ofstream request(base + ".tmp", std::ios::binary);
+        for (const std::string& argument : arguments) request << argument << '\n';
+        if (!request) throw std::runtime_error("cannot write the request " + base + ".tmp");
+    }
+    if (std::rename((base + ".tmp").c_str(), (base + ".request").c_str()) != 0) {
+        throw std::runtime_error("cannot hand the request " + base + " to the host agent");
+    }
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(5);
+    std::ifstream status;
+    while (status.open(base + ".status"), !status) {
+        if (std::chrono::steady_clock::now() > deadline) {
+            throw std::runtime_error("the host agent did not answer " + Said(arguments) + " within 5 minutes (" +
+                                     KELBO_PG_AGENT_DIR + "/agent.log)");
+        }
+        status.clear();
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    int code = -1;
+    status >> code;
+    status.close();
+    std::ifstream outputFile(base + ".output");
+    std::stringstream output;
+    output << outputFile.rdbuf();
+    outputFile.close();
+    std::remove((base + ".status").c_str());
+    std::remove((base + ".output").c_str());
+    if (code != 0) {
+        throw std::runtime_error(Said(arguments) + " failed with exit status " + std::to_string(code) + ": " +
+                                 output.str());
+    }
+}
+#else
+void RunScript(const std::vector<std::string>& arguments) {
+    std::string command = std::string("bash '") + KELBO_PG_CLUSTER_SCRIPT + "'";
+    for (const std::string& argument : arguments) command += " '" + argument + "'";
+    if (std::system(command.c_str()) != 0) throw std::runtime_error("failed: " + Said(arguments));
+}
+#endif
 
 std::string Unquote(std::string value) {
     if (value.size() >= 2 && value.front() == '\'' && value.back() == '\'') value = value.substr(1, value.size() - 2);
@@ -68,6 +120,8 @@ Cluster Cluster::Read(const std::string& stateFile) {
         if (key == "STANDBY") cluster.standby = value;
         if (key == "PRIMARY_PORT") cluster.primaryPort = value;
         if (key == "STANDBY_PORT") cluster.standbyPort = value;
+        if (key == "CA_FILE") cluster.caFile = value;
+        if (key == "OTHER_CA_FILE") cluster.otherCaFile = value;
     }
     if (cluster.primary.empty()) throw std::runtime_error("the cluster state " + stateFile + " names no primary");
     return cluster;
@@ -78,15 +132,28 @@ const Cluster& Cluster::Shared() {
     return cluster;
 }
 
+const Cluster& Cluster::SharedTls() {
+    static const Cluster cluster = Read(KELBO_PG_TLS_CLUSTER_STATE);
+    return cluster;
+}
+
 Cluster Cluster::Start(const std::string& stateFile, bool standby) {
-    RunScript("start '" + stateFile + "'" + (standby ? "" : " --no-standby"));
+    std::vector<std::string> arguments{"start", stateFile};
+    if (!standby) arguments.push_back("--no-standby");
+    RunScript(arguments);
     return Read(stateFile);
 }
 
-void Cluster::Stop(const std::string& stateFile) { RunScript("stop '" + stateFile + "'"); }
+void Cluster::Stop(const std::string& stateFile) { RunScript({"stop", stateFile}); }
 
 void Cluster::StopServer(const std::string& stateFile, const char* which) {
-    RunScript("stop-server '" + stateFile + "' " + which);
+    RunScript({"stop-server", stateFile, which});
+}
+
+std::string PrivateStateFile(const std::string& name) {
+    static std::atomic<int> counter{0};
+    return std::string(KELBO_PG_STATE_DIR) + "/private-" + name + "-" + std::to_string(getpid()) + "-" +
+           std::to_string(counter++) + ".env";
 }
 
 std::string WithDatabase(const std::string& conninfo, const std::string& database) {

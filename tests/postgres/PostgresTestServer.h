@@ -15,17 +15,30 @@ struct Cluster {
     std::string stateFile;
     std::string primaryPort;
     std::string standbyPort;
+    // With TLS: the certificate authority that signed the servers'
+    // certificates (for "localhost"), and another one that signed nothing.
+    std::string caFile;
+    std::string otherCaFile;
 
     // The run's shared cluster; throws std::runtime_error when it is not
     // running (the test was started without the CTest fixture).
     static const Cluster& Shared();
+    // The run's server with TLS, a primary alone, from the same fixture.
+    static const Cluster& SharedTls();
     static Cluster Read(const std::string& stateFile);
-    // Starts a cluster of its own (for tests that stop servers) and stops it.
+    // Starts a cluster of its own (for tests that stop servers) and stops
+    // it.  The state file lies where the host's scripts can reach it from
+    // either platform: PrivateStateFile names one.  Under Wine the script
+    // runs through the host agent (tests/postgres/host-agent.sh).
     static Cluster Start(const std::string& stateFile, bool standby = true);
     static void Stop(const std::string& stateFile);
     // Stops "primary" or "standby" of the cluster at once.
     static void StopServer(const std::string& stateFile, const char* which);
 };
+
+// A new state file's path for a cluster of the test's own, in the build's
+// folder of test servers.
+std::string PrivateStateFile(const std::string& name);
 
 // The connection string with another database.
 std::string WithDatabase(const std::string& conninfo, const std::string& database);

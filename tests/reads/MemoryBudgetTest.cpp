@@ -67,14 +67,14 @@ std::size_t LargestAllocation(Work work) {
 }
 
 // The estimate that interface/kelbo2.h gives hosts, so that they can tell
-// why a read was refused: 24 bytes per tag, 152 per row, 64 per cell, in a
+// why a read was refused: 24 bytes per tag, 176 per row, 64 per cell, in a
 // 64-bit build; held at the largest value instead of wrapping.
 TEST(MemoryBudget, EstimatesAReadAsTheInterfaceDocuments) {
     static_assert(sizeof(void*) == 8, "the documented figures are those of a 64-bit build");
     EXPECT_EQ(kelbo::MemoryBudget::ReadBytes(1, 0, 0), 24u);
-    EXPECT_EQ(kelbo::MemoryBudget::ReadBytes(0, 1, 0), 152u);
-    EXPECT_EQ(kelbo::MemoryBudget::ReadBytes(3000, 1000000, 3000), 3000u * 24 + 1000000u * 152 + 3000000000ull * 64);
-    EXPECT_EQ(kelbo::MemoryBudget::ReadBytes(1, 2147483647u, 1), 24 + 2147483647ull * (152 + 64));
+    EXPECT_EQ(kelbo::MemoryBudget::ReadBytes(0, 1, 0), 176u);
+    EXPECT_EQ(kelbo::MemoryBudget::ReadBytes(3000, 1000000, 3000), 3000u * 24 + 1000000u * 176 + 3000000000ull * 64);
+    EXPECT_EQ(kelbo::MemoryBudget::ReadBytes(1, 2147483647u, 1), 24 + 2147483647ull * (176 + 64));
     EXPECT_EQ(sizeof(kelbo::Item), 48u);  // a discrete read's value
     EXPECT_EQ(kelbo::MemoryBudget::ReadBytes(4294967295u, 4294967295u, 4294967295u), ~std::uint64_t{0});
 }

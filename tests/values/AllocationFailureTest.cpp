@@ -174,5 +174,24 @@ TEST(AllocationFailureTest, MatrixConstructionFreesWhatItMade) {
     EXPECT_EQ(uTried, 7u) << "the slot array, then per row the vector and its cells";
 }
 
+// The same for rows that share a block, and for the rows' cells taken from
+// it: a failure leaves nothing behind, and a small read takes the slot array
+// and one block, not two blocks a row.
+TEST(AllocationFailureTest, EmptyRowsMatrixFreesWhatItMade) {
+    auto construct = [] {
+        try {
+            Matrix matrix(3, Matrix::EmptyRows{2});
+            for (std::uint64_t uRow = 0; uRow < 3; ++uRow) {
+                matrix.GetRow(uRow).Fill(2, [](CellAppender& rCells) { rCells.Float(1.0f); });
+            }
+            return *matrix.GetRow(2).GetFloat(0) == 1.0f ? KELBO2_STATUS_OK : KELBO2_STATUS_INVALID_ARGUMENT;
+        } catch (const std::bad_alloc&) {
+            return KELBO2_STATUS_ERROR;
+        }
+    };
+    const std::size_t uTried = ExpectEveryFailureIsContained(construct, [] {});
+    EXPECT_EQ(uTried, 2u) << "the slot array and the rows' block";
+}
+
 }  // namespace
 }  // namespace kelbo::test

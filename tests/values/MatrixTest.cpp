@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "interface/Handles.h"
 #include "values/Matrix.h"
@@ -91,6 +95,88 @@ TEST(MatrixTest, SlotsOnlyMatrixTakesRowsOfDifferentLengths) {
     std::unique_ptr<Vector> pRow = matrix.ReleaseRow(1);
     ASSERT_NE(pRow, nullptr);
     EXPECT_EQ(pRow->GetLength(), 2u);
+}
+
+}  // namespace
+}  // namespace kelbo
+
+namespace kelbo {
+namespace {
+
+// The address space this process has mapped, from Linux's statm; 0 elsewhere.
+std::uint64_t MappedBytes() {
+#ifdef __linux__
+    std::FILE* pFile = std::fopen("/proc/self/statm", "r");
+    if (pFile == nullptr) return 0;
+    unsigned long long uPages = 0;
+    const int iRead = std::fscanf(pFile, "%llu", &uPages);
+    std::fclose(pFile);
+    return iRead == 1 ? uPages * 4096u : 0;
+#else
+    return 0;
+#endif
+}
+
+// Rows that share blocks: filled in place, freed one by one in any order and
+// on either side of the matrix's end; a row filled longer than planned still
+// holds its cells.  Sizes: rows that share one small heap block, rows that
+// share several mapped blocks, rows larger than a block each.
+TEST(MatrixTest, EmptyRowsShareBlocksAndEveryRowIsFreedOnItsOwn) {
+    struct Shape {
+        std::uint64_t uRows;
+        std::uint64_t uCells;
+    };
+    for (const Shape shape : {Shape{3, 2}, Shape{1000, 200}, Shape{3, 100000}}) {
+        std::vector<std::pair<std::uint64_t, std::unique_ptr<Vector>>> vecKept;
+        {
+            Matrix matrix(shape.uRows, Matrix::EmptyRows{shape.uCells});
+            for (std::uint64_t uRow = 0; uRow < shape.uRows; ++uRow) {
+                const std::uint64_t uLength = uRow == 1 ? shape.uCells + 5 : shape.uCells;
+                matrix.GetRow(uRow).Fill(uLength, [&](CellAppender& rCells) {
+                    rCells.Float(static_cast<float>(uRow));
+                    rCells.String(BasicString("row " + std::to_string(uRow) + " with a text past the inline buffer"));
+                });
+            }
+            // Row 1 and every other row outlive the matrix.
+            for (std::uint64_t uRow = 0; uRow < shape.uRows; ++uRow) {
+                if (uRow % 2 == 0 || uRow == 1) vecKept.emplace_back(uRow, matrix.ReleaseRow(uRow));
+            }
+        }
+        for (std::size_t i = vecKept.size(); i-- > 0;) {
+            const std::uint64_t uRow = vecKept[i].first;
+            const Vector& rRow = *vecKept[i].second;
+            ASSERT_EQ(rRow.GetLength(), uRow == 1 ? shape.uCells + 5 : shape.uCells) << shape.uRows;
+            ASSERT_NE(rRow.GetFloat(0), nullptr);
+            EXPECT_EQ(*rRow.GetFloat(0), static_cast<float>(uRow));
+            ASSERT_NE(rRow.GetString(1), nullptr);
+            EXPECT_EQ(*rRow.GetString(1), "row " + std::to_string(uRow) + " with a text past the inline buffer");
+            if (rRow.GetLength() > 2) {
+                EXPECT_EQ(rRow.GetType(rRow.GetLength() - 1), KELBO2_VALUE_NULL);
+            }
+            vecKept[i].second.reset();
+        }
+    }
+}
+
+// Freeing every row of a large read hands its blocks back to the system, also
+// when the host frees them in another order than they were made.
+TEST(MatrixTest, EmptyRowsGiveTheirMemoryBackWhenTheLastRowIsFreed) {
+    if (MappedBytes() == 0) GTEST_SKIP() << "no statm here";
+    const std::uint64_t uRows = 2000;
+    const std::uint64_t uCells = 500;
+    const std::uint64_t uBefore = MappedBytes();
+    std::vector<kelbo2_vector_struct*> vecHandles;
+    {
+        Matrix matrix(uRows, Matrix::EmptyRows{uCells});
+        for (std::uint64_t uRow = 0; uRow < uRows; ++uRow) {
+            matrix.GetRow(uRow).Fill(uCells, [](CellAppender& rCells) { rCells.Float(1.0f); });
+            vecHandles.push_back(ToHandle(matrix.ReleaseRow(uRow).release()));
+        }
+    }
+    EXPECT_GE(MappedBytes(), uBefore + uRows * uCells * sizeof(Item)) << "the cells were not mapped";
+    for (std::size_t i = 0; i < vecHandles.size(); i += 2) ASSERT_EQ(kelbo2_vectorFree(vecHandles[i]), KELBO2_STATUS_OK);
+    for (std::size_t i = 1; i < vecHandles.size(); i += 2) ASSERT_EQ(kelbo2_vectorFree(vecHandles[i]), KELBO2_STATUS_OK);
+    EXPECT_LE(MappedBytes(), uBefore + (std::uint64_t{1} << 20)) << "blocks stayed mapped after their last row";
 }
 
 }  // namespace

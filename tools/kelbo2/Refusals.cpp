@@ -19,11 +19,11 @@ bool IsRead(const std::string& function) {
 
 // The bytes that the plug-in counts for the read before it asks the module,
 // by the estimate interface/kelbo2.h gives for a 64-bit build: 24 per tag,
-// 152 per row and 64 per cell; a discrete read 176 per tag.
+// 176 per row and 64 per cell; a discrete read 200 per tag.
 std::uint64_t ReadEstimate(const std::string& function, const CallSize& size) {
-    if (function == "kelbo2_connectionReadDiscreteData") return Times(size.tags, 176);
+    if (function == "kelbo2_connectionReadDiscreteData") return Times(size.tags, 200);
     const std::uint64_t rows = function == "kelbo2_connectionReadHistoricalDataEx" ? size.points : 1;
-    return Plus(Plus(Times(size.tags, 24), Times(rows, 152)), Times(Times(rows, size.tags), 64));
+    return Plus(Plus(Times(size.tags, 24), Times(rows, 176)), Times(Times(rows, size.tags), 64));
 }
 
 // Below this the plug-in does not check a read against what the process can

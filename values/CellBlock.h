@@ -1,0 +1,67 @@
+// A block of memory that the rows of one read share: their vector objects and
+// their cells, laid out one after the other.  Every row is still freed on its
+// own; the block goes back to the system when the last thing placed in it is
+// freed.  Large blocks are mapped from the system directly, so that their
+// memory leaves the process at the free whatever the heap's thresholds would
+// keep, and a read takes a few large pieces instead of two per row.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+
+namespace kelbo {
+
+class CellBlock {
+public:
+    // Alignment of every piece taken from a block.
+    static constexpr std::size_t kAlignment = 16;
+    // The room of a block that takes exactly 4 MiB: two whole huge pages
+    // where the system has them.  Rows of a large read are laid out in
+    // blocks of this size, so that a read makes few mappings (each takes the
+    // process's memory-map lock for writing), and a host that keeps some rows
+    // of a read and frees the others pins little.
+    static constexpr std::size_t kFullBlock = (std::size_t{4} << 20) - 64;
+
+    // A block with room for uBytes of pieces (each rounded up to kAlignment),
+    // with one user: the caller, who lets go with Release once the pieces are
+    // taken.  With populate, the pages of a mapped block are put in place at
+    // once, for pieces that are written as soon as they are taken; without,
+    // each page comes when it is first written.  Throws std::bad_alloc.
+    static CellBlock* Make(std::size_t uBytes, bool populate);
+    CellBlock(const CellBlock&) = delete;
+    CellBlock& operator=(const CellBlock&) = delete;
+
+    // The bytes a piece of uBytes takes in a block.
+    static constexpr std::size_t PieceBytes(std::size_t uBytes) noexcept {
+        return (uBytes + kAlignment - 1) & ~(kAlignment - 1);
+    }
+
+    // The next uBytes of the block, which then has one more user; null when
+    // they do not fit.  Pieces are taken by the one thread that makes the
+    // rows; they are given back from any thread.
+    void* Take(std::size_t uBytes) noexcept;
+    // Whether p lies in this block's pieces.
+    bool Holds(const void* p) const noexcept;
+    // One user less; the last one frees the block.
+    void Release() noexcept;
+
+    // Cells of a vector that has no block of its own to take them from: the
+    // heap's below kLargeBytes, a mapping of their own from there on, which
+    // goes back to the system at the free whatever the heap's thresholds
+    // would keep.  Free with the size they were asked for.
+    static constexpr std::size_t kLargeBytes = std::size_t{1} << 20;
+    static void* AllocateLoose(std::size_t uBytes);
+    static void FreeLoose(void* p, std::size_t uBytes) noexcept;
+
+private:
+    CellBlock(char* pFirst, char* pEnd, std::size_t uMappedBytes) noexcept;
+
+    std::atomic<std::size_t> m_uUsers{1};
+    char* m_pNext;
+    char* const m_pFirst;
+    char* const m_pEnd;
+    // The size of the block's mapping; 0 for a block from the heap.
+    const std::size_t m_uMappedBytes;
+};
+
+}  // namespace kelbo
