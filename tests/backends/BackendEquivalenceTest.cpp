@@ -332,13 +332,6 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
-// The server's sessions of the test's database other than the asking one.
-std::string SessionsOf(const pgtest::TestDatabase& database) {
-    return pgtest::QueryText(database.Primary(),
-                             "SELECT coalesce(string_agg(pid::text, ',' ORDER BY pid), '') FROM pg_stat_activity "
-                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
-}
-
 std::string TerminateSessionsOf(const pgtest::TestDatabase& database) {
     return pgtest::QueryText(database.Primary(),
                              "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
@@ -418,6 +411,14 @@ TEST_F(BackendEquivalence, OnlyTheReadsInFlightFailWhenTheServerEndsTheirSession
 
 // fork(), signals, descriptors and a proxy of plain sockets: POSIX only.
 #if !defined(_WIN32)
+
+// The server's sessions of the test's database other than the asking one.
+std::string SessionsOf(const pgtest::TestDatabase& database) {
+    return pgtest::QueryText(database.Primary(),
+                             "SELECT coalesce(string_agg(pid::text, ',' ORDER BY pid), '') FROM pg_stat_activity "
+                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+}
+
 // A child made by fork() gets the parent's connection with its sockets: its
 // reads answer ERROR, and closing the connection there leaves the parent's
 // server sessions as they were (libpq's goodbye would end them).
