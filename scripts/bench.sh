@@ -53,6 +53,14 @@
 #               over ParallelReads=1, 2, 4, 8 sessions, on 8 processors
 #               (taskset), against the single-threaded direct program (target
 #               0.3x at 8)
+# Sections that run only when named:
+#   ha          many hosts at once (500, a connection each, from 5 processes)
+#               reading current values and histories through PgBouncer in
+#               transaction mode onto the two standbys of a Patroni cluster
+#               behind HAProxy, 60 s, then the same with the leader killed half
+#               way: reads per second, the 50th/99th percentile of a read's
+#               time, errors, wrong answers and the server sessions per node
+#               (bench/ha/run.sh starts and stops the stack)
 #
 # A new section is one function bench_NAME and its NAME in one of the lists
 # below: table_sections when it prints rows of the table, other_sections when
@@ -62,6 +70,7 @@ cd "$(dirname "$0")/.."
 
 table_sections=(historical current open memory threads cells)
 other_sections=(python tree postgres import curve fairopen parallel)
+named_sections=(ha)
 
 small=""
 build=""
@@ -87,6 +96,9 @@ if [ ${#selected[@]} -gt 0 ]; then
   keep() { local kept=() s; for s in "$@"; do [[ "$requested" == *" $s "* ]] && kept+=("$s"); done; echo "${kept[*]:-}"; }
   read -r -a table_sections <<< "$(keep "${table_sections[@]}")"
   read -r -a other_sections <<< "$(keep "${other_sections[@]}")"
+  read -r -a named_sections <<< "$(keep "${named_sections[@]}")"
+else
+  named_sections=()
 fi
 
 # --- the plug-in's table -------------------------------------------------
@@ -141,6 +153,8 @@ bench_tree() {
   echo "== tree memory, this tree"
   KELBO_PLUGIN_DIR="$build/plugin" "$build/bench/kelbo_tree_memory" "${depths[@]}" 100000 200000
 }
+
+bench_ha() { bash bench/ha/run.sh "$build" $small; }
 
 bench_postgres() {
   cmake --build "$build" -j 4 --target kelbo-bench-postgres kelbo-load kelbo-generate-plant OrvidAccess.Kelbo \
@@ -218,7 +232,7 @@ if [ ${#table_sections[@]} -gt 0 ]; then
   for section in "${table_sections[@]}"; do "bench_$section"; done
   echo
 fi
-for section in "${other_sections[@]}"; do "bench_$section"; done
+for section in "${other_sections[@]}" "${named_sections[@]}"; do "bench_$section"; done
 # The machine's load says how far the figures of a shared machine can be trusted.
 load=$(cut -d' ' -f1-3 /proc/loadavg 2>/dev/null || echo unknown)
 echo "$(nproc) cores, $(uname -m), load average $load, $repetitions repetitions, $(( $(date +%s) - start )) s${small:+ (small data)}"

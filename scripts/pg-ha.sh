@@ -28,6 +28,8 @@
 #   pg-ha.sh wait-healthy STATE [SECONDS]
 #                                  waits (default 120 s) until a leader and two
 #                                  streaming replicas are behind HAProxy
+# KELBO_HA_MAX_CLIENTS sets PgBouncer's max_client_conn (default 200), for a
+# load of more hosts.
 #
 # PostgreSQL refuses to run as root and PgBouncer too: as root everything
 # runs as the system user "postgres" that Debian's package makes; as anyone
@@ -511,7 +513,7 @@ pool_mode = transaction
 auth_type = scram-sha-256
 auth_file = $dir/userlist.txt
 admin_users = kelbo
-max_client_conn = 200
+max_client_conn = ${KELBO_HA_MAX_CLIENTS:-200}
 default_pool_size = 20
 logfile = $dir/pgbouncer.log
 ignore_startup_parameters = extra_float_digits

@@ -188,10 +188,11 @@ Backend ParseBackendValue(std::string_view value) {
 }
 
 constexpr const char* kKeys[] = {"database", "log",        "loglevel", "busytimeout",   "memorylimit", "backend",
-                                 "file",     "connection", "sessions", "parallelreads", "readtimeout", "maxstandbylag"};
+                                 "file",     "connection", "sessions", "parallelreads", "readtimeout", "maxstandbylag",
+                                 "preparedstatements"};
 constexpr unsigned kDatabase = 1, kLog = 2, kLogLevel = 4, kBusyTimeout = 8, kMemoryLimit = 16, kBackend = 32,
                    kFile = 64, kConnection = 128, kSessions = 256, kParallelReads = 512, kReadTimeout = 1024,
-                   kMaxStandbyLag = 2048;
+                   kMaxStandbyLag = 2048, kPreparedStatements = 4096;
 constexpr std::int64_t kMostSeconds = 2147483;  // what a millisecond count in 32 bits holds
 
 // Records one entry; `seen` marks the keys given so far, to refuse repeats.
@@ -205,7 +206,7 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
         throw runtime::ArgumentException(
             Text("Unknown configuration key '" + key +
                  "'; the keys are Backend, Database, File, Connection, Log, LogLevel, BusyTimeout, "
-                 "MemoryLimit, Sessions, ParallelReads, ReadTimeout and MaxStandbyLag."));
+                 "MemoryLimit, Sessions, ParallelReads, ReadTimeout, MaxStandbyLag and PreparedStatements."));
     }
     if ((rSeen & bit) != 0) throw runtime::ArgumentException(Text("The configuration key '" + key + "' is given twice."));
     rSeen |= bit;
@@ -224,6 +225,14 @@ void Apply(Configuration& rConfiguration, const std::string& key, const std::str
     if (bit == kReadTimeout) rConfiguration.readTimeoutSeconds = ParseWholeNumber("ReadTimeout", value, 0, kMostSeconds, "seconds");
     if (bit == kMaxStandbyLag) {
         rConfiguration.maxStandbyLagSeconds = ParseWholeNumber("MaxStandbyLag", value, 1, kMostSeconds, "seconds");
+    }
+    if (bit == kPreparedStatements) {
+        const std::string choice = Lower(value);
+        if (choice != "on" && choice != "off") {
+            throw runtime::FormatException(
+                Text("The configuration value PreparedStatements='" + value + "' is not On or Off."));
+        }
+        rConfiguration.preparedStatements = choice == "on";
     }
     if (bit == kMemoryLimit) rConfiguration.memoryLimit = ParseMemoryLimit(value);
     if (bit == kBackend) rConfiguration.backend = ParseBackendValue(value);
@@ -260,9 +269,10 @@ void CheckBackendKeys(const Configuration& configuration, unsigned seen) {
         throw runtime::ArgumentException(runtime::String(
             u"The configuration key BusyTimeout is for a historian file; a server's timeouts go in Connection."));
     }
-    if (configuration.backend != Backend::PostgreSQL && (seen & (kReadTimeout | kMaxStandbyLag)) != 0) {
+    if (configuration.backend != Backend::PostgreSQL &&
+        (seen & (kReadTimeout | kMaxStandbyLag | kPreparedStatements)) != 0) {
         throw runtime::ArgumentException(runtime::String(
-            u"The configuration keys ReadTimeout and MaxStandbyLag are for Backend=PostgreSQL."));
+            u"The configuration keys ReadTimeout, MaxStandbyLag and PreparedStatements are for Backend=PostgreSQL."));
     }
 }
 

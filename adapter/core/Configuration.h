@@ -32,6 +32,12 @@
 //   MaxStandbyLag=S   optional, PostgreSQL only; a standby further behind its
 //                     primary than this many seconds is refused at the open,
 //                     1 to 2147483.  Default: no bound.
+//   PreparedStatements=On|Off
+//                     optional, PostgreSQL only; On prepares the reads'
+//                     statements once per server session, Off sends each
+//                     unnamed with its parameters, which a pooler in
+//                     transaction mode (PgBouncer) needs, since it gives
+//                     each transaction another server session.  Default On.
 //
 // Keys are case-insensitive; blanks around keys and values are dropped and
 // empty entries are ignored.  A value that holds ";" is put in braces, as in
@@ -62,6 +68,7 @@ struct Configuration {
     int parallelReads = 0;          // 0: a read uses one session
     int readTimeoutSeconds = kDefaultReadTimeoutSeconds;  // 0: none
     int maxStandbyLagSeconds = 0;   // 0: none
+    bool preparedStatements = true;
 
     static constexpr int kDefaultBusyTimeoutMilliseconds = 5000;
     static constexpr int kDefaultReadTimeoutSeconds = 300;

@@ -51,7 +51,7 @@ public:
     // The pool grows by one session whenever a read finds none idle, up to
     // `mostSessions` (the configuration's Sessions, Configuration::
     // SessionLimit()); a read that finds that many lent waits for one.
-    Store(Place place, std::unique_ptr<Session> hFirst, std::unique_ptr<LogWriter> hLog, std::size_t mostSessions)
+    Store(Place place, std::unique_ptr<Session> hFirst, std::shared_ptr<LogWriter> hLog, std::size_t mostSessions)
         : TreeStore(Backend::kName, Backend::kCalls),
           m_place(std::move(place)),
           m_pool(mostSessions, std::move(hFirst)),

@@ -2,35 +2,38 @@
 
 #include "runtime/Exception.h"
 #include "adapter/core/SecretMask.h"
-#include "adapter/postgres/PostgresQueries.h"
 #include "adapter/postgres/PostgresSchema.h"
+#include "adapter/postgres/PostgresSocket.h"
 
 namespace historian::postgres {
 
 const CallNames PostgresBackend::kCalls = HISTORIAN_CALL_NAMES(Postgres);
 
-std::unique_ptr<PostgresSession> PostgresBackend::OpenSession(const std::string& conninfo) {
-    std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(conninfo);
+std::unique_ptr<PostgresSession> PostgresBackend::OpenSession(const std::string& conninfo,
+                                                              const SessionOptions& options) {
+    std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(conninfo, options);
+    hSession->StartClock();
     CheckSchema(*hSession);
-    // The reads are index scans whose cost the planner overestimates for
-    // many tags at once (a nested loop over the tag array), which starts the
-    // JIT compiler: a fifth of a second per read, for no gain on plans like
-    // these.  The COPY reads take their times as text, which reads back as
-    // the same instant in ISO style only: other styles may name the zone by
-    // an abbreviation that means another one.
-    hSession->Execute("SET jit = off; SET DateStyle = ISO");
-    for (const StatementText* pStatement : kAllStatements) {
-        hSession->Prepare(pStatement->name, pStatement->sql, pStatement->parameterCount, pStatement->parameterTypes);
-    }
+    hSession->PrepareStatements();
     return hSession;
 }
 
 std::unique_ptr<PostgresSession> PostgresBackend::OpenAnother(const ServerPlace& place) {
-    std::unique_ptr<PostgresSession> hSession = OpenSession(place.conninfo);
-    // With several hosts, libpq may have passed over the connection's server
-    // because it has gone away.
-    if (hSession->Server() != place.server) ThrowLost(place);
-    return hSession;
+    if (CurrentProcessId() != place.process) {
+        throw runtime::IOException(runtime::String::FromUtf8(MaskSecrets(
+            "The connection to the PostgreSQL server " + place.server +
+            " was opened by another process (this one was made from it by fork()) and serves only that one;"
+            " open a connection of this process's own.")));
+    }
+    try {
+        std::unique_ptr<PostgresSession> hSession = PostgresSession::Connect(place.conninfo, place.options, &place.pin);
+        hSession->StartClock();
+        hSession->PrepareStatements();
+        return hSession;
+    } catch (const runtime::IOException& e) {
+        throw runtime::IOException(runtime::String::FromUtf8(MaskSecrets(
+            "The connection to the PostgreSQL server " + place.server + " cannot open another session: " + e.what())));
+    }
 }
 
 void PostgresBackend::ThrowLost(const ServerPlace& place) {

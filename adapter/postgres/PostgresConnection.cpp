@@ -6,6 +6,7 @@
 #include "adapter/core/Configuration.h"
 #include "adapter/core/FailureLog.h"
 #include "adapter/core/SecretMask.h"
+#include "adapter/postgres/PostgresSocket.h"
 #include "adapter/postgres/PostgresTree.h"
 
 namespace historian::postgres {
@@ -17,9 +18,14 @@ runtime::Ref<PostgresConnection> OpenConfigured(const runtime::String& configura
     if (parsed.backend != Configuration::Backend::PostgreSQL) {
         throw runtime::ArgumentException(runtime::String(u"The configuration does not choose Backend=PostgreSQL."));
     }
-    auto hLog = std::make_unique<LogWriter>(parsed.logPath, parsed.logLevel);
-    std::unique_ptr<PostgresSession> hSession = PostgresBackend::OpenSession(parsed.connection);
-    ServerPlace place{parsed.connection, hSession->Server()};
+    auto hLog = std::make_shared<LogWriter>(parsed.logPath, parsed.logLevel);
+    SessionOptions options;
+    options.readTimeoutSeconds = parsed.readTimeoutSeconds;
+    options.maxStandbyLagSeconds = parsed.maxStandbyLagSeconds;
+    options.prepared = parsed.preparedStatements;
+    options.hLog = hLog;
+    std::unique_ptr<PostgresSession> hSession = PostgresBackend::OpenSession(parsed.connection, options);
+    ServerPlace place{parsed.connection, hSession->Server(), hSession->Pin(), options, CurrentProcessId()};
     auto hStore = std::make_shared<PostgresStore>(std::move(place), std::move(hSession), std::move(hLog),
                                                   static_cast<std::size_t>(parsed.SessionLimit()));
     auto hNodes = std::make_shared<const NodeList>(

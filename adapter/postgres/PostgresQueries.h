@@ -1,7 +1,9 @@
-// Every statement of the server backend, prepared once per session.  All SQL
-// of the reads is here; every value reaches it as a bound parameter.
+// Every statement of the server backend.  All SQL of the reads is here; every
+// value reaches it as a bound parameter.  Each is prepared once per session,
+// or, for a pooler in transaction mode, sent unnamed with its parameters, so
+// that nothing of it outlives the read's transaction.
 //
-// The session's DateStyle is ISO, so the text of a timestamptz in a setting
+// The read's DateStyle is ISO, so the text of a timestamptz in a setting
 // reads back as the same instant.
 //
 // A read names all its tags at once as an int8[] ($1) and gets one statement

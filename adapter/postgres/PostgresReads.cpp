@@ -7,6 +7,7 @@
 #include "adapter/core/HistorianTime.h"
 #include "adapter/core/SeriesWalk.h"
 #include "adapter/postgres/PostgresQueries.h"
+#include "adapter/postgres/PostgresRows.h"
 
 namespace historian::postgres {
 

@@ -22,19 +22,24 @@ std::string DatabaseName(PostgresSession& rSession) {
 }  // namespace
 
 int ReadSchemaVersion(PostgresSession& rSession) {
-    PGresult* pResult = PQexec(rSession.Handle(), "SELECT max(version) FROM historian_schema_version");
-    const ExecStatusType status = PQresultStatus(pResult);
-    if (status == PGRES_TUPLES_OK) {
-        const int version = PQgetisnull(pResult, 0, 0) != 0 ? 0 : std::atoi(PQgetvalue(pResult, 0, 0));
-        PQclear(pResult);
-        return version;
+    const char* const what = "The schema version cannot be read";
+    rSession.Send("SELECT max(version) FROM historian_schema_version", what);
+    int version = -1;
+    bool missing = false;
+    std::string reason;
+    while (const Result hResult = rSession.NextResult(what)) {
+        pg_result* pResult = hResult.get();
+        if (PQresultStatus(pResult) == PGRES_TUPLES_OK && PQntuples(pResult) == 1) {
+            version = PQgetisnull(pResult, 0, 0) != 0 ? 0 : std::atoi(PQgetvalue(pResult, 0, 0));
+            continue;
+        }
+        const char* state = PQresultErrorField(pResult, PG_DIAG_SQLSTATE);
+        missing = state != nullptr && std::string(state) == kUndefinedTable;
+        reason = PQresultErrorMessage(pResult);
     }
-    const char* state = PQresultErrorField(pResult, PG_DIAG_SQLSTATE);
-    const bool missing = state != nullptr && std::string(state) == kUndefinedTable;
-    const std::string reason = PQresultErrorMessage(pResult);
-    PQclear(pResult);
     if (missing) return 0;
-    rSession.Fail("The schema version cannot be read", reason.c_str());
+    if (version < 0) rSession.Fail(what, reason.empty() ? PQerrorMessage(rSession.Handle()) : reason.c_str());
+    return version;
 }
 
 void CheckSchema(PostgresSession& rSession) {

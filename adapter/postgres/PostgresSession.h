@@ -1,17 +1,27 @@
 // One libpq connection to the server, used by one thread at a time: the
-// store lends it to one read for that read's whole snapshot.
+// store lends it to one read for that read's whole transaction.
 //
-// Every statement is prepared once when the session opens and run with
-// binary parameters and binary results, streamed row by row (PostgresRows),
-// so a read holds no more than the rows it has not yet consumed.
+// By default every statement is prepared once per session and the reads'
+// settings are made for the session.  Without prepared statements nothing a
+// read needs outlives its transaction, so that a session works through a
+// pooler in transaction mode (PgBouncer), which hands each transaction to
+// whichever server connection is free: each statement is sent unnamed with
+// its parameters (parsed and planned at once, never kept by name), and the
+// settings the reads rely on are made per transaction.
+//
+// Every wait for the server is bounded by the read timeout: the session
+// waits on libpq's socket with the time that is left instead of in libpq's
+// own blocking calls, since a server that is stopped (or a network that
+// drops everything) sends nothing at all, not even an error.  A session that
+// ran out of time, lost its server or sits in a process that fork() made is
+// not used again; the store opens another in its place.
 #pragma once
 
-#include <cstdint>
+#include <chrono>
 #include <memory>
 #include <string>
-#include <string_view>
-#include <vector>
 
+#include "adapter/core/LogWriter.h"
 #include "adapter/core/SessionPool.h"
 #include "adapter/postgres/PostgresParameters.h"
 #include "adapter/postgres/PostgresQueries.h"
@@ -21,103 +31,109 @@ struct pg_result;
 
 namespace historian::postgres {
 
-class PostgresSession;
-
-// One row of a result, in binary format.
-class PostgresRow {
-public:
-    // A column's value; data is nullptr for NULL.
-    struct Field {
-        const char* data = nullptr;
-        int length = 0;
-    };
-
-    PostgresRow(const Field* pFields, int count) noexcept : m_pFields(pFields), m_count(count) {}
-    bool IsNull(int column) const { return At(column).data == nullptr; }
-    std::int64_t Int64(int column) const;
-    std::int32_t Int32(int column) const;
-    double Double(int column) const;
-    bool Bool(int column) const;
-    std::string_view Text(int column) const;
-    // A timestamptz, in milliseconds since the Unix epoch.
-    std::int64_t Time(int column) const;
-
-private:
-    // Throws IOException for a column the row does not have.
-    const Field& At(int column) const;
-
-    const Field* m_pFields;
-    int m_count;
+// What a session is told when it opens.
+struct SessionOptions {
+    // The most seconds that a transaction, or the session's own opening
+    // statements, wait for the server; 0 waits as long as it takes.  Also
+    // the server's statement_timeout in each read and libpq's
+    // tcp_user_timeout, and it shortens libpq's connect_timeout.
+    int readTimeoutSeconds = 0;
+    // A standby further behind its primary than this many seconds refuses
+    // every read transaction; 0: no bound.
+    int maxStandbyLagSeconds = 0;
+    // Whether the reads' statements are prepared once per session (the
+    // fast path on a server session of one's own), or sent unnamed with
+    // their parameters, as through a pooler in transaction mode.
+    bool prepared = false;
+    // Where the server's notices and the session's own remarks go; null
+    // leaves notices to libpq, which prints them on standard error.
+    std::shared_ptr<LogWriter> hLog;
 };
 
-// The rows of one statement, as the server sends them: row by row (libpq's
-// single-row mode), or for a statement with a `copy` as the COPY's rows.
-// Raises IOException when the statement fails or the server goes away
-// part-way.
-class PostgresRows {
-public:
-    PostgresRows(PostgresSession& rSession, const StatementText& statement, const PostgresParameters& parameters);
-    ~PostgresRows();
-    PostgresRows(const PostgresRows&) = delete;
-    PostgresRows& operator=(const PostgresRows&) = delete;
-
-    // The next row, or false at the end; the row is valid until the next call.
-    bool Next();
-    PostgresRow Row() const noexcept { return PostgresRow(m_fields.data(), m_count); }
-
-private:
-    void StartCopy(const StatementText& statement, const PostgresParameters& parameters);
-    bool NextResultRow();
-    bool NextCopyRow();
-    // Takes the fields of the COPY row in m_pCopy; false for the end marker.
-    bool ParseCopyRow(int length);
-    // Ends the statement after its last row or a failure, with the server's
-    // final answer; throws with its reason unless it is a success.
-    void Finish();
-    [[noreturn]] void FailWith(const std::string& reason, const char* what = "failed");
-    void Clear() noexcept;
-    // Reads the rest of the results, so the session can run the next
-    // statement; a lost server ends this at once.
-    void Drain() noexcept;
-
-    PostgresSession& m_rSession;
-    const char* m_statement;
-    pg_result* m_pResult = nullptr;
-    char* m_pCopy = nullptr;  // the COPY message of the current row
-    bool m_copying = false;   // COPY rows are on their way
-    bool m_header = false;    // the COPY's header has been read
-    bool m_done = false;
-    std::vector<PostgresRow::Field> m_fields;
-    int m_count = 0;
+// The server a session must reach again: the host, address and port that an
+// earlier session of the connection reached, put over the connection
+// string's own list of hosts.
+struct PinnedServer {
+    std::string host;
+    std::string hostaddr;  // empty: none (a Unix socket)
+    std::string port;
 };
+
+struct ResultClearer {
+    void operator()(pg_result* pResult) const noexcept;
+};
+using Result = std::unique_ptr<pg_result, ResultClearer>;
 
 class PostgresSession {
 public:
-    // Connects with the libpq connection string or URI as it is; without a
-    // connect_timeout of its own, a connection attempt gives up after
-    // kDefaultConnectTimeoutSeconds per host.  Throws IOException with
-    // libpq's reason, passwords masked.
-    static std::unique_ptr<PostgresSession> Connect(const std::string& conninfo);
-    static constexpr const char* kDefaultConnectTimeoutSeconds = "10";
+    // Connects with the libpq connection string or URI as it is, or to the
+    // pinned server of it; throws IOException with libpq's reason, passwords
+    // masked.  Where the connection string does not set them, a connection
+    // attempt gives up after kDefaultConnectTimeoutSeconds per host (or the
+    // read timeout, if shorter), and TCP keepalives find a dead peer of an
+    // idle session within a minute.
+    static std::unique_ptr<PostgresSession> Connect(const std::string& conninfo,
+                                                    const SessionOptions& options = SessionOptions(),
+                                                    const PinnedServer* pPin = nullptr);
+    static constexpr int kDefaultConnectTimeoutSeconds = 10;
 
     ~PostgresSession();
     PostgresSession(const PostgresSession&) = delete;
     PostgresSession& operator=(const PostgresSession&) = delete;
 
-    void Prepare(const char* name, const char* sql, int parameterCount, const unsigned* parameterTypes);
-    // A statement without parameters or rows; throws IOException naming
-    // `what`, or the statement itself.
+    const SessionOptions& Options() const noexcept { return m_options; }
+    // Starts the read timeout anew: the statements until the next start may
+    // wait this long in all.
+    void StartClock() noexcept;
+
+    // Prepares every statement of the reads and makes the reads' settings
+    // for the session, when the options keep them per session; throws
+    // IOException naming the statement.
+    void PrepareStatements();
+    // The settings of every read, as SET LOCAL for one transaction or as SET
+    // for the session.
+    std::string ReadSettings(bool local) const;
+
+    // Sends SQL text in the simple protocol (it may hold several statements),
+    // or one statement with its parameters (the prepared one, or unnamed),
+    // binary results asked for.  Throws IOException naming `what`.
+    void Send(const char* sql, const std::string& what);
+    void Send(const StatementText& statement, const PostgresParameters& parameters);
+    // The next result of what was sent, waiting within the read timeout;
+    // null once all have come.  Throws IOException when the time is up.
+    Result NextResult(const std::string& what);
+    // The next row of a COPY to the client, as libpq's PQgetCopyData with
+    // its results; waits within the read timeout.
+    int NextCopyData(char** ppBuffer, const std::string& what);
+    // Reads and drops whatever the server still sends for what was sent, so
+    // that the session can run the next statement; gives up at once when the
+    // session cannot be used any more.  Never throws.
+    void DiscardResults() noexcept;
+
+    // Runs SQL text without rows; throws IOException naming `what`, or the
+    // statement itself.
     void Execute(const char* sql, const char* what = nullptr);
+    // Runs SQL text and gives its last result, which must be rows.
+    Result Query(const char* sql, const std::string& what);
+
     // "host:port" of the server the session reached, for messages.
     std::string Server() const;
+    PinnedServer Pin() const;
     // Whether the server is a standby, read-only by recovery.
     bool IsStandby() const;
     bool IsLost() const;
-    // Connected and outside any transaction: ready for another read.
-    bool IsIdle() const;
-    // The idle sessions reached the same server as a lost one; they end with
-    // it.  A session still inside a transaction would keep an old snapshot.
+    // Whether the session can serve another read: connected, outside any
+    // transaction, in time, in the process that opened it, and not ended by
+    // the server while it was idle (it looks at the socket, without waiting).
+    bool IsUsable();
     SessionReturn HowToReturn() const noexcept;
+    // Whether a wait for the server ran out of the read timeout.
+    bool IsTimedOut() const noexcept { return m_timedOut; }
+    // Whether the session was opened by another process, of which this one
+    // is a copy made by fork().
+    bool InOtherProcess() const noexcept;
+    // A line for the connection's log, if it has one.
+    void Remark(const std::string& message, orvid::LogLevel level) const noexcept;
 
     // Throws IOException naming what failed, with the server's reason.
     [[noreturn]] void Fail(const std::string& what, const char* reason) const;
@@ -128,19 +144,43 @@ public:
 
     pg_conn* Handle() const noexcept { return m_pConnection; }
 
+    // Opens a new connection to the server this session reached, with the
+    // same connection string and options, in place of its own, which the
+    // server ended while it was idle.  Throws IOException as Connect does;
+    // the session is then lost.
+    void Reopen();
+
 private:
-    explicit PostgresSession(pg_conn* pConnection) noexcept : m_pConnection(pConnection) {}
+    PostgresSession(pg_conn* pConnection, std::string conninfo, SessionOptions options);
+    static pg_conn* ConnectRaw(const std::string& conninfo, const SessionOptions& options, const PinnedServer* pPin);
+    void Adopt(pg_conn* pConnection) noexcept;
+
+    // Waits for the socket within the read timeout; false once it is up.
+    bool Wait(bool orWritable);
+    // Sends what libpq holds; throws when the time is up or the server is gone.
+    void Flush(const std::string& what);
+    [[noreturn]] void FailTimedOut(const std::string& what);
+    void WriteLog(const std::string& message, orvid::LogLevel level) const noexcept;
+    static void ReceiveNotice(void* pSession, const pg_result* pNotice);
 
     pg_conn* m_pConnection;
+    std::string m_conninfo;
+    SessionOptions m_options;
+    long m_process;
+    std::chrono::steady_clock::time_point m_deadline;
+    bool m_timedOut = false;
 };
 
 // A transaction on a session, rolled back unless committed: by default a
-// read-only REPEATABLE READ one, one snapshot for everything a call reads;
-// or one that writes (the loader's).
+// read-only REPEATABLE READ one, one snapshot for everything a call reads,
+// with the settings its statements rely on; or one that writes (the
+// loader's).
 class PostgresTransaction {
 public:
     enum class Kind { ReadOnlySnapshot, Write };
 
+    // A read-only snapshot on a standby behind its primary by more than the
+    // session's MaxStandbyLag fails with IOException, and nothing stays open.
     explicit PostgresTransaction(PostgresSession& rSession, Kind kind = Kind::ReadOnlySnapshot);
     ~PostgresTransaction();
     PostgresTransaction(const PostgresTransaction&) = delete;
@@ -150,6 +190,12 @@ public:
     void Commit();
 
 private:
+    void BeginSnapshot();
+    // Opens the session again to its server, which ended it while it was
+    // idle; throws IOException saying it was lost when that fails.
+    void ReopenLost();
+    void RollBack() noexcept;
+
     PostgresSession& m_rSession;
     bool m_open = false;
 };

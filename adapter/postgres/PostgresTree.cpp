@@ -7,6 +7,7 @@
 #include "adapter/core/TreeNode.h"
 #include "adapter/core/TreeTag.h"
 #include "adapter/postgres/PostgresQueries.h"
+#include "adapter/postgres/PostgresRows.h"
 
 namespace historian::postgres {
 

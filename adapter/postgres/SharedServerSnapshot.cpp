@@ -17,11 +17,6 @@ namespace historian::postgres {
 
 namespace {
 
-struct ResultCloser {
-    void operator()(PGresult* pResult) const noexcept { PQclear(pResult); }
-};
-using Result = std::unique_ptr<PGresult, ResultCloser>;
-
 // Waits up to `milliseconds` for the server's answer on the session's socket.
 void WaitForAnswer(PGconn* pConnection, int milliseconds) noexcept {
 #if defined(_WIN32)
@@ -86,7 +81,9 @@ SharedServerSnapshot::SharedServerSnapshot(PostgresSession& rFirst, const Server
     // the read goes on alone in a new one.  The split comes before the read's
     // first statement on the data, so the read still sees one snapshot.
     if (PQtransactionStatus(pConnection) == PQTRANS_INERROR) {
-        const Result restarted(PQexec(pConnection, "ROLLBACK; BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY"));
+        const std::string restart = std::string("ROLLBACK; BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY") +
+                                    (rFirst.Options().prepared ? "" : "; " + rFirst.ReadSettings(true));
+        const Result restarted(PQexec(pConnection, restart.c_str()));
     }
 }
 
@@ -96,11 +93,16 @@ SharedServerSnapshot::Member::Member(PostgresSession& rHelper, const SharedServe
     PGconn* pConnection = rHelper.Handle();
     // A helper that comes after the first session's last part keeps its
     // session idle for the next read.
-    if (shared.m_id.empty() || shared.m_finished.load() || !rHelper.IsIdle()) return;
+    if (shared.m_id.empty() || shared.m_finished.load() || !rHelper.IsUsable()) return;
+    // The helper's statements wait within the read timeout from now on.
+    rHelper.StartClock();
     char* pQuoted = PQescapeLiteral(pConnection, shared.m_id.c_str(), shared.m_id.size());
     if (pQuoted == nullptr) return;
+    // Without prepared statements the reads' settings hold for each
+    // transaction only, the helper's too.
+    const std::string settings = rHelper.Options().prepared ? "" : "; " + rHelper.ReadSettings(true);
     const std::string sql = std::string("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY; SET TRANSACTION SNAPSHOT ") +
-                            pQuoted + "; SELECT " + SnapshotText(pConnection);
+                            pQuoted + settings + "; SELECT " + SnapshotText(pConnection);
     PQfreemem(pQuoted);
     if (PQsendQuery(pConnection, sql.c_str()) != 1) return;
     m_begun = true;

@@ -10,10 +10,23 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <iomanip>
 #include <set>
+#include <stdexcept>
 #include <sstream>
 #include <thread>
+
+#if !defined(_WIN32)
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 #include "adapter/core/HistorianTime.h"
 #include "adapter/core/MemoryCap.h"
@@ -148,23 +161,8 @@ void ExpectSameHistory(Side& rFile, Side& rServer) {
     }
 }
 
-class BackendEquivalence : public ::testing::Test {
-protected:
-    void SetUp() override {
-        Generate("--out", path);
-        Generate("--postgres", database.Primary());
-        database.WaitForStandby();
-    }
-
-    ScratchDirectory dir;
-    std::string path = dir.File("plant.db");
-    pgtest::TestDatabase database;
-};
-
-TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
-    Side file(OpenFixture(path));
-    Side server(historian::postgres::PostgresConnection::Open(
-        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary()))));
+// Every read of the two sides, call by call.
+void ExpectEveryReadAlike(Side& file, Side& server) {
     ASSERT_EQ(file.nodeNames, server.nodeNames);
     ASSERT_EQ(file.tagNames, server.tagNames);
     ASSERT_GT(file.tagNames.size(), 20u);
@@ -198,6 +196,32 @@ TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
     }
     EXPECT_GT(names.size(), 3u);
 }
+
+class BackendEquivalence : public ::testing::Test {
+protected:
+    void SetUp() override {
+        Generate("--out", path);
+        Generate("--postgres", database.Primary());
+        database.WaitForStandby();
+    }
+
+    ScratchDirectory dir;
+    std::string path = dir.File("plant.db");
+    pgtest::TestDatabase database;
+};
+
+// Both ways of sending the statements: prepared once per session, and
+// unnamed with their parameters in each transaction (for a pooler).
+TEST_F(BackendEquivalence, EveryReadOfTheSamplePlantAnswersAlike) {
+    Side file(OpenFixture(path));
+    for (const char* statements : {"", ";PreparedStatements=Off"}) {
+        SCOPED_TRACE(*statements != 0 ? statements : "prepared statements");
+        Side server(historian::postgres::PostgresConnection::Open(
+            runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary()) + statements)));
+        ExpectEveryReadAlike(file, server);
+    }
+}
+
 
 // The reads pass times to the server as text where they cannot bind them; a
 // session whose own settings write dates otherwise, in a zone whose
@@ -301,12 +325,26 @@ TEST_F(BackendEquivalence, ReadsFromSeveralThreadsAtOnceEachGetTheirOwnAnswer) {
     EXPECT_THROW(server.Values(nullptr, runtime::DateTime()), runtime::ObjectDisposedException);
 }
 
-// The server ends every session of the pool (as when it stops): the read that
-// finds it out fails and so does every later one, without a new session, until
-// the connection is opened again.
-TEST_F(BackendEquivalence, WhenThePoolsSessionsAreLostTheConnectionFailsUntilOpenedAgain) {
-    const std::string configuration = pgtest::TestDatabase::Configuration(database.Primary());
-    const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration));
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string TerminateSessionsOf(const pgtest::TestDatabase& database) {
+    return pgtest::QueryText(database.Primary(),
+                             "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
+                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+}
+
+// The server ends every session of the pool while they are idle (as an
+// idle_session_timeout or an operator does): each is replaced by a new one to
+// the same server as a read finds it dead, and no read fails.
+TEST_F(BackendEquivalence, IdleSessionsThatTheServerEndedAreReplacedWithoutAFailedRead) {
+    const std::string log = dir.File("replaced.log");
+    const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(
+        pgtest::TestDatabase::Configuration(database.Primary()) + ";Log=" + log));
     Side server(hConnection);
     const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
     const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
@@ -314,29 +352,314 @@ TEST_F(BackendEquivalence, WhenThePoolsSessionsAreLostTheConnectionFailsUntilOpe
     const std::size_t opened = hConnection->SessionsOpened();
     ASSERT_GT(opened, 1u);
     const auto expected = server.Values(nullptr, runtime::DateTime());
+    const auto expectedHistory = server.History(start, interval, 400);
 
-    EXPECT_EQ(pgtest::QueryText(database.Primary(),
-                                "SELECT count(pg_terminate_backend(pid)) FROM pg_stat_activity "
-                                "WHERE datname = current_database() AND pid <> pg_backend_pid()"),
-              std::to_string(opened));
+    EXPECT_EQ(TerminateSessionsOf(database), std::to_string(opened));
     // The first to find it out is a history read, whose samples come by COPY.
-    for (int read = 0; read < 3; ++read) {
-        try {
-            if (read == 0) {
-                server.History(start, interval, 400);
-            } else {
-                server.Values(nullptr, runtime::DateTime());
+    EXPECT_EQ(server.History(start, interval, 400), expectedHistory);
+    EXPECT_EQ(server.Values(nullptr, runtime::DateTime()), expected);
+    EXPECT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
+    EXPECT_NE(ReadFile(log).find("ended an idle session"), std::string::npos) << ReadFile(log);
+    EXPECT_EQ(ReadFile(log).find("Error"), std::string::npos) << ReadFile(log);
+}
+
+// Sessions ended by the server while reads run on them: a read in flight may
+// fail, saying the connection was lost, and none answers wrongly; once the
+// server lets the sessions be, every read succeeds on the same connection.
+TEST_F(BackendEquivalence, OnlyTheReadsInFlightFailWhenTheServerEndsTheirSessions) {
+    const auto hConnection = historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary())));
+    Side server(hConnection);
+    const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
+    const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
+    const auto expectedHistory = server.History(start, interval, 400);
+    const auto expectedCurrent = server.Values(nullptr, runtime::DateTime());
+
+    std::atomic<bool> stop{false};
+    std::atomic<int> wrong{0};
+    std::atomic<int> failed{0};
+    std::atomic<int> good{0};
+    std::vector<std::string> reasons(8);
+    std::vector<std::thread> readers;
+    for (std::size_t i = 0; i < reasons.size(); ++i) {
+        readers.emplace_back([&, i] {
+            for (int round = 0; round < 400 && !stop; ++round) {
+                try {
+                    const bool right = i % 2 == 0 ? server.History(start, interval, 400) == expectedHistory
+                                                  : server.Values(nullptr, runtime::DateTime()) == expectedCurrent;
+                    ++(right ? good : wrong);
+                } catch (const runtime::IOException& e) {
+                    ++failed;
+                    const std::string reason = e.what();
+                    if (reason.find("was lost") == std::string::npos) reasons[i] = reason;
+                }
             }
-            ADD_FAILURE() << "read " << read << " succeeded";
-        } catch (const runtime::IOException& e) {
-            EXPECT_NE(std::string(e.what()).find("was lost"), std::string::npos) << e.what();
+        });
+    }
+    for (int kill = 0; kill < 5; ++kill) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(60));
+        TerminateSessionsOf(database);
+    }
+    stop = true;
+    for (std::thread& reader : readers) reader.join();
+    EXPECT_EQ(wrong, 0);
+    EXPECT_GT(good, 0);
+    EXPECT_EQ(reasons, std::vector<std::string>(8)) << "failures other than a lost connection";
+    EXPECT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0))
+        << failed << " reads failed while the sessions were ended";
+}
+
+// fork(), signals, descriptors and a proxy of plain sockets: POSIX only.
+#if !defined(_WIN32)
+
+// The server's sessions of the test's database other than the asking one.
+std::string SessionsOf(const pgtest::TestDatabase& database) {
+    return pgtest::QueryText(database.Primary(),
+                             "SELECT coalesce(string_agg(pid::text, ',' ORDER BY pid), '') FROM pg_stat_activity "
+                             "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+}
+
+// A child made by fork() gets the parent's connection with its sockets: its
+// reads answer ERROR, and closing the connection there leaves the parent's
+// server sessions as they were (libpq's goodbye would end them).
+TEST_F(BackendEquivalence, AChildMadeByForkNeitherReadsOnNorEndsTheParentsSessions) {
+    const auto hConnection = historian::postgres::PostgresConnection::Open(
+        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary())));
+    Side server(hConnection);
+    const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
+    const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
+    ASSERT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
+    const auto expected = server.Values(nullptr, runtime::DateTime());
+    const std::string sessions = SessionsOf(database);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Exit codes: 0 as it should be, 1 a read that succeeded, 2 another
+        // error, 3 a failure that does not name the cause.
+        int code = 0;
+        for (int read = 0; read < 10 && code == 0; ++read) {
+            try {
+                server.Values(nullptr, runtime::DateTime());
+                code = 1;
+            } catch (const runtime::IOException& e) {
+                if (std::string(e.what()).find("fork()") == std::string::npos) code = 3;
+            } catch (...) {
+                code = 2;
+            }
+        }
+        hConnection->Dispose();
+        _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+
+    EXPECT_EQ(SessionsOf(database), sessions);
+    EXPECT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
+    EXPECT_EQ(server.Values(nullptr, runtime::DateTime()), expected);
+    EXPECT_EQ(SessionsOf(database), sessions);
+}
+
+// The server's notices (here every DEBUG line the server writes) go to the
+// connection's log, none to standard error, where libpq prints them itself.
+// (Those of a session's start, before the session has its log, are libpq's.)
+TEST_F(BackendEquivalence, TheServersNoticesGoToTheLogAndNotToStandardError) {
+    const std::string log = dir.File("notices.log");
+    const std::string captured = dir.File("stderr.txt");
+    Side server(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(
+        pgtest::TestDatabase::Configuration(database.Primary() + " options='-c client_min_messages=debug5'") +
+        ";Log=" + log)));
+    const std::string before = ReadFile(log);
+    std::fflush(stderr);
+    const int saved = dup(2);
+    ASSERT_GE(saved, 0);
+    const int file = open(captured.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(file, 0);
+    dup2(file, 2);
+    close(file);
+    std::vector<std::string> values;
+    try {
+        values = server.Values(nullptr, runtime::DateTime());
+    } catch (const std::exception& e) {
+        values.push_back(std::string("failed: ") + e.what());
+    }
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    EXPECT_FALSE(values.empty());
+    for (const std::string& value : values) EXPECT_EQ(value.find("failed"), std::string::npos) << value;
+    EXPECT_EQ(ReadFile(captured), "");
+    const std::string after = ReadFile(log).substr(before.size());
+    EXPECT_NE(after.find("DEBUG:"), std::string::npos) << after;
+}
+
+// A loopback TCP proxy in front of one server port that can stop forwarding,
+// as a network that drops everything: the kernel still takes what is sent,
+// so the sessions' sockets stay up and silent.
+class FreezingProxy {
+public:
+    explicit FreezingProxy(int serverPort) : m_serverPort(serverPort) {
+        m_listener = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (m_listener < 0 || bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+            listen(m_listener, 16) != 0) {
+            throw std::runtime_error("the proxy cannot listen");
+        }
+        socklen_t length = sizeof address;
+        getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_acceptor = std::thread([this] { Accept(); });
+    }
+    ~FreezingProxy() {
+        m_stop = true;
+        // The acceptor first: until it ends, it may add pumps.
+        m_acceptor.join();
+        for (std::thread& pump : m_pumps) pump.join();
+        for (int socket : m_sockets) close(socket);
+        close(m_listener);
+    }
+    FreezingProxy(const FreezingProxy&) = delete;
+    FreezingProxy& operator=(const FreezingProxy&) = delete;
+
+    int Port() const { return m_port; }
+    void Freeze(bool frozen) { m_frozen = frozen; }
+
+private:
+    void Accept() {
+        while (!m_stop) {
+            pollfd entry{m_listener, POLLIN, 0};
+            if (poll(&entry, 1, 50) <= 0) continue;
+            const int client = accept(m_listener, nullptr, nullptr);
+            if (client < 0) continue;
+            const int server = socket(AF_INET, SOCK_STREAM, 0);
+            sockaddr_in address{};
+            address.sin_family = AF_INET;
+            address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            address.sin_port = htons(static_cast<std::uint16_t>(m_serverPort));
+            if (server < 0 || connect(server, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+                close(client);
+                if (server >= 0) close(server);
+                continue;
+            }
+            m_sockets.push_back(client);
+            m_sockets.push_back(server);
+            m_pumps.emplace_back([this, client, server] { Pump(client, server); });
         }
     }
-    EXPECT_EQ(hConnection->SessionsOpened(), opened);
+    // Both directions of one connection, until either side ends it.
+    void Pump(int client, int server) {
+        char buffer[65536];
+        while (!m_stop) {
+            if (m_frozen) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                continue;
+            }
+            pollfd entries[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
+            if (poll(entries, 2, 50) <= 0) continue;
+            for (int side = 0; side < 2; ++side) {
+                if ((entries[side].revents & (POLLIN | POLLHUP | POLLERR)) == 0) continue;
+                const int from = side == 0 ? client : server;
+                const int to = side == 0 ? server : client;
+                const ssize_t got = read(from, buffer, sizeof buffer);
+                if (got <= 0 || send(to, buffer, static_cast<std::size_t>(got), MSG_NOSIGNAL) != got) {
+                    shutdown(client, SHUT_RDWR);
+                    shutdown(server, SHUT_RDWR);
+                    return;
+                }
+            }
+        }
+    }
 
-    Side reopened(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration)));
-    EXPECT_EQ(reopened.Values(nullptr, runtime::DateTime()), expected);
+    int m_serverPort;
+    int m_listener = -1;
+    int m_port = 0;
+    std::atomic<bool> m_frozen{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_acceptor;
+    std::vector<std::thread> m_pumps;  // the acceptor's alone while it runs
+    std::vector<int> m_sockets;        // the same
+};
+
+int PortOf(const std::string& conninfo) {
+    const std::size_t at = conninfo.find("port=");
+    return at == std::string::npos ? 0 : std::atoi(conninfo.c_str() + at + 5);
 }
+
+std::string WithPort(std::string conninfo, int port) {
+    const std::size_t at = conninfo.find("port=");
+    const std::size_t end = conninfo.find(' ', at);
+    return conninfo.replace(at, end == std::string::npos ? std::string::npos : end - at,
+                            "port=" + std::to_string(port));
+}
+
+void SignalSessionsOf(const pgtest::TestDatabase& database, int signal, const std::string& pids) {
+    std::istringstream list(pids);
+    std::string pid;
+    while (std::getline(list, pid, ',')) {
+        if (!pid.empty()) kill(static_cast<pid_t>(std::atoll(pid.c_str())), signal);
+    }
+    (void)database;
+}
+
+double SecondsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+// A server that stops answering, its session's process stopped (SIGSTOP) or
+// the network between cut by a proxy that stops forwarding: a read answers
+// ERROR naming the read timeout once it is up, and so does an open; once the
+// server answers again, the next read on the same connection opens a fresh
+// session and reads the right values.
+TEST_F(BackendEquivalence, AServerThatStopsAnsweringFailsAReadAfterTheReadTimeoutAndTheNextReadRecovers) {
+    for (const bool throughProxy : {false, true}) {
+        SCOPED_TRACE(throughProxy ? "a proxy that stops forwarding" : "a stopped server session");
+        FreezingProxy proxy(PortOf(database.Primary()));
+        const std::string conninfo = throughProxy ? WithPort(database.Primary(), proxy.Port()) : database.Primary();
+        const std::string log = dir.File(throughProxy ? "proxy.log" : "stopped.log");
+        const std::string configuration =
+            pgtest::TestDatabase::Configuration(conninfo) + ";ReadTimeout=2;Log=" + log;
+        const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration));
+        Side server(hConnection);
+        const auto expected = server.Values(nullptr, runtime::DateTime());
+
+        const std::string stopped = SessionsOf(database);
+        if (throughProxy) {
+            proxy.Freeze(true);
+        } else {
+            SignalSessionsOf(database, SIGSTOP, stopped);
+        }
+        auto start = std::chrono::steady_clock::now();
+        try {
+            server.Values(nullptr, runtime::DateTime());
+            ADD_FAILURE() << "the read succeeded";
+        } catch (const runtime::IOException& e) {
+            EXPECT_NE(std::string(e.what()).find("ReadTimeout"), std::string::npos) << e.what();
+        }
+        double seconds = SecondsSince(start);
+        EXPECT_GE(seconds, 1.9);
+        EXPECT_LT(seconds, 8.0);
+        if (throughProxy) {
+            // A new open waits no longer than the timeout either.
+            start = std::chrono::steady_clock::now();
+            EXPECT_THROW(historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(configuration)),
+                         runtime::IOException);
+            seconds = SecondsSince(start);
+            EXPECT_LT(seconds, 8.0);
+            proxy.Freeze(false);
+        } else {
+            SignalSessionsOf(database, SIGCONT, stopped);
+        }
+        EXPECT_EQ(server.Values(nullptr, runtime::DateTime()), expected);
+        EXPECT_NE(ReadFile(log).find("ReadTimeout"), std::string::npos) << ReadFile(log);
+        hConnection->Dispose();
+    }
+}
+
+#endif  // !_WIN32
 
 }  // namespace
 }  // namespace historian_test

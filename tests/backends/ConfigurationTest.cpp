@@ -106,10 +106,13 @@ TEST(HistorianConfiguration, RefusesFaultsWithAMessageNamingThem) {
         {"Backend=PostgreSQL;Connection=host=h;ReadTimeout=1.5", "ReadTimeout='1.5'", Is<runtime::FormatException>},
         {"Backend=PostgreSQL;Connection=host=h;MaxStandbyLag=0", "MaxStandbyLag='0' is not a number of seconds from 1",
          Is<runtime::FormatException>},
-        {"Database=p.db;ReadTimeout=30", "ReadTimeout and MaxStandbyLag are for Backend=PostgreSQL",
+        {"Database=p.db;ReadTimeout=30", "ReadTimeout, MaxStandbyLag and PreparedStatements are for Backend=PostgreSQL",
          Is<runtime::ArgumentException>},
-        {"Database=p.db;MaxStandbyLag=30", "ReadTimeout and MaxStandbyLag are for Backend=PostgreSQL",
+        {"Database=p.db;MaxStandbyLag=30", "ReadTimeout, MaxStandbyLag and PreparedStatements are for Backend=PostgreSQL",
          Is<runtime::ArgumentException>},
+        {"Database=p.db;PreparedStatements=Off", "are for Backend=PostgreSQL", Is<runtime::ArgumentException>},
+        {"Backend=PostgreSQL;Connection=host=h;PreparedStatements=no", "PreparedStatements='no' is not On or Off",
+         Is<runtime::FormatException>},
     };
     for (const BadCase& c : cases) ExpectRefused(c);
 }
@@ -122,15 +125,18 @@ TEST(HistorianConfiguration, ReadsTheSessionAndTimeoutKeysWithTheirDefaults) {
     EXPECT_EQ(plain.parallelReads, 0);
     EXPECT_EQ(plain.readTimeoutSeconds, 300);
     EXPECT_EQ(plain.maxStandbyLagSeconds, 0);
+    EXPECT_TRUE(plain.preparedStatements);
 
     const Configuration file = Configuration::Parse(Text("Database=p.db;Sessions=64;ParallelReads=8"));
     EXPECT_EQ(file.SessionLimit(), 64);
     EXPECT_EQ(file.parallelReads, 8);
     const Configuration server =
-        Configuration::Parse(Text("Backend=PostgreSQL;Connection=host=h;Sessions=1;ReadTimeout=0;MaxStandbyLag=15"));
+        Configuration::Parse(Text("Backend=PostgreSQL;Connection=host=h;Sessions=1;ReadTimeout=0;MaxStandbyLag=15;"
+                                  "PreparedStatements=off"));
     EXPECT_EQ(server.SessionLimit(), 1);
     EXPECT_EQ(server.readTimeoutSeconds, 0);
     EXPECT_EQ(server.maxStandbyLagSeconds, 15);
+    EXPECT_FALSE(server.preparedStatements);
 }
 
 TEST(HistorianConfiguration, ChoosesTheBackendAndReadsBracedValuesWithSemicolons) {

@@ -24,6 +24,7 @@
 #ifdef KELBO_HAVE_POSTGRESQL
 #include "adapter/postgres/PostgresBackend.h"
 #include "adapter/postgres/PostgresConnection.h"
+#include "adapter/postgres/PostgresSocket.h"
 #include "tests/postgres/PostgresTestServer.h"
 #endif
 
@@ -397,7 +398,9 @@ protected:
         WritePlant(m_path);
         m_database.Load(m_path);
         m_hFirst = historian::postgres::PostgresBackend::OpenSession(m_database.Primary());
-        m_place = historian::postgres::ServerPlace{m_database.Primary(), m_hFirst->Server()};
+        m_place = historian::postgres::ServerPlace{m_database.Primary(), m_hFirst->Server(), m_hFirst->Pin(),
+                                                   historian::postgres::SessionOptions(),
+                                                   historian::postgres::CurrentProcessId()};
     }
 
     ScratchDirectory m_dir;

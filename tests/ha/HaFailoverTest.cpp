@@ -1,8 +1,9 @@
-// The leader dies by SIGKILL, its Patroni or its postmaster: a session that
-// was open on it through HAProxy's primary port ends with an error, and a new
-// open through the same port, tried again until it answers, reads the data
-// from the leader that the cluster has then.  The test reports how long that
-// took.
+// The leader dies by SIGKILL, its Patroni or its postmaster, while hosts read
+// through HAProxy's primary port in threads of their own: a read in flight
+// may answer ERROR, none answers a wrong value, and a new open through the
+// same port, tried again until it answers, reads the data from the leader
+// that the cluster has then.  The test reports how long that took.
+#include <atomic>
 #include <chrono>
 #include <iomanip>
 #include <iostream>
@@ -40,6 +41,7 @@ protected:
     // The node killed comes back, also when the test failed half way, so
     // that the tests after it find the stack whole.
     void TearDown() override {
+        StopReaders();
         for (kelbo2_connection_struct* hConnection : {m_hConnection, m_hAfter}) {
             if (hConnection != nullptr) F().connectionClose(hConnection);
         }
@@ -79,8 +81,46 @@ protected:
         return status;
     }
 
+    // Hosts that read the tag over and over on connections of their own
+    // until stopped, counting the answers that are not the tag's value.
+    void StartReaders(const std::string& configuration, int count) {
+        for (int i = 0; i < count; ++i) {
+            kelbo2_connection_struct* hConnection = nullptr;
+            ASSERT_EQ(F().connectionOpen(configuration.c_str(), &hConnection), KELBO2_STATUS_OK);
+            m_readerConnections.push_back(hConnection);
+            kelbo2_tag_struct* hTag = Temperature(hConnection);
+            ASSERT_NE(hTag, nullptr);
+            m_readers.emplace_back([this, hConnection, hTag] {
+                while (!m_stopReaders) {
+                    Cells cells;
+                    if (ReadCurrent(hConnection, hTag, cells) != KELBO2_STATUS_OK) {
+                        ++m_readerErrors;
+                        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                    } else if (cells != Cells{endtoend::Float(80)}) {
+                        ++m_readerWrong;
+                    } else {
+                        ++m_readerGood;
+                    }
+                }
+            });
+        }
+    }
+    void StopReaders() {
+        m_stopReaders = true;
+        for (std::thread& reader : m_readers) reader.join();
+        m_readers.clear();
+        for (kelbo2_connection_struct* hConnection : m_readerConnections) F().connectionClose(hConnection);
+        m_readerConnections.clear();
+    }
+
     kelbo2_connection_struct* m_hAfter = nullptr;
     std::string m_killed;
+    std::vector<kelbo2_connection_struct*> m_readerConnections;
+    std::vector<std::thread> m_readers;
+    std::atomic<bool> m_stopReaders{false};
+    std::atomic<int> m_readerErrors{0};
+    std::atomic<int> m_readerWrong{0};
+    std::atomic<int> m_readerGood{0};
 };
 
 TEST_P(HaFailover, ANewOpenThroughThePrimaryPortReadsFromTheLeaderAfterTheKill) {
@@ -100,6 +140,7 @@ TEST_P(HaFailover, ANewOpenThroughThePrimaryPortReadsFromTheLeaderAfterTheKill) 
     ASSERT_EQ(ReadCurrent(m_hConnection, hTag, cells), KELBO2_STATUS_OK);
     ASSERT_EQ(cells, Cells{endtoend::Float(80)});
 
+    StartReaders(configuration, 4);
     const HaCluster::Leader before = ha.CurrentLeader();
     m_killed = ha.Run("kill-leader", {GetParam()});
     const Clock::time_point kill = Clock::now();
@@ -145,12 +186,31 @@ TEST_P(HaFailover, ANewOpenThroughThePrimaryPortReadsFromTheLeaderAfterTheKill) 
     report << std::fixed << std::setprecision(1) << "kill -KILL of the " << GetParam() << " of the leader "
            << before.name << ": a new open through the primary port read after " << seconds << " s (" << attempts
            << " opens), from " << after.name;
+    // The readers go on until every one of them has read again.
+    const int goodAtFailover = m_readerGood;
+    const Clock::time_point recovered = Clock::now();
+    while (m_readerGood < goodAtFailover + 40 && Clock::now() - recovered < std::chrono::seconds(30)) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    StopReaders();
+    EXPECT_EQ(m_readerWrong, 0);
+    // Every failed read says why in the log.
+    if (m_readerErrors > 0) {
+        EXPECT_NE(endtoend::ReadTextFile(LogPath()).find("The call failed: "), std::string::npos);
+    }
+    EXPECT_GE(m_readerGood, goodAtFailover + 40) << "the readers did not read again after the failover";
+    report << "; 4 reading hosts: " << m_readerGood << " good reads, " << m_readerErrors << " errors, "
+           << m_readerWrong << " wrong";
     std::cout << "[ REPORT   ] " << report.str() << std::endl;
     RecordProperty("failover_seconds", report.str());
 
-    // The session opened before the kill went down with the old leader's
-    // place behind HAProxy: it answers an error, never the old server.
-    EXPECT_EQ(ReadCurrent(m_hConnection, hTag, cells), KELBO2_STATUS_ERROR);
+    // The connection opened before the kill lost its session with the old
+    // leader's place behind HAProxy; its next read opens another session to
+    // the same host and port, HAProxy's primary port, which leads to the new
+    // leader now, and reads the right value there.
+    cells.clear();
+    EXPECT_EQ(ReadCurrent(m_hConnection, hTag, cells), KELBO2_STATUS_OK) << endtoend::ReadTextFile(LogPath());
+    EXPECT_EQ(cells, Cells{endtoend::Float(80)});
 }
 
 INSTANTIATE_TEST_SUITE_P(Kill, HaFailover, ::testing::Values("patroni", "postgres"),

@@ -3,7 +3,7 @@
 // reading the tree, current values and a history, must read what the file
 // reads.  A pooled server connection serves the transactions of whichever
 // client comes next, so nothing of a session (named prepared statements,
-// settings) may outlive a transaction.
+// settings) may outlive a transaction: PreparedStatements=Off.
 #include <string>
 #include <vector>
 
@@ -67,7 +67,7 @@ TEST_F(HaPgBouncerRead, ConnectionsThroughPgBouncerReadAsTheFile) {
 
     const std::string configuration = pgtest::TestDatabase::Configuration(
                                           pgtest::WithDatabase(ha.PgBouncer(), database.Name())) +
-                                      ";Log=" + LogPath();
+                                      ";PreparedStatements=Off;Log=" + LogPath();
     for (int connection = 1; connection <= 2; ++connection) {
         SCOPED_TRACE("connection " + std::to_string(connection));
         ASSERT_EQ(Open(configuration), KELBO2_STATUS_OK) << endtoend::ReadTextFile(LogPath());
