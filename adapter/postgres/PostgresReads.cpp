@@ -5,6 +5,7 @@
 
 #include "runtime/Exception.h"
 #include "adapter/core/HistorianTime.h"
+#include "adapter/core/PresentedName.h"
 #include "adapter/core/SeriesWalk.h"
 #include "adapter/postgres/PostgresQueries.h"
 #include "adapter/postgres/PostgresRows.h"
@@ -221,7 +222,10 @@ void ReadSeries(PostgresSession& rSession, const TagList& tags, const Observatio
 
 SelectedBatch ReadSelectedBatch(PostgresSession& rSession, const runtime::String& name, runtime::DateTime hint,
                                 const std::int64_t* pNodeId, const std::string& nodePath) {
-    const std::string utf8 = name.ToUtf8();
+    // The server holds presented names (as the loader stores them), which the
+    // file backend also selects by: a name with a zero byte is asked for up
+    // to it.
+    const std::string utf8 = PresentedName(name.ToUtf8());
     PostgresParameters parameters;
     parameters.AddText(utf8);
     parameters.AddTime(ToUnixMilliseconds(hint));

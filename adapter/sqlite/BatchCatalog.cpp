@@ -1,29 +1,62 @@
 #include "adapter/sqlite/BatchCatalog.h"
 
+#include <string_view>
+#include <utility>
 #include <vector>
 
 #include "runtime/Exception.h"
 #include "adapter/core/HistorianTime.h"
+#include "adapter/core/PresentedName.h"
 #include "adapter/sqlite/TagValue.h"
 
 namespace historian::sqlite {
 
 namespace {
 
-// Runs one of the selection statements, whose parameters ?1 and ?2 are the
-// name and the hint; false when no batch has the name.
+// The UTF-8 of U+FFFD, which the decoder puts for each ill-formed sequence.
+constexpr std::string_view kReplacement = "\xef\xbf\xbd";
+
+// The bounds [lower, upper) of the stored names that may be presented as
+// `name` (a presented name: well-formed, without a zero byte); no upper bound
+// when empty.  Decoding keeps a name's well-formed start, and a zero byte ends
+// the name, so the stored bytes begin with `name` up to its first U+FFFD; with
+// none, they are `name` itself or `name` followed by a zero byte and more.
+std::pair<std::string, std::string> NameBounds(const std::string& name) {
+    const std::size_t replaced = name.find(kReplacement);
+    if (replaced == std::string::npos) return {name, name + '\x01'};
+    std::string lower = name.substr(0, replaced);
+    if (lower.empty()) return {lower, {}};
+    // Well-formed UTF-8 holds no 0xff byte, so the last byte can be raised.
+    std::string upper = lower;
+    upper.back() = static_cast<char>(static_cast<unsigned char>(upper.back()) + 1);
+    return {std::move(lower), std::move(upper)};
+}
+
+// Runs one of the selection statements, whose parameters ?1 and ?4 bound the
+// name, ?2 is the hint; the first row whose stored name is presented as
+// `name` is the answer; false when no batch has the name.
 bool RunSelection(Statement& rStatement, const std::string& name, runtime::DateTime hint, const std::int64_t* pNode,
                   SelectedBatch& rBatch) {
+    const auto [lower, upper] = NameBounds(name);
     StatementUse use(rStatement);
-    use->BindText(1, name);
+    use->BindText(1, lower);
     use->BindInt64(2, ToUnixMilliseconds(hint));
     if (pNode != nullptr) use->BindInt64(3, *pNode);
-    if (!use->Step()) return false;
-    rBatch.id = use->ColumnInt64(0);
-    rBatch.begin = use->ColumnInt64(1);
-    rBatch.running = use->KindOf(2) == ColumnKind::Null;
-    rBatch.end = rBatch.running ? 0 : use->ColumnInt64(2);
-    return true;
+    if (upper.empty()) {
+        use->BindNull(4);
+    } else {
+        use->BindText(4, upper);
+    }
+    while (use->Step()) {
+        const std::string_view stored = use->ColumnText(3);
+        if (stored != name && PresentedName(stored) != name) continue;
+        rBatch.id = use->ColumnInt64(0);
+        rBatch.begin = use->ColumnInt64(1);
+        rBatch.running = use->KindOf(2) == ColumnKind::Null;
+        rBatch.end = rBatch.running ? 0 : use->ColumnInt64(2);
+        return true;
+    }
+    return false;
 }
 
 }  // namespace
@@ -31,7 +64,9 @@ bool RunSelection(Statement& rStatement, const std::string& name, runtime::DateT
 SelectedBatch ReadSelectedBatch(ReadSession& rSession, const runtime::String& name, runtime::DateTime hint,
                                 const std::int64_t* pNodeId, const std::string& nodePath) {
     Queries& rQueries = rSession.Statements();
-    const std::string utf8 = name.ToUtf8();
+    // A host asks by a name it was given, which holds no zero byte; a name
+    // that does is asked for by what a host would be given.
+    const std::string utf8 = PresentedName(name.ToUtf8());
     SelectedBatch batch;
     Statement& rSelection = pNodeId != nullptr ? rQueries.batchByNameOnNode : rQueries.batchByName;
     if (!RunSelection(rSelection, utf8, hint, pNodeId, batch)) {
@@ -50,7 +85,7 @@ runtime::Ref<orvid::BatchInfoList> ReadActiveBatches(ReadSession& rSession, std:
     std::vector<orvid::BatchInfo> batches;
     while (use->Step()) {
         const bool running = use->KindOf(2) == ColumnKind::Null;
-        batches.push_back(orvid::BatchInfo{runtime::String::FromUtf8(use->ColumnText(0)),
+        batches.push_back(orvid::BatchInfo{runtime::String::FromUtf8(PresentedName(use->ColumnText(0))),
                                             FromUnixMilliseconds(use->ColumnInt64(1)),
                                             running ? MaxUtc() : FromUnixMilliseconds(use->ColumnInt64(2))});
     }

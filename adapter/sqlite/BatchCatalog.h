@@ -17,6 +17,10 @@
 
 namespace historian::sqlite {
 
+// Batch names are those that PresentedName makes of the stored bytes, in the
+// lists and in the selection: a name that is not well-formed UTF-8 or holds a
+// zero byte is found by the name it is listed with, as on a server.
+
 // The batch that the name and hint select among all batches of the name, or
 // among those of one node when `pNodeId` is given; ArgumentException naming
 // the batch (and `nodePath`) when there is none.

@@ -25,14 +25,18 @@ SampleFilter SampleFilterFor(int schemaVersion) {
     return {" AND typeof(time) = 'integer'", " AND time <= 9223372036854775807"};
 }
 
-// The selection of a batch by name and hint, ordered so that the first row is
-// the answer: a batch whose interval holds the hint (the latest begun of them),
-// else the latest begun before the hint, else the earliest.  A running batch
-// holds every hint from its begin on.
+// The selection of a batch by name and hint, ordered so that the first row of
+// the name is the answer: a batch whose interval holds the hint (the latest
+// begun of them), else the latest begun before the hint, else the earliest.
+// A running batch holds every hint from its begin on.
 const std::string kSelectionOrder =
     " ORDER BY CASE WHEN begin_time <= ?2 AND (end_time IS NULL OR end_time >= ?2) THEN 0"
     " WHEN begin_time < ?2 THEN 1 ELSE 2 END,"
-    " CASE WHEN begin_time <= ?2 THEN -begin_time ELSE begin_time END, id LIMIT 1";
+    " CASE WHEN begin_time <= ?2 THEN -begin_time ELSE begin_time END, id";
+
+// The names in [?1, ?4), by the index on the name.  A blob sorts above every
+// text, so without an upper bound the range holds every text.
+const std::string kNameRange = "name >= ?1 AND name < coalesce(?4, x'')";
 
 std::string Sound(const std::string& sql) { return sql + " AND " + kSoundBatch; }
 
@@ -60,9 +64,10 @@ Queries::Queries(const Database& database, int schemaVersion, const SampleFilter
       samplesAfter(database.Prepare((samples.Select() + " AND time > ?2" + samples.upper + " ORDER BY time").c_str())),
       samplesBetween(database.Prepare((samples.Select() + " AND time >= ?2 AND time <= ?3 ORDER BY time").c_str())),
       batchByName(database.Prepare(
-          (Sound("SELECT id, begin_time, end_time FROM batches WHERE name = ?1") + kSelectionOrder).c_str())),
+          (Sound("SELECT id, begin_time, end_time, name FROM batches WHERE " + kNameRange) + kSelectionOrder).c_str())),
       batchByNameOnNode(database.Prepare(
-          (Sound("SELECT id, begin_time, end_time FROM batches WHERE node = ?3 AND name = ?1") + kSelectionOrder)
+          (Sound("SELECT id, begin_time, end_time, name FROM batches WHERE node = ?3 AND " + kNameRange) +
+           kSelectionOrder)
               .c_str())),
       activeBatches(database.Prepare(
           Sound("SELECT name, begin_time, end_time FROM batches WHERE node = ?1 AND begin_time <= ?3"

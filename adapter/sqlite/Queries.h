@@ -43,10 +43,12 @@ struct Queries {
     Statement samplesAfter;   // -> time, value
     // ?1 tag, ?2 from, ?3 to (both included), oldest first
     Statement samplesBetween;  // -> time, value
-    // ?1 name, ?2 hint: the batch that the hint selects among those of the
-    // name (see BatchCatalog), anywhere in the tree or on node ?3
-    Statement batchByName;        // -> id, begin, end
-    Statement batchByNameOnNode;  // -> id, begin, end
+    // ?1 and ?4 the bounds of the names (?4 null for none), ?2 hint: the
+    // batches whose names lie in [?1, ?4), in the order in which the hint
+    // selects among those of one name (see BatchCatalog), anywhere in the
+    // tree or on node ?3
+    Statement batchByName;        // -> id, begin, end, name
+    Statement batchByNameOnNode;  // -> id, begin, end, name
     // ?1 node, ?2 from, ?3 to: batches overlapping the range, by begin
     Statement activeBatches;  // -> name, begin, end
     // ?1 batch, ?2 tag

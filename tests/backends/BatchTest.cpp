@@ -3,6 +3,10 @@
 
 #include "tests/backends/BackendSupport.h"
 
+#include <string>
+#include <vector>
+
+#include "adapter/tools/generate-plant/HistorianWriter.h"
 #include "runtime/Array.h"
 #include "runtime/Exception.h"
 
@@ -153,6 +157,90 @@ TEST_P(HistorianBatches, ActiveBatchesOverlapTheRangeAndComeByBegin) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, HistorianBatches, ::testing::ValuesIn(AllBackends()), BackendName);
+
+// Batch names that a version 1 file or a foreign writer may hold: not
+// well-formed UTF-8, or with a zero byte.  Every backend lists each by the
+// name a host is given (each ill-formed sequence as U+FFFD, up to the first
+// zero byte), selects by that name among all batches that it presents alike,
+// and reads their values.
+class HistorianBatchNames : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override {
+        using namespace std::string_literals;
+        plant::HistorianWriter w(path);
+        const auto node = w.AddNode(std::nullopt, "Anlage");
+        const auto amount = w.AddTag(node, "Menge", historian::TagValueType::Double);
+        // Each batch's value is its begin in seconds.
+        const auto add = [&](const std::string& name, double begin, double end) {
+            w.AddBatchValue(w.AddBatch(node, name, kT0 + static_cast<std::int64_t>(begin * 1000),
+                                       kT0 + static_cast<std::int64_t>(end * 1000)),
+                            amount, begin);
+        };
+        add("Charge \xff 1", 0, 100);
+        add("Charge \xff 1", 300, 400);
+        add("Charge \xfe 1", 500, 600);  // other bytes, the same name
+        add("Null\0Rest"s, 700, 800);
+        add("Null", 900, 1000);
+        add("Nullpunkt", 1100, 1200);
+        add("Null\x01", 1300, 1400);
+        add("\xff", 1500, 1600);
+        add("\xef\xbf\xbd", 1700, 1800);  // a U+FFFD stored as such
+        add("K\xc3\xbchlung \xe2\x82", 1900, 2000);
+        add("K\xc3\xbchlung", 2100, 2200);
+        w.Commit();
+        hConnection = backend.Open(GetParam(), path);
+        hNode = FindNode(*hConnection, "Anlage");
+    }
+
+    ScratchDirectory dir;
+    std::string path = dir.File("names.db");
+    BackendFixture backend;
+    runtime::Ref<orvid::IConnection> hConnection;
+    runtime::Ref<orvid::INode> hNode;
+};
+
+TEST_P(HistorianBatchNames, AreListedAndSelectedAsAHostIsGivenThem) {
+    const auto hList = hNode->GetActiveBatches(At(0), At(3000));
+    ASSERT_TRUE(hList);
+    std::vector<std::u16string> listed;
+    for (std::int32_t i = 0; i < hList->Count(); ++i) listed.emplace_back((*hList)[i].name.Units());
+    EXPECT_EQ(listed, (std::vector<std::u16string>{u"Charge \uFFFD 1", u"Charge \uFFFD 1", u"Charge \uFFFD 1", u"Null",
+                                                   u"Null", u"Nullpunkt", u"Null\u0001", u"\uFFFD", u"\uFFFD",
+                                                   u"Kühlung \uFFFD", u"Kühlung"}));
+
+    // The hint selects among all batches of the presented name, whatever
+    // bytes each holds; a name that only begins so is another batch's.
+    const struct {
+        std::u16string name;
+        double hint;
+        double begin;
+    } cases[] = {
+        {u"Charge \uFFFD 1", 50, 0},   {u"Charge \uFFFD 1", 450, 300}, {u"Charge \uFFFD 1", 550, 500},
+        {u"Charge \uFFFD 1", -10, 0},  {u"Null", 750, 700},            {u"Null", 950, 900},
+        {u"Null", 3000, 900},          {u"Nullpunkt", 750, 1100},      {u"Null\u0001", 0, 1300},
+        {u"\uFFFD", 1550, 1500},       {u"\uFFFD", 1750, 1700},        {u"Kühlung \uFFFD", 0, 1900},
+        {u"Kühlung", 0, 2100},
+        // A name asked for with a zero character is the name up to it.
+        {std::u16string(u"Null\0Rest", 9), 750, 700},
+    };
+    const auto hTags = Tags(*hConnection, {"Anlage/Menge"});
+    for (const auto& c : cases) {
+        const runtime::String name(c.name);
+        SCOPED_TRACE(name.ToUtf8() + " at " + std::to_string(c.hint));
+        const orvid::BatchInfo batch = hNode->GetBatchInfo(name, At(c.hint));
+        EXPECT_EQ(batch.begin, At(c.begin));
+        EXPECT_EQ(batch.end, At(c.begin + 100));
+        auto hValues = runtime::NewArray<Object>(1);
+        hConnection->ReadBatchData(hTags, hValues, name, At(c.hint));
+        EXPECT_EQ(Describe((*hValues)[0]), "Double " + std::to_string(static_cast<int>(c.begin)));
+    }
+    for (const char16_t* absent : {u"Charge ", u"Nul", u"Null\u0002", u"K", u"\uFFFD\uFFFD", u""}) {
+        EXPECT_THROW(hNode->GetBatchInfo(runtime::String(absent), At(0)), runtime::ArgumentException)
+            << runtime::String(absent).ToUtf8();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, HistorianBatchNames, ::testing::ValuesIn(AllBackends()), BackendName);
 
 }  // namespace
 }  // namespace historian_test

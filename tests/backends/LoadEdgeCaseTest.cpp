@@ -103,8 +103,10 @@ std::string Presented(const runtime::String& name) {
     return utf8.substr(0, utf8.find('\0'));
 }
 
+// A batch's name as listed, whole: the plug-in packs it into one cell with
+// the batch's times, separated by zero bytes.
 std::string Text(const orvid::BatchInfo& batch) {
-    return Presented(batch.name) + " " + std::to_string(batch.begin.Ticks()) + " " + std::to_string(batch.end.Ticks());
+    return batch.name.ToUtf8() + " " + std::to_string(batch.begin.Ticks()) + " " + std::to_string(batch.end.Ticks());
 }
 
 // Everything a host reads of the plant, as texts to compare.
@@ -156,11 +158,6 @@ std::vector<std::string> ReadEverything(orvid::IConnection& rConnection) {
         for (std::int32_t i = 0; hList && i < hList->Count(); ++i) {
             const orvid::BatchInfo& batch = (*hList)[i];
             out.push_back("batch " + Text(batch));
-            // The file backend selects a batch by its bytes, so a name that
-            // is presented otherwise (the bad texts) cannot be selected in
-            // the file by the name it is listed with.
-            const std::string name = batch.name.ToUtf8();
-            if (name.rfind("Batch ", 0) == 0 || name.rfind("Beyond ", 0) == 0) continue;
             out.push_back("selected " + Text(hNode->GetBatchInfo(batch.name, batch.begin)));
             auto hValues = runtime::NewArray<Object>(hTags->Length());
             rConnection.ReadBatchData(hTags, hValues, batch.name, batch.begin);

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "adapter/core/PresentedName.h"
 #include "runtime/String.h"
 
 namespace load {
@@ -51,12 +52,7 @@ std::string PresentedText(std::string_view bytes) {
     return runtime::String::FromUtf8(bytes).ToUtf8();
 }
 
-std::string PresentedName(std::string_view bytes) {
-    std::string text = PresentedText(bytes);
-    const std::size_t zero = text.find('\0');
-    if (zero != std::string::npos) text.resize(zero);
-    return text;
-}
+std::string PresentedName(std::string_view bytes) { return historian::PresentedName(bytes); }
 
 std::string Printable(std::string_view bytes) {
     std::string out;

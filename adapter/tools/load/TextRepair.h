@@ -15,7 +15,8 @@ namespace load {
 // bytes kept.  Well-formed text comes back unchanged.
 std::string PresentedText(std::string_view bytes);
 
-// A name as a host sees it: the presented text up to its first zero byte.
+// A name as a host sees it, as every backend presents it: the presented text
+// up to its first zero byte (adapter/core/PresentedName.h).
 std::string PresentedName(std::string_view bytes);
 
 // The bytes for a message: printable ASCII and well-formed UTF-8 as they
