@@ -34,6 +34,15 @@ void operator delete(void* p) noexcept { std::free(p); }
 void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
+// The forms that do not throw (the tree's blocks of tag slots use them) must
+// come here too, or their blocks would reach the replaced delete from another
+// allocator.
+void* operator new(std::size_t uSize, const std::nothrow_t&) noexcept {
+    void* p = std::malloc(uSize == 0 ? 1 : uSize);
+    if (p != nullptr) ++g_uAllocations;
+    return p;
+}
+void* operator new[](std::size_t uSize, const std::nothrow_t& tag) noexcept { return operator new(uSize, tag); }
 
 namespace readstest {
 namespace {
