@@ -12,16 +12,17 @@ namespace historian::sqlite {
 
 namespace {
 
-WalkSample ReadSample(const Statement& statement, const TagInfo& tag, bool interpolated) {
-    WalkSample sample;
-    sample.time = ClampUnixMilliseconds(statement.ColumnInt64(0));
+// Writes the row's sample into rSample in place, so that the walk makes no
+// sample of its own for each row.  The time is an integer, whose value needs
+// no memory; an interpolated tag's sample keeps no box.
+void ReadSample(const Statement& statement, const TagInfo& tag, bool interpolated, WalkSample& rSample) {
+    rSample.time = ClampUnixMilliseconds(statement.At(0).Int64());
     if (interpolated) {
-        sample.hasValue = ReadNumber(statement, 1, sample.number);
+        rSample.hasValue = ReadNumber(statement, 1, rSample.number);
     } else {
-        sample.box = BoxColumn(statement, 1, tag.type);
-        sample.hasValue = !sample.box.IsNull();
+        rSample.box = BoxColumn(statement, 1, tag.type);
+        rSample.hasValue = !rSample.box.IsNull();
     }
-    return sample;
 }
 
 }  // namespace
@@ -98,14 +99,14 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& obser
         StatementUse use(rQueries.sampleAtOrBefore);
         use->BindInt64(1, tag.id);
         use->BindInt64(2, first);
-        if (use->Step()) before = ReadSample(*use, tag, interpolated);
+        if (use->Step()) ReadSample(*use, tag, interpolated, before.emplace());
     }
     StatementUse after(rQueries.samplesAfter);
     after->BindInt64(1, tag.id);
     after->BindInt64(2, first);
     WalkSeries(observations, column, interpolated, tag.type, std::move(before), [&](WalkSample& rSample) {
         if (!after->Step()) return false;
-        rSample = ReadSample(*after, tag, interpolated);
+        ReadSample(*after, tag, interpolated, rSample);
         return true;
     });
 }
