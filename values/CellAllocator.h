@@ -38,6 +38,15 @@ public:
         }
     }
 
+    // A cell that has never held a text owns no memory, so the cells of a
+    // block that no text was put in are freed without reading each of them
+    // again, which for a large read is as much memory as the host's walk
+    // over them.  The vectors of a block tell it when they take a text.
+    template <class U>
+    void destroy(U* p) noexcept {
+        if (m_pBlock == nullptr || m_pBlock->HoldsTexts()) p->~U();
+    }
+
     CellBlock* Block() const noexcept { return m_pBlock; }
 
     template <class U>

@@ -45,6 +45,17 @@ public:
     // One user less; the last one frees the block.
     void Release() noexcept;
 
+    // Whether a cell placed in the block, or in the heap memory of a vector
+    // made in it, has ever been given a text: until then the block's cells
+    // own no memory and are freed without being destroyed one by one (see
+    // CellAllocator::destroy).  Any thread may note it; the vector that took
+    // the text is freed after that, as every vector is freed after its last
+    // use.
+    bool HoldsTexts() const noexcept { return m_bTexts.load(std::memory_order_relaxed); }
+    void NoteTexts() noexcept {
+        if (!m_bTexts.load(std::memory_order_relaxed)) m_bTexts.store(true, std::memory_order_relaxed);
+    }
+
     // Cells of a vector that has no block of its own to take them from: the
     // heap's below kLargeBytes, a mapping of their own from there on, which
     // goes back to the system at the free whatever the heap's thresholds
@@ -57,6 +68,7 @@ private:
     CellBlock(char* pFirst, char* pEnd, std::size_t uMappedBytes) noexcept;
 
     std::atomic<std::size_t> m_uUsers{1};
+    std::atomic<bool> m_bTexts{false};
     char* m_pNext;
     char* const m_pFirst;
     char* const m_pEnd;

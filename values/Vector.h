@@ -23,10 +23,17 @@ class CellAppender {
 public:
     void Null() { m_rvecItems.emplace_back(); }
     void Float(float fValue) { m_rvecItems.emplace_back(fValue); }
-    void String(BasicString&& rstrValue) { m_rvecItems.emplace_back(std::move(rstrValue)); }
+    void String(BasicString&& rstrValue) {
+        NoteTexts(m_rvecItems);
+        m_rvecItems.emplace_back(std::move(rstrValue));
+    }
 
 private:
     friend class Vector;
+    // Tells the block of the cells, if they have one, that a text goes in.
+    static void NoteTexts(const CellSequence& rvecItems) noexcept {
+        if (CellBlock* pBlock = rvecItems.get_allocator().Block()) pBlock->NoteTexts();
+    }
     explicit CellAppender(CellSequence& rvecItems) noexcept : m_rvecItems(rvecItems) {}
     CellSequence& m_rvecItems;
 };
@@ -70,9 +77,14 @@ public:
     // old text is released and no field of the old cell survives.
     void SetNull(std::uint64_t uIndex) noexcept { m_vecItems[uIndex] = Item(); }
     // Copies the text once, into the new cell.
-    void SetString(std::uint64_t uIndex, const BasicString& rstrValue) { m_vecItems[uIndex] = Item(rstrValue); }
+    void SetString(std::uint64_t uIndex, const BasicString& rstrValue) {
+        Item item(rstrValue);
+        CellAppender::NoteTexts(m_vecItems);
+        m_vecItems[uIndex] = std::move(item);
+    }
     // Takes the text over without copying it.
     void SetString(std::uint64_t uIndex, BasicString&& rstrValue) noexcept {
+        CellAppender::NoteTexts(m_vecItems);
         m_vecItems[uIndex] = Item(std::move(rstrValue));
     }
     void SetFloat(std::uint64_t uIndex, float fValue) noexcept { m_vecItems[uIndex] = Item(fValue); }

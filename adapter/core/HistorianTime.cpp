@@ -8,10 +8,6 @@ namespace historian {
 
 namespace {
 
-constexpr std::int64_t kMinUnixMilliseconds = -runtime::DateTime::UnixEpochTicks / kTicksPerMillisecond;
-constexpr std::int64_t kMaxUnixMilliseconds =
-    (runtime::DateTime::MaxTicks - runtime::DateTime::UnixEpochTicks) / kTicksPerMillisecond;
-
 bool ReadDigits(std::string_view text, std::size_t& rPos, std::size_t count, int& rValue) {
     if (rPos + count > text.size()) return false;
     rValue = 0;
@@ -75,12 +71,6 @@ bool ParseIsoMilliseconds(std::string_view text, std::int64_t& rUnixMilliseconds
     rUnixMilliseconds = ((runtime::DaysFromCivil(year, month, day) * 24 + hour) * 60 + minute) * 60'000 + second * 1'000 +
                         millisecond;
     return true;
-}
-
-std::int64_t ClampUnixMilliseconds(std::int64_t milliseconds) noexcept {
-    if (milliseconds < kMinUnixMilliseconds) return kMinUnixMilliseconds;
-    if (milliseconds > kMaxUnixMilliseconds) return kMaxUnixMilliseconds;
-    return milliseconds;
 }
 
 std::int64_t ToUnixTicks(runtime::DateTime time) {

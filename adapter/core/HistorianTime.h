@@ -21,9 +21,19 @@ std::int64_t ToUnixMilliseconds(runtime::DateTime time);
 // Ticks since the Unix epoch of a UTC date-time of any kind.
 std::int64_t ToUnixTicks(runtime::DateTime time);
 
+// The range of date-times in milliseconds since the epoch.
+constexpr std::int64_t kMinUnixMilliseconds = -runtime::DateTime::UnixEpochTicks / kTicksPerMillisecond;
+constexpr std::int64_t kMaxUnixMilliseconds =
+    (runtime::DateTime::MaxTicks - runtime::DateTime::UnixEpochTicks) / kTicksPerMillisecond;
+
 // Holds a time of the file within the range of date-times, so that it can be
-// turned into ticks without overflow.
-std::int64_t ClampUnixMilliseconds(std::int64_t milliseconds) noexcept;
+// turned into ticks without overflow.  Inline: every sample a read takes
+// passes here.
+inline std::int64_t ClampUnixMilliseconds(std::int64_t milliseconds) noexcept {
+    if (milliseconds < kMinUnixMilliseconds) return kMinUnixMilliseconds;
+    if (milliseconds > kMaxUnixMilliseconds) return kMaxUnixMilliseconds;
+    return milliseconds;
+}
 
 // Rounds toward negative infinity, as times before the epoch need.
 using runtime::FloorDivide;

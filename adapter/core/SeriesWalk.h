@@ -65,38 +65,47 @@ inline void Prefetch(const runtime::Object* pSlot) noexcept {
 // Writes the tag's value at every observation into its slot `column`, the
 // observations in time order.  `before` is the newest sample at or before the
 // first observation; `next(sample)` gives the following samples in time order
-// and answers false after the last one the walk may need.  Slots without a
-// value are left as they are.
+// and answers false after the last one the walk may need (the sample it was
+// given may then hold anything).  Slots without a value are left as they are.
 template <class NextSample>
 void WalkSeries(const Observations& observations, std::size_t column, bool interpolated, TagValueType type,
                 std::optional<WalkSample> before, NextSample&& next) {
-    std::optional<WalkSample> following;
-    auto advance = [&] {
-        WalkSample sample;
-        if (next(sample)) following = std::move(sample);
-    };
-    advance();
+    // The two samples around the time are kept in place and swapped as the
+    // walk moves on, so that moving on copies no sample; `next` writes the
+    // following sample only when there is one.
+    bool haveBefore = before.has_value();
+    WalkSample previous = haveBefore ? std::move(*before) : WalkSample();
+    WalkSample following;
+    bool haveFollowing = next(following);
+    std::int64_t previousTicks = previous.Ticks();
+    std::int64_t followingTicks = following.Ticks();
     const std::size_t count = observations.ticks.size();
+    const std::int64_t* const pTicks = observations.ticks.data();
+    runtime::Object* const* const pSlots = observations.slots.data();
     for (std::size_t k = 0; k < count; ++k) {
-        const std::int64_t ticks = observations.ticks[k];
+        const std::int64_t ticks = pTicks[k];
         // Each row is an array of its own, so the walk down a column jumps
         // between allocations that the processor cannot foresee; the slot a
         // few observations ahead is asked for now.
-        if (k + kSlotLookahead < count) Prefetch(observations.slots[k + kSlotLookahead] + column);
-        while (following && following->Ticks() <= ticks) {
-            before = std::move(following);
-            following.reset();
-            advance();
+        if (k + kSlotLookahead < count) Prefetch(pSlots[k + kSlotLookahead] + column);
+        if (haveFollowing && followingTicks <= ticks) {
+            do {
+                std::swap(previous, following);
+                previousTicks = followingTicks;
+                haveBefore = true;
+                haveFollowing = next(following);
+                followingTicks = following.Ticks();
+            } while (haveFollowing && followingTicks <= ticks);
         }
         // Without a value on either side of t there is nothing to interpolate.
-        if (!before || !before->hasValue) continue;
-        runtime::Object& slot = observations.slots[k][column];
+        if (!haveBefore || !previous.hasValue) continue;
+        runtime::Object& slot = pSlots[k][column];
         if (!interpolated) {
-            slot = before->box;
-        } else if (following && before->Ticks() != ticks) {
-            if (following->hasValue) slot = Interpolate(*before, *following, ticks, type);
+            slot = previous.box;
+        } else if (haveFollowing && previousTicks != ticks) {
+            if (following.hasValue) slot = Interpolate(previous, following, ticks, type);
         } else {
-            slot = BoxNumber(before->number, type);
+            slot = BoxNumber(previous.number, type);
         }
     }
 }

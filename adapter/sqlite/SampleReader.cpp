@@ -12,16 +12,17 @@ namespace historian::sqlite {
 
 namespace {
 
-WalkSample ReadSample(const Statement& statement, const TagInfo& tag, bool interpolated) {
-    WalkSample sample;
-    sample.time = ClampUnixMilliseconds(statement.ColumnInt64(0));
+// Writes the row's sample into rSample in place, so that the walk makes no
+// sample of its own for each row.  The time is an integer, whose value needs
+// no memory; an interpolated tag's sample keeps no box.
+void ReadSample(const Statement& statement, const TagInfo& tag, bool interpolated, WalkSample& rSample) {
+    rSample.time = ClampUnixMilliseconds(statement.At(0).Int64());
     if (interpolated) {
-        sample.hasValue = ReadNumber(statement, 1, sample.number);
+        rSample.hasValue = ReadNumber(statement, 1, rSample.number);
     } else {
-        sample.box = BoxColumn(statement, 1, tag.type);
-        sample.hasValue = !sample.box.IsNull();
+        rSample.box = BoxColumn(statement, 1, tag.type);
+        rSample.hasValue = !rSample.box.IsNull();
     }
-    return sample;
 }
 
 }  // namespace
@@ -36,12 +37,29 @@ bool ReadLatestTime(ReadSession& rSession, std::int64_t tagId, std::int64_t& rTi
 
 namespace {
 
-// The positions of the tags in the order of their ids.  Samples are kept by
-// tag id, so reading in that order walks the file forward.
-std::vector<std::size_t> InIdOrder(const TagList& tags) {
-    std::vector<std::size_t> order(tags.size());
-    for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return tags[a]->id < tags[b]->id; });
+// A tag's id beside its position in the read.
+struct IdAt {
+    std::int64_t id;
+    std::size_t position;
+};
+
+// The tags' ids and positions in the order of the ids.  Samples are kept by
+// tag id, so reading in that order walks the file forward.  The ids are kept
+// beside the positions, so that ordering them and walking them does not go
+// back to each tag; tags that come in id order, as a tree's usually do, are
+// not sorted at all.
+std::vector<IdAt> InIdOrder(const TagList& tags) {
+    std::vector<IdAt> order(tags.size());
+    bool sorted = true;
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        order[i] = {tags[i]->id, i};
+        if (i > 0 && order[i].id < order[i - 1].id) sorted = false;
+    }
+    if (!sorted) {
+        std::sort(order.begin(), order.end(), [](const IdAt& a, const IdAt& b) {
+            return a.id < b.id || (a.id == b.id && a.position < b.position);
+        });
+    }
     return order;
 }
 
@@ -49,10 +67,9 @@ std::vector<std::size_t> InIdOrder(const TagList& tags) {
 // last, so that one statement over the range costs less than one per tag.
 // A tag of the range that the read does not ask for costs as much as one it
 // asks for; a statement of its own costs about half as much again.
-bool FillsItsRange(const TagList& tags, const std::vector<std::size_t>& order) {
-    const auto span =
-        static_cast<std::uint64_t>(tags[order.back()]->id) - static_cast<std::uint64_t>(tags[order.front()]->id);
-    return span / 3 * 2 < tags.size();
+bool FillsItsRange(const std::vector<IdAt>& order) {
+    const auto span = static_cast<std::uint64_t>(order.back().id) - static_cast<std::uint64_t>(order.front().id);
+    return span / 3 * 2 < order.size();
 }
 
 }  // namespace
@@ -60,29 +77,29 @@ bool FillsItsRange(const TagList& tags, const std::vector<std::size_t>& order) {
 void ReadCurrentValues(ReadSession& rSession, const TagList& tags, runtime::ObjectArray& rValues) {
     if (tags.empty()) return;
     Queries& rQueries = rSession.Statements();
-    const std::vector<std::size_t> order = InIdOrder(tags);
+    const std::vector<IdAt> order = InIdOrder(tags);
     auto store = [&](std::size_t position, const Statement& statement, int column) {
         runtime::Object value = BoxColumn(statement, column, tags[position]->type);
         if (!value.IsNull()) rValues[static_cast<std::int64_t>(position)] = std::move(value);
     };
-    if (!FillsItsRange(tags, order)) {
-        for (const std::size_t position : order) {
+    if (!FillsItsRange(order)) {
+        for (const IdAt& tag : order) {
             StatementUse use(rQueries.latestSample);
-            use->BindInt64(1, tags[position]->id);
-            if (use->Step()) store(position, *use, 1);
+            use->BindInt64(1, tag.id);
+            if (use->Step()) store(tag.position, *use, 1);
         }
         return;
     }
     StatementUse use(rQueries.latestSamplesOfRange);
-    use->BindInt64(1, tags[order.front()]->id);
-    use->BindInt64(2, tags[order.back()]->id);
+    use->BindInt64(1, order.front().id);
+    use->BindInt64(2, order.back().id);
     // Both come in id order: each row serves every position of its id (a tag
     // may be asked for more than once); rows of tags not asked for are passed.
     std::size_t next = 0;
     while (next < order.size() && use->Step()) {
         const std::int64_t id = use->ColumnInt64(0);
-        while (next < order.size() && tags[order[next]]->id < id) ++next;
-        for (; next < order.size() && tags[order[next]]->id == id; ++next) store(order[next], *use, 1);
+        while (next < order.size() && order[next].id < id) ++next;
+        for (; next < order.size() && order[next].id == id; ++next) store(order[next].position, *use, 1);
     }
 }
 
@@ -98,14 +115,14 @@ void FillSeries(Queries& rQueries, const TagInfo& tag, const Observations& obser
         StatementUse use(rQueries.sampleAtOrBefore);
         use->BindInt64(1, tag.id);
         use->BindInt64(2, first);
-        if (use->Step()) before = ReadSample(*use, tag, interpolated);
+        if (use->Step()) ReadSample(*use, tag, interpolated, before.emplace());
     }
     StatementUse after(rQueries.samplesAfter);
     after->BindInt64(1, tag.id);
     after->BindInt64(2, first);
     WalkSeries(observations, column, interpolated, tag.type, std::move(before), [&](WalkSample& rSample) {
         if (!after->Step()) return false;
-        rSample = ReadSample(*after, tag, interpolated);
+        ReadSample(*after, tag, interpolated, rSample);
         return true;
     });
 }

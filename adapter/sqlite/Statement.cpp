@@ -56,20 +56,6 @@ void Statement::Run() {
     }
 }
 
-namespace {
-
-ColumnKind KindOfType(int type) noexcept {
-    switch (type) {
-    case SQLITE_INTEGER: return ColumnKind::Integer;
-    case SQLITE_FLOAT: return ColumnKind::Real;
-    case SQLITE_TEXT: return ColumnKind::Text;
-    case SQLITE_BLOB: return ColumnKind::Blob;
-    default: return ColumnKind::Null;
-    }
-}
-
-}  // namespace
-
 ColumnKind Statement::KindOf(int column) const noexcept {
     return KindOfType(sqlite3_column_type(m_hStatement.get(), column));
 }
@@ -116,14 +102,6 @@ std::string_view Statement::ColumnText(int column) const {
 }  // namespace historian::sqlite
 
 namespace historian::sqlite {
-
-Statement::Column Statement::At(int column) const noexcept {
-    return Column(*this, column, sqlite3_column_value(m_hStatement.get(), column));
-}
-
-ColumnKind Statement::Column::Kind() const noexcept { return KindOfType(sqlite3_value_type(m_pValue)); }
-
-std::int64_t Statement::Column::Int64() const noexcept { return sqlite3_value_int64(m_pValue); }
 
 // A text is handed out as the row holds it; only a number made into a text
 // needs memory, and a null pointer for anything but NULL is that failure.

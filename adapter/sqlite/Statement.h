@@ -10,9 +10,7 @@
 #include <string>
 #include <string_view>
 
-struct sqlite3;
-struct sqlite3_stmt;
-struct sqlite3_value;
+#include <sqlite3.h>
 
 namespace historian::sqlite {
 
@@ -54,12 +52,16 @@ public:
     // One column of the current row, looked up once for all that is read of
     // it: for loops over many rows, where each accessor's own lookup of the
     // column counts.  Valid until the next Step or Start.
+    // Its accessors are inline, as a read takes several of them a row.
     class Column {
     public:
-        ColumnKind Kind() const noexcept;
+        ColumnKind Kind() const noexcept { return KindOfType(sqlite3_value_type(m_pValue)); }
         // SQLite's integer for the value: the value itself for an integer.
         // Needs no memory, so it cannot fail.
-        std::int64_t Int64() const noexcept;
+        std::int64_t Int64() const noexcept { return sqlite3_value_int64(m_pValue); }
+        // SQLite's real for the value: the value itself for a real, the
+        // integer as a double for an integer.  Needs no memory either.
+        double Double() const noexcept { return sqlite3_value_double(m_pValue); }
         // As ColumnText.
         std::string_view Text() const;
 
@@ -72,7 +74,20 @@ public:
         int m_index;
         sqlite3_value* m_pValue;
     };
-    Column At(int column) const noexcept;
+    Column At(int column) const noexcept {
+        return Column(*this, column, sqlite3_column_value(m_hStatement.get(), column));
+    }
+
+    // The kind of a value of SQLite's type.
+    static ColumnKind KindOfType(int type) noexcept {
+        switch (type) {
+        case SQLITE_INTEGER: return ColumnKind::Integer;
+        case SQLITE_FLOAT: return ColumnKind::Real;
+        case SQLITE_TEXT: return ColumnKind::Text;
+        case SQLITE_BLOB: return ColumnKind::Blob;
+        default: return ColumnKind::Null;
+        }
+    }
 
 private:
     struct Finalizer {

@@ -7,28 +7,20 @@
 
 namespace historian::sqlite {
 
-bool ReadNumber(const Statement& statement, int column, double& rValue) {
-    const ColumnKind kind = statement.KindOf(column);
-    if (kind != ColumnKind::Integer && kind != ColumnKind::Real) return false;
-    rValue = statement.ColumnDouble(column);
-    return true;
-}
-
+// As ReadNumber, the column is looked up once for its kind and its value.
 runtime::Object BoxColumn(const Statement& statement, int column, TagValueType type) {
-    const ColumnKind kind = statement.KindOf(column);
+    const Statement::Column value = statement.At(column);
+    const ColumnKind kind = value.Kind();
     switch (type) {
     case TagValueType::Float:
     case TagValueType::Double:
-        // The kind is asked once a sample: SQLite works it out anew each time.
-        return kind == ColumnKind::Integer || kind == ColumnKind::Real
-                   ? BoxNumber(statement.ColumnDouble(column), type)
-                   : runtime::Object();
+        return kind == ColumnKind::Integer || kind == ColumnKind::Real ? BoxNumber(value.Double(), type)
+                                                                       : runtime::Object();
     case TagValueType::Integer:
-        return kind == ColumnKind::Integer
-                   ? runtime::Object::BoxDouble(static_cast<double>(statement.ColumnInt64(column)))
-                   : runtime::Object();
+        return kind == ColumnKind::Integer ? runtime::Object::BoxDouble(static_cast<double>(value.Int64()))
+                                           : runtime::Object();
     case TagValueType::String:
-        return kind == ColumnKind::Text ? runtime::Object::BoxString(runtime::String::FromUtf8(statement.ColumnText(column)))
+        return kind == ColumnKind::Text ? runtime::Object::BoxString(runtime::String::FromUtf8(value.Text()))
                                         : runtime::Object();
     }
     return runtime::Object();

@@ -19,6 +19,15 @@ namespace historian::sqlite {
 runtime::Object BoxColumn(const Statement& statement, int column, TagValueType type);
 
 // The number in `column` for a float or double tag; false when there is none.
-bool ReadNumber(const Statement& statement, int column, double& rValue);
+// The column is looked up once for its kind and its number (each accessor of
+// the statement looks it up anew); reading the number of an integer or a real
+// needs no memory, so it cannot fail.  Inline: a read takes one a sample.
+inline bool ReadNumber(const Statement& statement, int column, double& rValue) {
+    const Statement::Column value = statement.At(column);
+    const ColumnKind kind = value.Kind();
+    if (kind != ColumnKind::Integer && kind != ColumnKind::Real) return false;
+    rValue = value.Double();
+    return true;
+}
 
 }  // namespace historian::sqlite

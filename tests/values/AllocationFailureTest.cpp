@@ -7,8 +7,10 @@
 #include <cstddef>
 #include <cstdlib>
 #include <functional>
+#include <memory>
 #include <new>
 #include <string>
+#include <vector>
 
 #include "tests/values/HandleHolders.h"
 #include "interface/Handles.h"
@@ -191,6 +193,47 @@ TEST(AllocationFailureTest, EmptyRowsMatrixFreesWhatItMade) {
     };
     const std::size_t uTried = ExpectEveryFailureIsContained(construct, [] {});
     EXPECT_EQ(uTried, 2u) << "the slot array and the rows' block";
+}
+
+// The cells of rows that share a block are freed without being destroyed one
+// by one as long as none of them holds a text, so every way a text gets into
+// such a row must be noticed, or its bytes outlive the rows.  Rows are freed
+// in another order than they were made, the row with the text neither first
+// nor last.
+TEST(AllocationFailureTest, TextsInRowsOfASharedBlockAreFreedWithTheRows) {
+    enum class Way { None, Appended, Copied, Moved, Exported };
+    for (const Way eWay : {Way::None, Way::Appended, Way::Copied, Way::Moved, Way::Exported}) {
+        const long iBefore = g_iLive;
+        {
+            std::vector<std::unique_ptr<Vector>> vecRows;
+            {
+                Matrix matrix(3, Matrix::EmptyRows{2});
+                for (std::uint64_t uRow = 0; uRow < 3; ++uRow) {
+                    matrix.GetRow(uRow).Fill(2, [&](CellAppender& rCells) {
+                        rCells.Float(1.0f);
+                        if (eWay == Way::Appended && uRow == 1) rCells.String(BasicString(kLongText));
+                    });
+                    vecRows.push_back(matrix.ReleaseRow(uRow));
+                }
+            }
+            Vector& rRow = *vecRows[1];
+            const BasicString strText(kLongText);
+            if (eWay == Way::Copied) rRow.SetString(1, strText);
+            if (eWay == Way::Moved) rRow.SetString(1, BasicString(kLongText));
+            if (eWay == Way::Exported) {
+                ASSERT_EQ(kelbo2_vectorSetString(ToHandle(&rRow), 1, kLongText), KELBO2_STATUS_OK);
+            }
+            if (eWay == Way::None) {
+                EXPECT_EQ(rRow.GetString(1), nullptr);
+            } else {
+                ASSERT_NE(rRow.GetString(1), nullptr) << static_cast<int>(eWay);
+                EXPECT_EQ(*rRow.GetString(1), kLongText);
+            }
+            vecRows[2].reset();
+            vecRows[1].reset();
+        }
+        EXPECT_EQ(g_iLive, iBefore) << "way " << static_cast<int>(eWay) << ": something outlived the rows";
+    }
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 // The rows of one read share blocks, and a host frees its rows on whatever
 // threads it likes: the block's count of users must hold when rows in it go
 // at once (ThreadSanitizer reports a race, AddressSanitizer a block freed
-// twice or read after it went).
+// twice or read after it went).  Some rows take a text on their thread just
+// before they go, which the block notes for the rows freed after
+// (LeakSanitizer reports a text left behind).
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -40,6 +42,11 @@ TEST(SharedBlockThreadTest, RowsOfOneBlockFreedOnManyThreadsAtOnce) {
                     float fValue = -1.0f;
                     if (kelbo2_vectorGetFloat(vecHandles[i], 0, &fValue) != KELBO2_STATUS_OK ||
                         fValue != static_cast<float>(i)) {
+                        ++uWrong;
+                    }
+                    if (i % 5 == 0 &&
+                        kelbo2_vectorSetString(vecHandles[i], 1, "a text too long for the inline buffer of a string") !=
+                            KELBO2_STATUS_OK) {
                         ++uWrong;
                     }
                     if (kelbo2_vectorFree(vecHandles[i]) != KELBO2_STATUS_OK) ++uWrong;
