@@ -413,24 +413,52 @@ TEST_F(BackendEquivalence, OnlyTheReadsInFlightFailWhenTheServerEndsTheirSession
 #if !defined(_WIN32)
 
 // The server's sessions of the test's database other than the asking one.
-std::string SessionsOf(const pgtest::TestDatabase& database) {
+// Every server session of the test's database but the asking one, as a list
+// of process ids separated by commas.
+std::string AllSessionsOf(const pgtest::TestDatabase& database) {
     return pgtest::QueryText(database.Primary(),
                              "SELECT coalesce(string_agg(pid::text, ',' ORDER BY pid), '') FROM pg_stat_activity "
                              "WHERE datname = current_database() AND pid <> pg_backend_pid()");
+}
+
+// The server sessions of the connections that name themselves
+// `applicationName`, their process ids sorted as texts.  (By name, so that the
+// test's own short sessions, which may still be ending, do not count.)
+std::vector<std::string> SessionsOf(const pgtest::TestDatabase& database, const std::string& applicationName) {
+    const std::string pids = pgtest::QueryText(
+        database.Primary(),
+        "SELECT coalesce(string_agg(pid::text, ',' ORDER BY pid), '') FROM pg_stat_activity "
+        "WHERE datname = current_database() AND application_name = '" + applicationName + "'");
+    std::vector<std::string> list;
+    std::string::size_type begin = 0;
+    while (begin < pids.size()) {
+        const std::string::size_type end = std::min(pids.find(',', begin), pids.size());
+        list.push_back(pids.substr(begin, end - begin));
+        begin = end + 1;
+    }
+    std::sort(list.begin(), list.end());
+    return list;
+}
+
+// Whether every session of `before` is still among `after`.
+bool StillThere(const std::vector<std::string>& before, const std::vector<std::string>& after) {
+    return std::includes(after.begin(), after.end(), before.begin(), before.end());
 }
 
 // A child made by fork() gets the parent's connection with its sockets: its
 // reads answer ERROR, and closing the connection there leaves the parent's
 // server sessions as they were (libpq's goodbye would end them).
 TEST_F(BackendEquivalence, AChildMadeByForkNeitherReadsOnNorEndsTheParentsSessions) {
-    const auto hConnection = historian::postgres::PostgresConnection::Open(
-        runtime::String::FromUtf8(pgtest::TestDatabase::Configuration(database.Primary())));
+    const std::string name = "kelbo-fork-test";
+    const auto hConnection = historian::postgres::PostgresConnection::Open(runtime::String::FromUtf8(
+        pgtest::TestDatabase::Configuration(database.Primary() + " application_name=" + name)));
     Side server(hConnection);
     const runtime::DateTime start = At("2026-11-30T06:00:00.125Z");
     const runtime::TimeSpan interval = runtime::TimeSpan::FromSeconds(97);
     ASSERT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
     const auto expected = server.Values(nullptr, runtime::DateTime());
-    const std::string sessions = SessionsOf(database);
+    const std::vector<std::string> sessions = SessionsOf(database, name);
+    ASSERT_FALSE(sessions.empty());
 
     const pid_t child = fork();
     ASSERT_GE(child, 0);
@@ -456,10 +484,13 @@ TEST_F(BackendEquivalence, AChildMadeByForkNeitherReadsOnNorEndsTheParentsSessio
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
 
-    EXPECT_EQ(SessionsOf(database), sessions);
+    // Nothing has read since: the sessions are exactly the parent's.
+    EXPECT_EQ(SessionsOf(database, name), sessions);
+    // The parent reads on, on its own sessions (a busy machine may let the
+    // eight threads meet more at once than before, so the pool may grow).
     EXPECT_EQ(ReadFromEightThreads(server, start, interval), std::vector<int>(8, 0));
     EXPECT_EQ(server.Values(nullptr, runtime::DateTime()), expected);
-    EXPECT_EQ(SessionsOf(database), sessions);
+    EXPECT_TRUE(StillThere(sessions, SessionsOf(database, name)));
 }
 
 // The server's notices (here every DEBUG line the server writes) go to the
@@ -626,7 +657,7 @@ TEST_F(BackendEquivalence, AServerThatStopsAnsweringFailsAReadAfterTheReadTimeou
         Side server(hConnection);
         const auto expected = server.Values(nullptr, runtime::DateTime());
 
-        const std::string stopped = SessionsOf(database);
+        const std::string stopped = AllSessionsOf(database);
         if (throughProxy) {
             proxy.Freeze(true);
         } else {
