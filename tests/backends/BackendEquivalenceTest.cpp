@@ -6,6 +6,7 @@
 // The support header comes first: it renames ::access before <unistd.h>.
 #include "tests/backends/HistorianTestSupport.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
