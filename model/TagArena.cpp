@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <new>
 
 #include "platform/Platform.h"
 
@@ -22,25 +23,29 @@ constexpr std::size_t kAlignment = alignof(std::max_align_t);
 }  // namespace
 
 TagArena::~TagArena() {
-    for (const Block& block : m_vecBlocks) platform::UnmapMemory(block.pMemory, block.uBytes);
+    while (m_pLastBlock != nullptr) {
+        Block* const pBlock = m_pLastBlock;
+        m_pLastBlock = pBlock->pPrevious;
+        platform::UnmapMemory(pBlock, pBlock->uBytes);
+    }
 }
 
 void* TagArena::Take(std::size_t uBytes) noexcept {
     // Nothing to place, or a size that the rounding below would overflow.
-    if (uBytes == 0 || uBytes > SIZE_MAX - kAlignment) return nullptr;
+    if (uBytes == 0 || uBytes > SIZE_MAX - kAlignment - sizeof(Block)) return nullptr;
     const std::size_t uRounded = (uBytes + kAlignment - 1) / kAlignment * kAlignment;
     if (uRounded > kLargestSharedRequest) return MapBlock(uRounded);
     if (uRounded > m_uLeft) {
         if (m_uNextBlockBytes == 0) m_uNextBlockBytes = kFirstBlockBytes;
-        // A block at least as large as the request, which the doubling
-        // reaches before the largest block.
+        // A block with room for the request, which the doubling reaches
+        // before the largest block.
         std::size_t uBlock = m_uNextBlockBytes;
-        while (uBlock < uRounded) uBlock *= 2;
-        void* pBlock = MapBlock(uBlock);
-        if (pBlock == nullptr) return nullptr;
+        while (uBlock - sizeof(Block) < uRounded) uBlock *= 2;
+        void* pRoom = MapBlock(uBlock - sizeof(Block));
+        if (pRoom == nullptr) return nullptr;
         m_uNextBlockBytes = std::min(uBlock * 2, kLargestBlockBytes);
-        m_pNext = static_cast<unsigned char*>(pBlock);
-        m_uLeft = uBlock;
+        m_pNext = static_cast<unsigned char*>(pRoom);
+        m_uLeft = uBlock - sizeof(Block);
     }
     void* p = m_pNext;
     m_pNext += uRounded;
@@ -51,14 +56,11 @@ void* TagArena::Take(std::size_t uBytes) noexcept {
 // Every page is made at once: the tags fill the block as the tree is built,
 // and one call costs far less than a fault per page.
 void* TagArena::MapBlock(std::size_t uBytes) noexcept {
-    try {
-        m_vecBlocks.reserve(m_vecBlocks.size() + 1);
-    } catch (...) {
-        return nullptr;
-    }
-    void* p = platform::MapMemory(uBytes, true);
-    if (p != nullptr) m_vecBlocks.push_back(Block{p, uBytes});
-    return p;
+    const std::size_t uMapped = sizeof(Block) + uBytes;
+    void* p = platform::MapMemory(uMapped, true);
+    if (p == nullptr) return nullptr;
+    m_pLastBlock = new (p) Block{m_pLastBlock, uMapped};
+    return m_pLastBlock + 1;
 }
 
 }  // namespace kelbo

@@ -6,7 +6,6 @@
 #pragma once
 
 #include <cstddef>
-#include <vector>
 
 namespace kelbo {
 
@@ -23,13 +22,17 @@ public:
     void* Take(std::size_t uBytes) noexcept;
 
 private:
-    struct Block {
-        void* pMemory;
-        std::size_t uBytes;
+    // Each mapping begins with its own record and links to the one mapped
+    // before it: the arena asks nothing of the heap, so it changes neither
+    // where the heap puts the tree's other objects nor what the heap keeps.
+    struct alignas(std::max_align_t) Block {
+        Block* pPrevious;
+        std::size_t uBytes;  // the whole mapping, record included
     };
+    // A mapping with room for `uBytes` after its record, or null.
     void* MapBlock(std::size_t uBytes) noexcept;
 
-    std::vector<Block> m_vecBlocks;
+    Block* m_pLastBlock = nullptr;
     // The free rest of the block that small requests are cut from.
     unsigned char* m_pNext = nullptr;
     std::size_t m_uLeft = 0;
