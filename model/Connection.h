@@ -9,6 +9,7 @@
 #include "access/IConnection.h"
 #include "runtime/Ref.h"
 #include "model/Node.h"
+#include "model/TagArena.h"
 
 namespace kelbo {
 
@@ -45,11 +46,17 @@ public:
     std::unique_ptr<Matrix> ReadDiscreteData(const TagList& rvecTags, const char* szBatch,
                                              std::int64_t timeHint) const;
 
+    // Where the tree's nodes put their tags.
+    TagArena& GetTagArena() noexcept { return m_tagArena; }
+
 private:
     void BuildNodes();
 
     runtime::Ref<orvid::IConnection> m_hConnection;
     std::vector<std::unique_ptr<Node>> m_vecNodes;
+    // The memory of the tree's tags, given back to the system once the tree
+    // is gone: the destructor destroys every node before the members go.
+    TagArena m_tagArena;
 };
 
 }  // namespace kelbo

@@ -3,6 +3,7 @@
 #include <new>
 #include <utility>
 
+#include "model/Connection.h"
 #include "model/SubtreeBuilder.h"
 #include "model/TreeLog.h"
 #include "runtime/Exception.h"
@@ -56,7 +57,8 @@ void Node::DestroyTags() noexcept {
     }
     m_vecTags.clear();
     m_vecTags.shrink_to_fit();
-    m_pTagSlots.reset();
+    m_pTagSlots = nullptr;
+    m_pOwnTagSlots.reset();
 }
 
 // Post-order with frames on the heap: a child that has children of its own
@@ -102,7 +104,14 @@ void Node::BuildTags(orvid::ILogger& logger) {
     // Without room for the block every tag asks for its own memory inside its
     // guard, as it would without the block, so that a shortage costs the
     // tags it strikes and is logged for each of them.
-    if (numTags > 0) m_pTagSlots.reset(new (std::nothrow) TagSlot[static_cast<std::size_t>(numTags)]);
+    if (numTags > 0) {
+        const std::size_t uSlots = static_cast<std::size_t>(numTags);
+        m_pTagSlots = static_cast<TagSlot*>(m_pConnection->GetTagArena().Take(uSlots * sizeof(TagSlot)));
+        if (!m_pTagSlots) {
+            m_pOwnTagSlots.reset(new (std::nothrow) TagSlot[uSlots]);
+            m_pTagSlots = m_pOwnTagSlots.get();
+        }
+    }
     for (std::int32_t j = 0; j < numTags; ++j) {
         try {
             runtime::Ref<orvid::ITag> hTag = m_hNode->GetTag(j);

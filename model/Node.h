@@ -43,10 +43,12 @@ private:
     friend class SubtreeBuilder;
 
     // The tags of a node live side by side in one block of slots, in the
-    // order they were built: a tree of a million tags makes ten thousand
-    // allocations for them, not a million, and no heap header per tag.  The
-    // tags are destroyed in place by DestroyTags, which frees the memory of
-    // any tag that had to be allocated alone; the block goes after them.
+    // order they were built: a tree of a million tags makes no allocation per
+    // tag and no heap header per tag.  The block comes from the connection's
+    // tag arena, or from the heap when the arena has no mapping to give.
+    // The tags are destroyed in place by DestroyTags, which frees the memory
+    // of any tag that had to be allocated alone; a heap block goes after
+    // them, an arena's block with the connection.
     struct alignas(Tag) TagSlot {
         unsigned char bytes[sizeof(Tag)];
     };
@@ -62,16 +64,18 @@ private:
 
     // The owning connection.  The tree keeps its back-pointers as the model
     // prescribes: each node knows its connection and each tag its node, though
-    // no query reads them.
-    [[maybe_unused]] Connection* m_pConnection;
+    // no query reads them; the build finds the tag arena through it.
+    Connection* m_pConnection;
     runtime::Ref<orvid::INode> m_hNode;
     BasicString m_strName;
     std::vector<std::unique_ptr<Tag, DestroyInPlace>> m_vecTags;
     std::vector<std::unique_ptr<Node>> m_vecNodes;
     // The slots of m_vecTags' tags, one per tag the access library counted;
     // those of tags that failed stay unused.  Null when there are no tags or
-    // the block could not be had; every tag is destroyed before it.
-    std::unique_ptr<TagSlot[]> m_pTagSlots;
+    // no block could be had.  m_pOwnTagSlots holds the block when it came
+    // from the heap; every tag is destroyed before it.
+    TagSlot* m_pTagSlots = nullptr;
+    std::unique_ptr<TagSlot[]> m_pOwnTagSlots;
 };
 
 }  // namespace kelbo
