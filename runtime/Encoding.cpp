@@ -25,6 +25,32 @@ void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
 
 // Eight bytes at a time: names are a dozen or two bytes long, too short for
 // the vector loop a compiler makes of a plain loop to leave its scalar tail.
+std::size_t WellFormedUtf8Length(std::string_view bytes, std::size_t i) noexcept {
+    const auto b0 = static_cast<unsigned char>(bytes[i]);
+    if (b0 < 0x80) return 1;
+    std::size_t length = 0;
+    unsigned char lo = 0x80, hi = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        length = 3;
+        if (b0 == 0xE0) lo = 0xA0;
+        if (b0 == 0xED) hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        length = 4;
+        if (b0 == 0xF0) lo = 0x90;
+        if (b0 == 0xF4) hi = 0x8F;
+    } else {
+        return 0;
+    }
+    if (i + length > bytes.size()) return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto b = static_cast<unsigned char>(bytes[i + k]);
+        if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) return 0;
+    }
+    return length;
+}
+
 bool IsAscii(std::string_view bytes) noexcept {
     const char* p = bytes.data();
     std::size_t n = bytes.size();

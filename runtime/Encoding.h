@@ -17,6 +17,12 @@ RUNTIME_API std::u16string DecodeUtf8(std::string_view bytes);
 // Whether every byte is below 0x80, so that each is one code unit.
 RUNTIME_API bool IsAscii(std::string_view bytes) noexcept;
 
+// The length of the well-formed UTF-8 sequence that starts at `i` (1 for any
+// byte below 0x80, a zero byte too), or 0 where none starts there: by the
+// decoder's rules, which refuse overlong forms, surrogates and code points
+// above U+10FFFF.  `i` must lie inside `bytes`.
+RUNTIME_API std::size_t WellFormedUtf8Length(std::string_view bytes, std::size_t i) noexcept;
+
 // Encodes UTF-16 code units as UTF-8 without a byte-order mark; an unpaired
 // surrogate becomes U+FFFD (EF BF BD) and U+0000 a zero byte.
 RUNTIME_API std::string EncodeUtf8(std::u16string_view units);

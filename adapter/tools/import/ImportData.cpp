@@ -7,6 +7,7 @@
 
 #include "adapter/tools/import/CsvReader.h"
 #include "adapter/tools/import/ZonedTime.h"
+#include "runtime/Encoding.h"
 
 namespace import {
 
@@ -22,33 +23,6 @@ std::string Lower(std::string_view text) {
     std::string lower(Trim(text));
     for (char& c : lower) c = static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
     return lower;
-}
-
-// The length of the well-formed UTF-8 sequence at `i`, 0 when there is none.
-std::size_t SequenceLength(std::string_view bytes, std::size_t i) noexcept {
-    const auto b0 = static_cast<unsigned char>(bytes[i]);
-    if (b0 < 0x80) return b0 == 0 ? 0 : 1;
-    std::size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto b = static_cast<unsigned char>(bytes[i + k]);
-        if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) return 0;
-    }
-    return length;
 }
 
 // The whole text must be UTF-8 without zero bytes: names and values are
@@ -68,7 +42,7 @@ void CheckEncoding(std::string_view text, const std::string& file) {
             ++i;
             continue;
         }
-        const std::size_t length = SequenceLength(text, i);
+        const std::size_t length = c == '\0' ? 0 : runtime::WellFormedUtf8Length(text, i);
         if (length == 0) {
             throw InputError(Place(file, line) + (c == '\0' ? ": a zero byte; the file must be text in UTF-8"
                                                             : ": a byte that is not UTF-8; save the file as UTF-8"));
