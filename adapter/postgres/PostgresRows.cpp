@@ -66,7 +66,7 @@ std::int64_t PostgresRow::Time(int column) const { return FromPostgresTime(Int64
 
 PostgresRows::PostgresRows(PostgresSession& rSession, const StatementText& statement,
                            const PostgresParameters& parameters)
-    : m_rSession(rSession), m_statement(statement.name) {
+    : m_rSession(rSession), m_statement(statement.name), m_what(std::string("The statement ") + statement.name) {
     if (statement.copy != nullptr) {
         StartCopy(statement, parameters);
         return;

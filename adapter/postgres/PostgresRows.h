@@ -66,11 +66,14 @@ private:
     // reason unless it is a success.
     void Finish(Result hFinal);
     [[noreturn]] void FailWith(const std::string& reason, const char* what = "failed");
-    std::string What() const { return std::string("The statement ") + m_statement; }
+    // Made once: the waits for each row are told it, and a row must not cost
+    // a string.
+    const std::string& What() const noexcept { return m_what; }
     void Clear() noexcept;
 
     PostgresSession& m_rSession;
     const char* m_statement;
+    std::string m_what;
     Result m_hResult;
     char* m_pCopy = nullptr;  // the COPY message of the current row
     bool m_copying = false;   // COPY rows are on their way

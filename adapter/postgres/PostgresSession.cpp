@@ -143,6 +143,11 @@ PostgresSession::PostgresSession(pg_conn* pConnection, std::string conninfo, Ses
       m_options(std::move(options)),
       m_process(CurrentProcessId()),
       m_deadline(Clock::now()) {
+    // With prepared statements the session is the reads' own, and so are its
+    // settings, made once; else they hold for each transaction only.
+    m_snapshotBegin = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
+    if (!m_options.prepared) m_snapshotBegin += "; " + ReadSettings(true);
+    if (m_options.maxStandbyLagSeconds > 0) m_snapshotBegin += kStandbyLag;
     Adopt(pConnection);
 }
 
@@ -403,10 +408,14 @@ bool PostgresSession::IsStandby() const {
     return value != nullptr && std::strcmp(value, "on") == 0;
 }
 
-bool PostgresSession::IsLost() const { return PQstatus(m_pConnection) != CONNECTION_OK; }
+bool PostgresSession::IsLost() const noexcept { return PQstatus(m_pConnection) != CONNECTION_OK; }
+
+bool PostgresSession::IsReady() const noexcept {
+    return !m_timedOut && !InOtherProcess() && !IsLost() && PQtransactionStatus(m_pConnection) == PQTRANS_IDLE;
+}
 
 bool PostgresSession::IsUsable() {
-    if (m_timedOut || InOtherProcess() || IsLost() || PQtransactionStatus(m_pConnection) != PQTRANS_IDLE) return false;
+    if (!IsReady()) return false;
     // An idle session hears from its server only when the server ends it
     // (idle_session_timeout, pg_terminate_backend, a shutdown) or reports a
     // setting; libpq takes what came and says whether the session lives.
@@ -445,29 +454,27 @@ PostgresTransaction::PostgresTransaction(PostgresSession& rSession, Kind kind) :
 void PostgresTransaction::BeginSnapshot() {
     PostgresSession& rSession = m_rSession;
     const SessionOptions& options = rSession.Options();
-    // With prepared statements the session is the reads' own, and so are its
-    // settings, made once; else they hold for this transaction only.
-    std::string sql = "BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY";
-    if (!options.prepared) sql += "; " + rSession.ReadSettings(true);
-    if (options.maxStandbyLagSeconds > 0) sql += kStandbyLag;
     const char* const what = "The read cannot begin";
     bool reopened = false;
     for (;;) {
         // A session that sat idle in the pool may have been ended by its
-        // server since: it is opened again to the same server, once, as
-        // nothing of this read has been done yet.  That is found either
-        // before the first statement or by its failure.
-        if (!rSession.IsUsable()) {
+        // server since.  Its first statement finds that out (the server's
+        // last word and the end of the connection come back in its place),
+        // which costs a live session nothing, where a look at the socket
+        // before it would cost every read a system call; the session is
+        // then opened again to the same server, once, as nothing of this
+        // read has been done yet.
+        if (!rSession.IsReady()) {
             ReopenLost();
             reopened = true;
         }
         try {
             m_open = true;
             if (options.maxStandbyLagSeconds <= 0) {
-                rSession.Execute(sql.c_str(), what);
+                rSession.Execute(rSession.SnapshotBegin().c_str(), what);
                 return;
             }
-            const Result hLag = rSession.Query(sql.c_str(), what);
+            const Result hLag = rSession.Query(rSession.SnapshotBegin().c_str(), what);
             if (PQntuples(hLag.get()) != 1 || PQgetisnull(hLag.get(), 0, 0) != 0) return;
             const double lag = std::strtod(PQgetvalue(hLag.get(), 0, 0), nullptr);
             if (lag <= options.maxStandbyLagSeconds) return;

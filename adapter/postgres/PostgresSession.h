@@ -121,11 +121,19 @@ public:
     PinnedServer Pin() const;
     // Whether the server is a standby, read-only by recovery.
     bool IsStandby() const;
-    bool IsLost() const;
-    // Whether the session can serve another read: connected, outside any
-    // transaction, in time, in the process that opened it, and not ended by
-    // the server while it was idle (it looks at the socket, without waiting).
+    bool IsLost() const noexcept;
+    // Whether the session can serve another read as far as the client knows:
+    // connected, outside any transaction, in time, and in the process that
+    // opened it.  A server that ended it while it was idle shows only once
+    // the socket is read.
+    bool IsReady() const noexcept;
+    // IsReady, and not ended by the server while it was idle (it looks at
+    // the socket, without waiting).
     bool IsUsable();
+    // The text that begins a read's snapshot: the transaction, the settings
+    // the reads rely on when they are made per transaction, and the
+    // standby's lag when MaxStandbyLag bounds it.
+    const std::string& SnapshotBegin() const noexcept { return m_snapshotBegin; }
     SessionReturn HowToReturn() const noexcept;
     // Whether a wait for the server ran out of the read timeout.
     bool IsTimedOut() const noexcept { return m_timedOut; }
@@ -169,6 +177,7 @@ private:
     long m_process;
     std::chrono::steady_clock::time_point m_deadline;
     bool m_timedOut = false;
+    std::string m_snapshotBegin;
 };
 
 // A transaction on a session, rolled back unless committed: by default a

@@ -6,12 +6,14 @@
 #else
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
 #endif
 
+#include <atomic>
 #include <chrono>
 
 namespace historian::postgres {
@@ -90,11 +92,35 @@ void ForgetInheritedSocket(SocketHandle socket) noexcept {
 #endif
 }
 
+#ifndef _WIN32
+namespace {
+
+// getpid() is a system call in every read otherwise (glibc caches nothing):
+// the id is taken once and again in every child that fork() makes, before
+// the child runs any code of its own.  glibc drops the handler when the
+// library is unloaded.
+std::atomic<long> g_process{0};
+
+void TakeProcessId() noexcept { g_process.store(static_cast<long>(getpid()), std::memory_order_relaxed); }
+
+long FirstProcessId() noexcept {
+    static const bool registered = [] {
+        TakeProcessId();
+        return pthread_atfork(nullptr, nullptr, &TakeProcessId) == 0;
+    }();
+    // Without the handler a child could not be told apart: ask each time.
+    return registered ? g_process.load(std::memory_order_relaxed) : static_cast<long>(getpid());
+}
+
+}  // namespace
+#endif
+
 long CurrentProcessId() noexcept {
 #ifdef _WIN32
+    // Read from the thread's own block, without a call into the kernel.
     return static_cast<long>(GetCurrentProcessId());
 #else
-    return static_cast<long>(getpid());
+    return FirstProcessId();
 #endif
 }
 

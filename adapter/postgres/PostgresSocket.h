@@ -36,7 +36,7 @@ void ShutDownSocket(SocketHandle socket) noexcept;
 void ForgetInheritedSocket(SocketHandle socket) noexcept;
 
 // The process's id, to tell the process that opened a session from a child
-// made by fork().
+// made by fork(); a load, not a system call, as every read asks.
 long CurrentProcessId() noexcept;
 
 }  // namespace historian::postgres
