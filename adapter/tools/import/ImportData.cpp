@@ -86,11 +86,11 @@ std::uint32_t NewTagIndex(ImportData& rData, std::string_view path, const std::s
     const auto found = rData.tagByPath.find(joined);
     if (found != rData.tagByPath.end()) return found->second;
     const auto index = static_cast<std::uint32_t>(rData.tags.size());
-    TagSpec spec;
-    spec.path = joined;
-    spec.names = std::move(names);
-    spec.firstAt = at;
-    rData.tags.push_back(std::move(spec));
+    ImportedTag entry;
+    entry.path = joined;
+    entry.names = std::move(names);
+    entry.firstAt = at;
+    rData.tags.push_back(std::move(entry));
     rData.tagByPath.emplace(std::move(joined), index);
     return index;
 }
@@ -152,7 +152,7 @@ void CheckWidth(const CsvReader& reader, const std::vector<std::string_view>& fi
     }
 }
 
-void Declare(TagSpec& rTag, DeclaredType type, int step, const std::string& at) {
+void Declare(ImportedTag& rTag, DeclaredType type, int step, const std::string& at) {
     if (type != DeclaredType::None) {
         if (rTag.type != DeclaredType::None && rTag.type != type) {
             throw InputError(at + ": the type of " + rTag.path + " differs from the one given at " + rTag.declaredAt);
@@ -203,7 +203,7 @@ void ReadLong(CsvReader& rReader, const Columns& columns, ImportData& rData, std
             if (flag != "0" && flag != "1") throw InputError(at(step) + ": the step flag '" + std::string(flag) + "' is neither 0 nor 1");
             stepFlag = flag == "1" ? 1 : 0;
         }
-        TagSpec& rTag = rData.tags[tag];
+        ImportedTag& rTag = rData.tags[tag];
         const bool declares = (declared != DeclaredType::None && declared != rTag.type) || (stepFlag >= 0 && stepFlag != rTag.step);
         if (declares) Declare(rTag, declared, stepFlag, at(type != std::string::npos ? type : step));
         const std::int64_t when = Time(fields[time], [&] { return at(time); });
@@ -329,32 +329,32 @@ void ReadBatches(std::string_view text, const std::string& file, ImportData& rDa
         if (name.empty()) throw InputError(at("name") + ": a batch needs a name");
         if (values) {
             if (field("value").empty()) continue;
-            BatchValueSpec spec;
-            spec.nodePath = Join(node);
-            spec.node = std::move(node);
-            spec.name = name;
+            ImportedBatchValue entry;
+            entry.nodePath = Join(node);
+            entry.node = std::move(node);
+            entry.name = name;
             if (columns.Find("begin") != std::string::npos && !Trim(field("begin")).empty()) {
-                spec.begin = Time(field("begin"), [&] { return at("begin"); });
+                entry.begin = Time(field("begin"), [&] { return at("begin"); });
             }
-            spec.tag = TagIndex(rData, field("path"), [&] { return at("path"); });
+            entry.tag = TagIndex(rData, field("path"), [&] { return at("path"); });
             double number = 0;
-            if (!ParseNumber(field("value"), number)) rData.tags[spec.tag].allNumbers = false;
-            spec.value = std::string(field("value"));
-            spec.at = at("value");
-            rData.batchValues.push_back(std::move(spec));
+            if (!ParseNumber(field("value"), number)) rData.tags[entry.tag].allNumbers = false;
+            entry.value = std::string(field("value"));
+            entry.at = at("value");
+            rData.batchValues.push_back(std::move(entry));
             continue;
         }
-        BatchSpec spec;
-        spec.nodePath = Join(node);
-        spec.node = std::move(node);
-        spec.name = name;
-        spec.begin = Time(field("begin"), [&] { return at("begin"); });
+        ImportedBatch entry;
+        entry.nodePath = Join(node);
+        entry.node = std::move(node);
+        entry.name = name;
+        entry.begin = Time(field("begin"), [&] { return at("begin"); });
         if (!Trim(field("end")).empty()) {
-            spec.end = Time(field("end"), [&] { return at("end"); });
-            if (*spec.end < spec.begin) throw InputError(at("end") + ": the batch ends before it begins");
+            entry.end = Time(field("end"), [&] { return at("end"); });
+            if (*entry.end < entry.begin) throw InputError(at("end") + ": the batch ends before it begins");
         }
-        spec.at = Place(file, reader.Line());
-        rData.batches.push_back(std::move(spec));
+        entry.at = Place(file, reader.Line());
+        rData.batches.push_back(std::move(entry));
     }
 }
 

@@ -16,7 +16,7 @@ namespace import {
 // The type a tag's column or its values call for.
 enum class DeclaredType { None, Float, String };
 
-struct TagSpec {
+struct ImportedTag {
     std::string path;                // node names and the tag's name, joined by '/'
     std::vector<std::string> names;  // the same, split
     DeclaredType type = DeclaredType::None;
@@ -37,7 +37,7 @@ struct RawSample {
     std::uint16_t column;
 };
 
-struct BatchSpec {
+struct ImportedBatch {
     std::vector<std::string> node;
     std::string nodePath;
     std::string name;
@@ -46,7 +46,7 @@ struct BatchSpec {
     std::string at;
 };
 
-struct BatchValueSpec {
+struct ImportedBatchValue {
     std::vector<std::string> node;
     std::string nodePath;
     std::string name;
@@ -59,7 +59,7 @@ struct BatchValueSpec {
 struct ImportData {
     std::vector<std::string> files;                      // names for messages
     std::vector<std::vector<std::string>> headers;       // each file's column names
-    std::vector<TagSpec> tags;
+    std::vector<ImportedTag> tags;
     std::unordered_map<std::string, std::uint32_t> tagByPath;
     // Each path as it was written (with blanks or a leading '/'), for the
     // lookup of every line; the views point into `texts`.
@@ -67,8 +67,8 @@ struct ImportData {
     std::unordered_map<std::string_view, std::uint32_t> tagByText;
     std::vector<RawSample> samples;
     std::string values;
-    std::vector<BatchSpec> batches;
-    std::vector<BatchValueSpec> batchValues;
+    std::vector<ImportedBatch> batches;
+    std::vector<ImportedBatchValue> batchValues;
 
     std::string_view ValueOf(const RawSample& sample) const {
         return std::string_view(values).substr(sample.offset, sample.length);

@@ -103,29 +103,29 @@ private:
 // with the type its column gives, else float when every value is a number.
 std::vector<StoredTag> ResolveTags(const ImportData& data, Tree& rTree, ImportCounts& rCounts) {
     std::vector<StoredTag> tags;
-    for (const TagSpec& spec : data.tags) {
-        const std::int64_t node = rTree.Node(spec.names, spec.names.size() - 1, rCounts);
-        const std::string& name = spec.names.back();
+    for (const ImportedTag& entry : data.tags) {
+        const std::int64_t node = rTree.Node(entry.names, entry.names.size() - 1, rCounts);
+        const std::string& name = entry.names.back();
         const StoredTag* pExisting = rTree.FindTag(node, name);
         if (pExisting == nullptr) {
-            const TagValueType type = spec.type == DeclaredType::String ? TagValueType::String
-                                      : spec.type == DeclaredType::Float ? TagValueType::Float
-                                      : spec.allNumbers                  ? TagValueType::Float
+            const TagValueType type = entry.type == DeclaredType::String ? TagValueType::String
+                                      : entry.type == DeclaredType::Float ? TagValueType::Float
+                                      : entry.allNumbers                  ? TagValueType::Float
                                                                          : TagValueType::String;
-            tags.push_back(rTree.AddTag(node, name, type, spec.step == 1));
+            tags.push_back(rTree.AddTag(node, name, type, entry.step == 1));
             ++rCounts.tags;
             continue;
         }
-        const bool typeFits = spec.type == DeclaredType::None ||
-                              (spec.type == DeclaredType::Float ? IsNumeric(pExisting->type)
+        const bool typeFits = entry.type == DeclaredType::None ||
+                              (entry.type == DeclaredType::Float ? IsNumeric(pExisting->type)
                                                                 : pExisting->type == TagValueType::String);
         if (!typeFits) {
-            throw InputError(spec.declaredAt + ": " + spec.path + " is a " + TypeText(pExisting->type) +
-                             " tag in the historian, not a " + (spec.type == DeclaredType::Float ? "float" : "string") +
+            throw InputError(entry.declaredAt + ": " + entry.path + " is a " + TypeText(pExisting->type) +
+                             " tag in the historian, not a " + (entry.type == DeclaredType::Float ? "float" : "string") +
                              " one");
         }
-        if (spec.step >= 0 && (spec.step == 1) != pExisting->step) {
-            throw InputError(spec.declaredAt + ": " + spec.path + " is " + (pExisting->step ? "a step" : "an interpolated") +
+        if (entry.step >= 0 && (entry.step == 1) != pExisting->step) {
+            throw InputError(entry.declaredAt + ": " + entry.path + " is " + (pExisting->step ? "a step" : "an interpolated") +
                              " tag in the historian, so its step flag is " + (pExisting->step ? "1" : "0"));
         }
         tags.push_back(*pExisting);
@@ -195,18 +195,18 @@ void WriteSamples(ImportData& rData, const std::vector<StoredTag>& tags, ImportT
     rTarget.BeginSamples(options.replace);
     for (std::size_t i = 0; i < rSamples.size(); ++i) {
         const RawSample& sample = rSamples[i];
-        const TagSpec& spec = rData.tags[sample.tag];
+        const ImportedTag& entry = rData.tags[sample.tag];
         const bool twice = i + 1 < rSamples.size() && rSamples[i + 1].tag == sample.tag && rSamples[i + 1].time == sample.time;
         if (twice && !options.replace) {
-            throw InputError(rData.PlaceOf(rSamples[i + 1]) + ": " + spec.path + " has a sample at " +
+            throw InputError(rData.PlaceOf(rSamples[i + 1]) + ": " + entry.path + " has a sample at " +
                              historian::FormatIsoMilliseconds(sample.time) + " already, at " + rData.PlaceOf(sample) +
                              " (--replace keeps the later one)");
         }
-        const StoredValue value = Convert(rData.ValueOf(sample), tags[sample.tag], spec.path,
+        const StoredValue value = Convert(rData.ValueOf(sample), tags[sample.tag], entry.path,
                                           [&] { return rData.PlaceOf(sample); });
         if (twice) continue;  // the later one replaces it
         if (!rTarget.AddSample(tags[sample.tag].id, sample.time, value)) {
-            throw InputError(rData.PlaceOf(sample) + ": " + spec.path + " already holds a sample at " +
+            throw InputError(rData.PlaceOf(sample) + ": " + entry.path + " already holds a sample at " +
                              historian::FormatIsoMilliseconds(sample.time) + " (--replace replaces it)");
         }
         sent.push_back(i);
@@ -234,56 +234,56 @@ void WriteBatches(const ImportData& data, const std::vector<StoredTag>& tags, Tr
     std::map<BatchKey, std::int64_t> batches;
     for (const StoredBatch& batch : rTree.StoredBatches()) batches.emplace(BatchKey{batch.node, batch.name, batch.begin}, batch.id);
     std::map<BatchKey, std::string> imported;
-    for (const BatchSpec& spec : data.batches) {
-        const std::int64_t node = rTree.Node(spec.node, spec.node.size(), rCounts);
-        BatchKey key{node, spec.name, spec.begin};
+    for (const ImportedBatch& entry : data.batches) {
+        const std::int64_t node = rTree.Node(entry.node, entry.node.size(), rCounts);
+        BatchKey key{node, entry.name, entry.begin};
         const auto earlier = imported.find(key);
         if (earlier != imported.end() && !options.replace) {
-            throw InputError(spec.at + ": the batch " + spec.name + " of " + spec.nodePath + " that begins at " +
-                             historian::FormatIsoMilliseconds(spec.begin) + " is given at " + earlier->second +
+            throw InputError(entry.at + ": the batch " + entry.name + " of " + entry.nodePath + " that begins at " +
+                             historian::FormatIsoMilliseconds(entry.begin) + " is given at " + earlier->second +
                              " already (--replace keeps the later one)");
         }
-        imported[key] = spec.at;
+        imported[key] = entry.at;
         const auto found = batches.find(key);
         if (found != batches.end()) {
             if (!options.replace && earlier == imported.end()) {
-                throw InputError(spec.at + ": the historian holds the batch " + spec.name + " of " + spec.nodePath +
-                                 " that begins at " + historian::FormatIsoMilliseconds(spec.begin) +
+                throw InputError(entry.at + ": the historian holds the batch " + entry.name + " of " + entry.nodePath +
+                                 " that begins at " + historian::FormatIsoMilliseconds(entry.begin) +
                                  " already (--replace sets its end)");
             }
-            rTarget.SetBatchEnd(found->second, spec.end);
+            rTarget.SetBatchEnd(found->second, entry.end);
             continue;
         }
-        const StoredBatch batch{rTree.NextBatchId(), node, spec.name, spec.begin, spec.end};
+        const StoredBatch batch{rTree.NextBatchId(), node, entry.name, entry.begin, entry.end};
         rTarget.AddBatch(batch);
         batches.emplace(std::move(key), batch.id);
         ++rCounts.batches;
     }
     std::set<std::pair<std::int64_t, std::int64_t>> valued;
-    for (const BatchValueSpec& spec : data.batchValues) {
-        const std::int64_t node = rTree.Node(spec.node, spec.node.size(), rCounts);
+    for (const ImportedBatchValue& entry : data.batchValues) {
+        const std::int64_t node = rTree.Node(entry.node, entry.node.size(), rCounts);
         std::vector<std::int64_t> candidates;
-        for (auto it = batches.lower_bound(BatchKey{node, spec.name, std::numeric_limits<std::int64_t>::min()});
-             it != batches.end() && it->first.node == node && it->first.name == spec.name; ++it) {
-            if (!spec.begin || *spec.begin == it->first.begin) candidates.push_back(it->second);
+        for (auto it = batches.lower_bound(BatchKey{node, entry.name, std::numeric_limits<std::int64_t>::min()});
+             it != batches.end() && it->first.node == node && it->first.name == entry.name; ++it) {
+            if (!entry.begin || *entry.begin == it->first.begin) candidates.push_back(it->second);
         }
         if (candidates.empty()) {
-            throw InputError(spec.at + ": " + spec.nodePath + " has no batch named " + spec.name +
-                             (spec.begin ? " that begins at " + historian::FormatIsoMilliseconds(*spec.begin) : ""));
+            throw InputError(entry.at + ": " + entry.nodePath + " has no batch named " + entry.name +
+                             (entry.begin ? " that begins at " + historian::FormatIsoMilliseconds(*entry.begin) : ""));
         }
         if (candidates.size() > 1) {
-            throw InputError(spec.at + ": " + spec.nodePath + " has " + std::to_string(candidates.size()) +
-                             " batches named " + spec.name + "; give the batch's begin in a column begin");
+            throw InputError(entry.at + ": " + entry.nodePath + " has " + std::to_string(candidates.size()) +
+                             " batches named " + entry.name + "; give the batch's begin in a column begin");
         }
-        const StoredTag& tag = tags[spec.tag];
+        const StoredTag& tag = tags[entry.tag];
         const auto pair = std::make_pair(candidates[0], tag.id);
         if (!options.replace && (valued.count(pair) != 0 || rTarget.HasBatchValue(candidates[0], tag.id))) {
-            throw InputError(spec.at + ": the batch " + spec.name + " of " + spec.nodePath + " has a value of " +
-                             data.tags[spec.tag].path + " already (--replace replaces it)");
+            throw InputError(entry.at + ": the batch " + entry.name + " of " + entry.nodePath + " has a value of " +
+                             data.tags[entry.tag].path + " already (--replace replaces it)");
         }
         valued.insert(pair);
         rTarget.PutBatchValue(candidates[0], tag.id,
-                              Convert(spec.value, tag, data.tags[spec.tag].path, [&] { return spec.at; }));
+                              Convert(entry.value, tag, data.tags[entry.tag].path, [&] { return entry.at; }));
         ++rCounts.batchValues;
     }
 }
