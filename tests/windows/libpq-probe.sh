@@ -3,7 +3,7 @@
 # on loopback with TLS, its certificate for "localhost" signed by a CA made
 # here.
 #
-#   libpq-probe.sh start DIR      start the server (scripts/pg-cluster.sh), make the certificates
+#   libpq-probe.sh start DIR      start the server with TLS (scripts/pg-cluster.sh --tls)
 #   libpq-probe.sh stop DIR       stop the server, remove DIR
 #   libpq-probe.sh run DIR CASE WINE_RUN PREFIX PROBE    one case; fails unless it went as expected
 set -euo pipefail
@@ -17,59 +17,16 @@ state=$dir/cluster.env
 in_code_page="Zertifikate Grüße"
 outside_code_page="証明書 сертификат"
 
-psql_command() {
-  local bin
-  bin=$(ls -d /usr/lib/postgresql/*/bin 2>/dev/null | sort -V | tail -n 1)
-  if [ -n "$bin" ] && [ -x "$bin/psql" ]; then echo "$bin/psql"; else command -v psql; fi
-}
-
-certificate() {  # NAME SUBJECT [CA] - a key and certificate; self-signed without CA
-  local name=$1 subject=$2 ca=${3:-}
-  if [ -z "$ca" ]; then
-    openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 2 \
-      -subj "$subject" -keyout "$name.key" -out "$name.crt" 2>/dev/null
-  else
-    openssl req -new -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes \
-      -subj "$subject" -keyout "$name.key" -out "$name.csr" 2>/dev/null
-    printf 'subjectAltName = DNS:localhost\n' >"$name.ext"
-    openssl x509 -req -in "$name.csr" -CA "$ca.crt" -CAkey "$ca.key" -CAcreateserial -days 2 \
-      -extfile "$name.ext" -out "$name.crt" 2>/dev/null
-  fi
-}
-
 start() {
   rm -rf "$dir"
-  mkdir -p "$dir/certs"
-  bash "$cluster" start "$state" --no-standby
+  mkdir -p "$dir"
+  # The cluster script makes the authorities and the server's certificate.
+  bash "$cluster" start "$state" --no-standby --tls
   # shellcheck disable=SC1090
   source "$state"
-  (
-    cd "$dir/certs"
-    certificate ca "/CN=Kelbo probe CA"
-    certificate other-ca "/CN=Kelbo probe other CA"
-    certificate server "/CN=localhost" ca
-  )
-  # The server reads its key only when no one else may.
-  install -m 600 "$dir/certs/server.key" "$PRIMARY_DATA/server.key"
-  install -m 644 "$dir/certs/server.crt" "$PRIMARY_DATA/server.crt"
-  if [ "$(id -u)" -eq 0 ]; then chown postgres:postgres "$PRIMARY_DATA/server.key" "$PRIMARY_DATA/server.crt"; fi
-  local psql
-  psql=$(psql_command)
-  "$psql" -q "$PRIMARY" -c "ALTER SYSTEM SET ssl = on" -c "ALTER SYSTEM SET ssl_cert_file = 'server.crt'" \
-    -c "ALTER SYSTEM SET ssl_key_file = 'server.key'" -c "SELECT pg_reload_conf()" >/dev/null
-  # The reload is asynchronous: wait until a new session gets TLS.
-  local attempt
-  for attempt in $(seq 50); do
-    if [ "$("$psql" -At "$PRIMARY sslmode=require" -c 'SELECT ssl FROM pg_stat_ssl WHERE pid = pg_backend_pid()' \
-           2>/dev/null)" = t ]; then
-      break
-    fi
-    [ "$attempt" -lt 50 ] || { echo "libpq-probe: the server did not turn TLS on" >&2; exit 1; }
-    sleep 0.1
-  done
   for folder in "$in_code_page" "$outside_code_page"; do
     mkdir -p "$dir/$folder"
-    cp "$dir/certs/ca.crt" "$dir/$folder/ca.crt"
+    cp "$CA_FILE" "$dir/$folder/ca.crt"
   done
   echo "libpq-probe: server with TLS on 127.0.0.1:$PRIMARY_PORT"
 }
@@ -89,7 +46,7 @@ run() {
   local base="port=$PRIMARY_PORT user=kelbo password=kelbo-test-secret dbname=postgres connect_timeout=10"
   local by_name="host=localhost hostaddr=127.0.0.1 $base sslmode=verify-full"
   local ca
-  ca=$(windows_path "$dir/certs/ca.crt")
+  ca=$(windows_path "$CA_FILE")
   local args expect want
   # What each case hands the probe, what it must print, and its exit status.
   case "$case" in
@@ -99,7 +56,7 @@ run() {
                   expect='^connected: .*answer 42, ssl on \(TLS' want=0 ;;
     wrong_host)   args=("host=127.0.0.1 $base sslmode=verify-full" ansi "$ca")
                   expect='^refused: .*server certificate for "localhost".* does not match host name "127.0.0.1"' want=1 ;;
-    wrong_ca)     args=("$by_name" ansi "$(windows_path "$dir/certs/other-ca.crt")")
+    wrong_ca)     args=("$by_name" ansi "$(windows_path "$OTHER_CA_FILE")")
                   expect='^refused: .*certificate verify failed' want=1 ;;
     # The folder's name in the ANSI code page opens; the same name in UTF-8
     # names another file.
