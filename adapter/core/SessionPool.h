@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 namespace historian {
@@ -46,22 +47,7 @@ public:
         m_givenBack.wait(lock, [this] { return m_closed || m_lost || !m_idle.empty() || m_open < m_most; });
         rRefusal = m_closed ? Refusal::Closed : m_lost ? Refusal::Lost : Refusal::None;
         if (rRefusal != Refusal::None) return nullptr;
-        if (!m_idle.empty()) {
-            std::unique_ptr<Session> hSession = std::move(m_idle.back());
-            m_idle.pop_back();
-            return hSession;
-        }
-        ++m_open;
-        ++m_opened;
-        lock.unlock();
-        try {
-            return open();
-        } catch (...) {
-            lock.lock();
-            --m_open;
-            m_givenBack.notify_one();
-            throw;
-        }
+        return Take(lock, std::forward<Open>(open));
     }
 
     // An idle session, or a new one while fewer than the most are open; null
@@ -72,23 +58,8 @@ public:
     std::unique_ptr<Session> TryLend(Open&& open) {
         std::unique_lock<std::mutex> lock(m_mutex);
         if (m_closed || m_lost) return nullptr;
-        if (!m_idle.empty()) {
-            std::unique_ptr<Session> hSession = std::move(m_idle.back());
-            m_idle.pop_back();
-            return hSession;
-        }
-        if (m_open >= m_most) return nullptr;
-        ++m_open;
-        ++m_opened;
-        lock.unlock();
-        try {
-            return open();
-        } catch (...) {
-            lock.lock();
-            --m_open;
-            m_givenBack.notify_one();
-            throw;
-        }
+        if (m_idle.empty() && m_open >= m_most) return nullptr;
+        return Take(lock, std::forward<Open>(open));
     }
 
     void GiveBack(std::unique_ptr<Session> hSession, Return how) noexcept {
@@ -134,6 +105,29 @@ public:
     }
 
 private:
+    // With `lock` held and an idle session or room for one: the idle one, or
+    // a new one that `open()` makes outside the lock; what it throws leaves,
+    // and its place is free again.
+    template <class Open>
+    std::unique_ptr<Session> Take(std::unique_lock<std::mutex>& lock, Open&& open) {
+        if (!m_idle.empty()) {
+            std::unique_ptr<Session> hSession = std::move(m_idle.back());
+            m_idle.pop_back();
+            return hSession;
+        }
+        ++m_open;
+        ++m_opened;
+        lock.unlock();
+        try {
+            return open();
+        } catch (...) {
+            lock.lock();
+            --m_open;
+            m_givenBack.notify_one();
+            throw;
+        }
+    }
+
     const std::size_t m_most;
     std::atomic<bool> m_closed{false};
     mutable std::mutex m_mutex;
