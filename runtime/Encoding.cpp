@@ -11,6 +11,31 @@ constexpr char16_t kReplacement = 0xFFFD;
 
 bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
+// What a lead byte starts: the sequence's length (0: none) and the valid
+// range of its second byte, which rules out overlong forms, surrogates and
+// values above U+10FFFF.
+struct Lead {
+    std::size_t length;
+    unsigned char lo;
+    unsigned char hi;
+};
+
+Lead LeadOf(unsigned char b0) noexcept {
+    Lead lead{0, 0x80, 0xBF};
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+        lead.length = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+        lead.length = 3;
+        if (b0 == 0xE0) lead.lo = 0xA0;
+        if (b0 == 0xED) lead.hi = 0x9F;
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+        lead.length = 4;
+        if (b0 == 0xF0) lead.lo = 0x90;
+        if (b0 == 0xF4) lead.hi = 0x8F;
+    }
+    return lead;
+}
+
 void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
     if (cp < 0x10000) {
         out.push_back(static_cast<char16_t>(cp));
@@ -23,34 +48,20 @@ void AppendCodePoint(std::u16string& out, std::uint32_t cp) {
 
 }  // namespace
 
-// Eight bytes at a time: names are a dozen or two bytes long, too short for
-// the vector loop a compiler makes of a plain loop to leave its scalar tail.
 std::size_t WellFormedUtf8Length(std::string_view bytes, std::size_t i) noexcept {
     const auto b0 = static_cast<unsigned char>(bytes[i]);
     if (b0 < 0x80) return 1;
-    std::size_t length = 0;
-    unsigned char lo = 0x80, hi = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-        length = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-        length = 3;
-        if (b0 == 0xE0) lo = 0xA0;
-        if (b0 == 0xED) hi = 0x9F;
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-        length = 4;
-        if (b0 == 0xF0) lo = 0x90;
-        if (b0 == 0xF4) hi = 0x8F;
-    } else {
-        return 0;
-    }
-    if (i + length > bytes.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
+    const Lead lead = LeadOf(b0);
+    if (lead.length == 0 || i + lead.length > bytes.size()) return 0;
+    for (std::size_t k = 1; k < lead.length; ++k) {
         const auto b = static_cast<unsigned char>(bytes[i + k]);
-        if (k == 1 ? (b < lo || b > hi) : (b & 0xC0) != 0x80) return 0;
+        if (k == 1 ? (b < lead.lo || b > lead.hi) : !IsContinuation(b)) return 0;
     }
-    return length;
+    return lead.length;
 }
 
+// Eight bytes at a time: names are a dozen or two bytes long, too short for
+// the vector loop a compiler makes of a plain loop to leave its scalar tail.
 bool IsAscii(std::string_view bytes) noexcept {
     const char* p = bytes.data();
     std::size_t n = bytes.size();
@@ -80,35 +91,21 @@ std::u16string DecodeUtf8(std::string_view bytes) {
             ++i;
             continue;
         }
-        // Length of the sequence and the valid range of its second byte, which
-        // rules out overlong forms, surrogates and values above U+10FFFF.
-        int length = 0;
-        unsigned char lo = 0x80;
-        unsigned char hi = 0xBF;
-        if (b0 >= 0xC2 && b0 <= 0xDF) {
-            length = 2;
-        } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-            length = 3;
-            if (b0 == 0xE0) lo = 0xA0;
-            if (b0 == 0xED) hi = 0x9F;
-        } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-            length = 4;
-            if (b0 == 0xF0) lo = 0x90;
-            if (b0 == 0xF4) hi = 0x8F;
-        } else {
+        const Lead lead = LeadOf(b0);
+        if (lead.length == 0) {
             out.push_back(kReplacement);
             ++i;
             continue;
         }
-        std::uint32_t cp = b0 & (0xFF >> (length + 1));
+        std::uint32_t cp = b0 & (0xFF >> (lead.length + 1));
         std::size_t k = 1;
-        for (; k < static_cast<std::size_t>(length); ++k) {
+        for (; k < lead.length; ++k) {
             if (i + k >= n) break;
             const unsigned char b = p[i + k];
-            if (k == 1 ? (b < lo || b > hi) : !IsContinuation(b)) break;
+            if (k == 1 ? (b < lead.lo || b > lead.hi) : !IsContinuation(b)) break;
             cp = (cp << 6) | (b & 0x3F);
         }
-        if (k == static_cast<std::size_t>(length)) {
+        if (k == lead.length) {
             AppendCodePoint(out, cp);
         } else {
             // The maximal subpart that was consumed becomes one replacement.
