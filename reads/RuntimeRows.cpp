@@ -56,17 +56,6 @@ private:
 
 void ReleaseBlock(void* pContext) noexcept { static_cast<CellBlock*>(pContext)->Release(); }
 
-// Lets go of the maker's hold on a block, also when making a row throws.
-struct BlockHold {
-    CellBlock* pBlock = nullptr;
-    BlockHold() = default;
-    BlockHold(const BlockHold&) = delete;
-    BlockHold& operator=(const BlockHold&) = delete;
-    ~BlockHold() {
-        if (pBlock != nullptr) pBlock->Release();
-    }
-};
-
 }  // namespace
 
 runtime::Ref<orvid::ObjectArrayArray> MakeRuntimeRows(std::int32_t numRows, std::int32_t numTags) {
@@ -74,7 +63,7 @@ runtime::Ref<orvid::ObjectArrayArray> MakeRuntimeRows(std::int32_t numRows, std:
     const std::size_t uSlotBytes = CellBlock::PieceBytes(static_cast<std::size_t>(numTags) * sizeof(runtime::Object));
     const std::size_t uRowBytes = uSlotBytes + CellBlock::PieceBytes(kHeaderBytes);
     const std::size_t uRowsPerBlock = uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / uRowBytes;
-    BlockHold hold;
+    CellBlock::Hold hold;
     runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
     for (std::size_t uRow = 0; uRow < static_cast<std::size_t>(numRows); ++uRow) {
         // Every slot is written as it is made, so the pages come at once.

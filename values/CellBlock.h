@@ -45,6 +45,18 @@ public:
     // One user less; the last one frees the block.
     void Release() noexcept;
 
+    // The maker's hold on the block its rows are being placed in, let go
+    // also when making a row throws.
+    struct Hold {
+        CellBlock* pBlock = nullptr;
+        Hold() = default;
+        Hold(const Hold&) = delete;
+        Hold& operator=(const Hold&) = delete;
+        ~Hold() {
+            if (pBlock != nullptr) pBlock->Release();
+        }
+    };
+
     // Whether a cell placed in the block, or in the heap memory of a vector
     // made in it, has ever been given a text: until then the block's cells
     // own no memory and are freed without being destroyed one by one (see

@@ -17,21 +17,6 @@ Matrix::Matrix(std::uint64_t uNumRows, std::uint64_t uNumColumns)
     }
 }
 
-namespace {
-
-// Lets go of the maker's hold on a block, also when making a row throws.
-struct BlockHold {
-    CellBlock* pBlock = nullptr;
-    BlockHold() = default;
-    BlockHold(const BlockHold&) = delete;
-    BlockHold& operator=(const BlockHold&) = delete;
-    ~BlockHold() {
-        if (pBlock != nullptr) pBlock->Release();
-    }
-};
-
-}  // namespace
-
 Matrix::Matrix(std::uint64_t uNumRows, EmptyRows rows)
     : m_uNumRows(uNumRows),
       m_uNumColumns(rows.uCellsPerRow),
@@ -43,7 +28,7 @@ Matrix::Matrix(std::uint64_t uNumRows, EmptyRows rows)
     const std::size_t uRowBytes = CellBlock::PieceBytes(CellBlock::kAlignment + sizeof(Vector)) +
                                   CellBlock::PieceBytes(static_cast<std::size_t>(rows.uCellsPerRow) * sizeof(Item));
     const std::uint64_t uRowsPerBlock = uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / uRowBytes;
-    BlockHold hold;
+    CellBlock::Hold hold;
     for (std::uint64_t uRow = 0; uRow < m_uNumRows; ++uRow) {
         if (uRow % uRowsPerBlock == 0) {
             const std::uint64_t uLeft = m_uNumRows - uRow;
