@@ -17,8 +17,6 @@
 // CommandLineToArgvW splits the line the same way; if not, it records both.
 #if defined(_WIN32)
 #include <windows.h>
-#include <fcntl.h>
-#include <io.h>
 #include <shellapi.h>
 #else
 #include <dirent.h>
@@ -34,6 +32,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/ProgramArguments.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
@@ -93,13 +92,7 @@ unsigned long ProcessId() {
 }
 
 std::string StandardInput() {
-#if defined(_WIN32)
-    _setmode(_fileno(stdin), _O_BINARY);
-#endif
-    std::string bytes;
-    char buffer[4096];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, stdin)) > 0) bytes.append(buffer, got);
+    const std::string bytes = platform::ReadStandardInput();
     return "stdin " + std::to_string(bytes.size()) + ":" + bytes + "\n";
 }
 
