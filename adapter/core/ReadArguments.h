@@ -5,6 +5,9 @@
 
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
 #include <vector>
 
 #include "access/IConnection.h"
@@ -30,24 +33,35 @@ const typename Items::value_type& At(const Items& items, std::int32_t index, con
     return items[static_cast<std::size_t>(index)];
 }
 
-// The tags as the backend's own class; ArgumentException for one that a
-// connection with another `pOwner` (or another backend) handed out, which
-// names the `backend` that refused it.
-template <class TagClass, class Owner>
-std::vector<const TagClass*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags, const Owner* pOwner,
-                                         const char* backend) {
+// The tags as the backend's own class, each turned by `convert` into what the
+// read keeps of it; ArgumentException for one that a connection with another
+// `pOwner` (or another backend) handed out, which names the `backend` that
+// refused it.  The class is final, so comparing the exact type is the whole
+// test, which costs less than a cast that searches the hierarchy: a read may
+// resolve a hundred thousand tags.
+template <class TagClass, class Owner, class Convert>
+auto ResolveTags(const runtime::Ref<orvid::ITagArray>& tags, const Owner* pOwner, const char* backend,
+                 Convert&& convert) {
+    static_assert(std::is_final<TagClass>::value, "only the exact type is compared");
     const orvid::ITagArray& rTags = Required(tags, u"The tag array");
-    std::vector<const TagClass*> resolved;
+    std::vector<decltype(convert(std::declval<const TagClass&>()))> resolved;
     resolved.reserve(static_cast<std::size_t>(rTags.Length()));
     for (std::int32_t i = 0; i < rTags.Length(); ++i) {
-        const auto* pTag = dynamic_cast<const TagClass*>(rTags[i].get());
-        if (pTag == nullptr || !pTag->BelongsTo(pOwner)) {
+        const orvid::ITag* pTag = rTags[i].get();
+        if (pTag == nullptr || typeid(*pTag) != typeid(TagClass) ||
+            !static_cast<const TagClass*>(pTag)->BelongsTo(pOwner)) {
             throw runtime::ArgumentException(runtime::String::FromUtf8(
                 "The tag at index " + std::to_string(i) + " is not a tag of this " + backend + " connection."));
         }
-        resolved.push_back(pTag);
+        resolved.push_back(convert(*static_cast<const TagClass*>(pTag)));
     }
     return resolved;
+}
+
+template <class TagClass, class Owner>
+std::vector<const TagClass*> ResolveTags(const runtime::Ref<orvid::ITagArray>& tags, const Owner* pOwner,
+                                         const char* backend) {
+    return ResolveTags<TagClass>(tags, pOwner, backend, [](const TagClass& rTag) { return &rTag; });
 }
 
 // The rows to fill; a row that the caller left null gets one of its own, as

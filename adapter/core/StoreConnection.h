@@ -160,11 +160,8 @@ private:
     }
 
     TagList ResolveTags(const runtime::Ref<orvid::ITagArray>& tags) const {
-        TagList infos;
-        for (const TreeTag* pTag : historian::ResolveTags<TreeTag>(tags, m_hStore.get(), Backend::kName)) {
-            infos.push_back(&pTag->Info());
-        }
-        return infos;
+        return historian::ResolveTags<TreeTag>(tags, m_hStore.get(), Backend::kName,
+                                               [](const TreeTag& rTag) { return &rTag.Info(); });
     }
 
     std::shared_ptr<BackendStore> m_hStore;

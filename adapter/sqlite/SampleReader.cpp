@@ -43,47 +43,48 @@ struct IdAt {
     std::size_t position;
 };
 
-// The tags' ids and positions in the order of the ids.  Samples are kept by
-// tag id, so reading in that order walks the file forward.  The ids are kept
-// beside the positions, so that ordering them and walking them does not go
-// back to each tag; tags that come in id order, as a tree's usually do, are
-// not sorted at all.
-std::vector<IdAt> InIdOrder(const TagList& tags) {
+// Whether the tags come in the order of their ids, as a tree's usually do.
+bool InIdOrder(const TagList& tags) {
+    for (std::size_t i = 1; i < tags.size(); ++i) {
+        if (tags[i]->id < tags[i - 1]->id) return false;
+    }
+    return true;
+}
+
+// The tags' ids and positions in the order of the ids, for tags that do not
+// come in it.  The ids are kept beside the positions, so that ordering them
+// and walking them does not go back to each tag.
+std::vector<IdAt> SortedByIds(const TagList& tags) {
     std::vector<IdAt> order(tags.size());
-    bool sorted = true;
-    for (std::size_t i = 0; i < order.size(); ++i) {
-        order[i] = {tags[i]->id, i};
-        if (i > 0 && order[i].id < order[i - 1].id) sorted = false;
-    }
-    if (!sorted) {
-        std::sort(order.begin(), order.end(), [](const IdAt& a, const IdAt& b) {
-            return a.id < b.id || (a.id == b.id && a.position < b.position);
-        });
-    }
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = {tags[i]->id, i};
+    std::sort(order.begin(), order.end(), [](const IdAt& a, const IdAt& b) {
+        return a.id < b.id || (a.id == b.id && a.position < b.position);
+    });
     return order;
 }
 
-// Whether the tags fill most of the range of ids between the first and the
-// last, so that one statement over the range costs less than one per tag.
-// A tag of the range that the read does not ask for costs as much as one it
-// asks for; a statement of its own costs about half as much again.
-bool FillsItsRange(const std::vector<IdAt>& order) {
-    const auto span = static_cast<std::uint64_t>(order.back().id) - static_cast<std::uint64_t>(order.front().id);
-    return span / 3 * 2 < order.size();
+// Whether the ids fill most of the range between the first and the last, so
+// that one statement over the range costs less than one per tag.  A tag of
+// the range that the read does not ask for costs as much as one it asks for;
+// a statement of its own costs about half as much again.
+bool FillsItsRange(std::int64_t first, std::int64_t last, std::size_t count) {
+    const auto span = static_cast<std::uint64_t>(last) - static_cast<std::uint64_t>(first);
+    return span / 3 * 2 < count;
 }
 
-}  // namespace
-
-void ReadCurrentValues(ReadSession& rSession, const TagList& tags, runtime::ObjectArray& rValues) {
-    if (tags.empty()) return;
-    Queries& rQueries = rSession.Statements();
-    const std::vector<IdAt> order = InIdOrder(tags);
+// Reads the newest value of the tags, `count` of them, whose id and position
+// in the read `at(k)` gives in id order.  Samples are kept by tag id, so
+// reading in that order walks the file forward.
+template <class IdAtIndex>
+void ReadLatestInIdOrder(Queries& rQueries, const TagList& tags, std::size_t count, IdAtIndex&& at,
+                         runtime::ObjectArray& rValues) {
     auto store = [&](std::size_t position, const Statement& statement, int column) {
         runtime::Object value = BoxColumn(statement, column, tags[position]->type);
         if (!value.IsNull()) rValues[static_cast<std::int64_t>(position)] = std::move(value);
     };
-    if (!FillsItsRange(order)) {
-        for (const IdAt& tag : order) {
+    if (!FillsItsRange(at(0).id, at(count - 1).id, count)) {
+        for (std::size_t k = 0; k < count; ++k) {
+            const IdAt tag = at(k);
             StatementUse use(rQueries.latestSample);
             use->BindInt64(1, tag.id);
             if (use->Step()) store(tag.position, *use, 1);
@@ -91,16 +92,30 @@ void ReadCurrentValues(ReadSession& rSession, const TagList& tags, runtime::Obje
         return;
     }
     StatementUse use(rQueries.latestSamplesOfRange);
-    use->BindInt64(1, order.front().id);
-    use->BindInt64(2, order.back().id);
+    use->BindInt64(1, at(0).id);
+    use->BindInt64(2, at(count - 1).id);
     // Both come in id order: each row serves every position of its id (a tag
     // may be asked for more than once); rows of tags not asked for are passed.
     std::size_t next = 0;
-    while (next < order.size() && use->Step()) {
+    while (next < count && use->Step()) {
         const std::int64_t id = use->ColumnInt64(0);
-        while (next < order.size() && order[next].id < id) ++next;
-        for (; next < order.size() && order[next].id == id; ++next) store(order[next].position, *use, 1);
+        while (next < count && at(next).id < id) ++next;
+        for (; next < count && at(next).id == id; ++next) store(at(next).position, *use, 1);
     }
+}
+
+}  // namespace
+
+void ReadCurrentValues(ReadSession& rSession, const TagList& tags, runtime::ObjectArray& rValues) {
+    if (tags.empty()) return;
+    Queries& rQueries = rSession.Statements();
+    if (InIdOrder(tags)) {
+        ReadLatestInIdOrder(rQueries, tags, tags.size(), [&](std::size_t k) { return IdAt{tags[k]->id, k}; },
+                            rValues);
+        return;
+    }
+    const std::vector<IdAt> order = SortedByIds(tags);
+    ReadLatestInIdOrder(rQueries, tags, order.size(), [&](std::size_t k) { return order[k]; }, rValues);
 }
 
 namespace {

@@ -69,6 +69,7 @@ TEST_P(HistorianReads, CurrentValuesDoNotDependOnTheOtherTagsOfTheRead) {
     const std::vector<std::vector<std::string>> reads{
         {"Leer", "Zähler", "Temperatur", "Zähler", "Druck", "Phase", "Ventil"},  // most of the tags, reordered
         {"Temperatur", "Prognose"},                                            // the first and the last tag
+        {"Temperatur", "Temperatur", "Druck", "Phase", "Phase", "Zähler"},     // in the file's order, repeated
         {"Prognose", "Temperatur", "Prognose"},
         {"Ausbeute"},
         {},
