@@ -56,7 +56,20 @@ private:
 
 void ReleaseBlock(void* pContext) noexcept { static_cast<CellBlock*>(pContext)->Release(); }
 
+// From here a mapping of its own costs less than the pages the heap faults in.
+constexpr std::size_t kMappedSlotBytes = std::size_t{256} << 10;
+
 }  // namespace
+
+runtime::SlotStorage MapSlots(std::size_t uBytes) {
+    if (uBytes < kMappedSlotBytes) return {nullptr, nullptr, nullptr};
+    CellBlock::Hold hold;
+    hold.pBlock = CellBlock::Make(uBytes, true);
+    // The piece is the array's hold on the block; the maker's goes with `hold`.
+    void* const pSlots = hold.pBlock->Take(uBytes);
+    if (pSlots == nullptr) throw std::bad_alloc();
+    return {pSlots, &ReleaseBlock, hold.pBlock};
+}
 
 runtime::Ref<orvid::ObjectArrayArray> MakeRuntimeRows(std::int32_t numRows, std::int32_t numTags) {
     auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(numRows);

@@ -7,6 +7,7 @@
 #include "interface/Conversions.h"
 #include "interface/Handles.h"
 #include "model/Tag.h"
+#include "reads/RuntimeRows.h"
 #include "runtime/Exception.h"
 #include "values/Vector.h"
 
@@ -39,14 +40,14 @@ std::int32_t RuntimeArrayLength(std::uint64_t uLength) {
 }
 
 runtime::Ref<orvid::ITagArray> GetTagArray(const TagList& rvecTags) {
-    const auto hTags = runtime::NewArray<runtime::Ref<orvid::ITag>>(RuntimeArrayLength(rvecTags.size()));
+    const auto hTags = MakeRuntimeArray<runtime::Ref<orvid::ITag>>(RuntimeArrayLength(rvecTags.size()));
     std::transform(rvecTags.begin(), rvecTags.end(), hTags->begin(),
                    [](const Tag* pTag) { return pTag->GetHandle(); });
     return hTags;
 }
 
 runtime::Ref<runtime::ObjectArray> Connection::CreateKelboObjectArray(std::int32_t count) {
-    return runtime::NewArray<runtime::Object>(count);
+    return MakeRuntimeArray<runtime::Object>(count);
 }
 
 namespace {

@@ -39,7 +39,8 @@ CellBlock* CellBlock::Make(std::size_t uBytes, bool populate) {
 
 void* CellBlock::AllocateLoose(std::size_t uBytes) {
     if (uBytes < kLargeBytes) return ::operator new(uBytes);
-    void* p = platform::MapMemory(uBytes, false);
+    // Every cell of a vector is made as soon as its memory is taken.
+    void* p = platform::MapMemory(uBytes, true);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }

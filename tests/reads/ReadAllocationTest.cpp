@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -18,11 +19,16 @@
 namespace {
 
 std::size_t g_uAllocations = 0;
+// Heap blocks of at least g_uWatchedBytes and less than 64 bytes more, the
+// room of one runtime array's slots with the heap's header for them.
+std::size_t g_uWatchedBytes = 0;
+std::size_t g_uWatched = 0;
 
 void* Allocate(std::size_t uSize) {
     void* p = std::malloc(uSize == 0 ? 1 : uSize);
     if (p == nullptr) throw std::bad_alloc();
     ++g_uAllocations;
+    if (g_uWatchedBytes != 0 && uSize >= g_uWatchedBytes && uSize < g_uWatchedBytes + 64) ++g_uWatched;
     return p;
 }
 
@@ -68,6 +74,37 @@ TEST_F(ReadsTest, HistoricalReadTakesAFewHeapBlocksWhateverItsLength) {
             EXPECT_EQ(kelbo2_vectorFree(hVector), KELBO2_STATUS_OK);
         }
     }
+}
+
+// The tag and value arrays of a read of many tags are megabytes each; they
+// are mapped, so that the heap neither faults their pages in on every read
+// nor keeps them after it.
+TEST_F(ReadsTest, CurrentReadOfManyTagsKeepsItsRuntimeArraysOffTheHeap) {
+    std::size_t uSeenTags = 0;
+    Script().readCurrent = [&uSeenTags](const auto& hTags, const auto& hValues) {
+        uSeenTags = static_cast<std::size_t>(hTags->Length());
+        for (std::int32_t i = 0; i < hValues->Length(); ++i) {
+            (*hValues)[i] = runtime::Object::BoxDouble(static_cast<double>(i % 1000));
+        }
+    };
+    constexpr unsigned int kTags = 60000;
+    static_assert(sizeof(runtime::Object) == sizeof(runtime::Ref<orvid::ITag>), "both arrays are watched");
+    std::vector<kelbo2_tag_struct*> tags(kTags);
+    for (unsigned int i = 0; i < kTags; ++i) tags[i] = i % 2 == 0 ? m_hT1 : m_hT2;
+    kelbo2_vector_struct* hVector = kMarker;
+    g_uWatched = 0;
+    g_uWatchedBytes = kTags * sizeof(runtime::Object);
+    const kelbo2_status_enum eStatus = kelbo2_connectionReadCurrentData(m_hConnection, tags.data(), kTags, &hVector);
+    g_uWatchedBytes = 0;
+    ASSERT_EQ(eStatus, KELBO2_STATUS_OK);
+    EXPECT_EQ(uSeenTags, kTags);
+    EXPECT_EQ(g_uWatched, 0u) << "heap blocks the size of a runtime array of the read";
+    for (const unsigned int uIndex : {0u, 999u, 1000u, kTags - 1}) {
+        float fValue = -1.0f;
+        EXPECT_EQ(kelbo2_vectorGetFloat(hVector, uIndex, &fValue), KELBO2_STATUS_OK);
+        EXPECT_EQ(fValue, static_cast<float>(uIndex % 1000)) << uIndex;
+    }
+    EXPECT_EQ(kelbo2_vectorFree(hVector), KELBO2_STATUS_OK);
 }
 
 }  // namespace
