@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <utility>
 
@@ -75,7 +76,19 @@ public:
         if (HoldsBox()) DropBoxReference(m_value.box);
     }
 
-    static Object BoxSingle(float value) noexcept { return Scalar(TypeCode::Single, &Value::f, value); }
+    static Object BoxSingle(float value) noexcept {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+        return Scalar(TypeCode::Single, &Value::f, value);
+#else
+        // The float is written as the low half of the whole 8-byte value, in
+        // one store: written alone into a zeroed value, it is read back by the
+        // slot's move as one 8-byte load that no store can forward, which
+        // stalls every cell a read boxes.  The bytes are the same.
+        std::uint32_t bits = 0;
+        std::memcpy(&bits, &value, sizeof bits);
+        return Scalar(TypeCode::Single, &Value::l, static_cast<std::int64_t>(bits));
+#endif
+    }
     static Object BoxDouble(double value) noexcept { return Scalar(TypeCode::Double, &Value::d, value); }
     static Object BoxInt32(std::int32_t value) noexcept { return Scalar(TypeCode::Int32, &Value::i, value); }
     static Object BoxInt64(std::int64_t value) noexcept { return Scalar(TypeCode::Int64, &Value::l, value); }
