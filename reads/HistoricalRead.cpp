@@ -1,11 +1,13 @@
 // The values of a set of tags at equally spaced points in time: one vector per
 // observation, one cell per tag.
 #include <memory>
+#include <utility>
 
 #include "interface/Conversions.h"
 #include "interface/Handles.h"
 #include "model/Connection.h"
 #include "values/Matrix.h"
+#include "values/RowBlocks.h"
 #include "reads/MemoryBudget.h"
 #include "reads/RuntimeRows.h"
 #include "reads/ValueExchange.h"
@@ -18,23 +20,24 @@ std::unique_ptr<Matrix> Connection::ReadHistoricalDataEx(const TagList& rvecTags
     const std::int32_t numTags = RuntimeArrayLength(rvecTags.size());
     const std::int32_t numRows = RuntimeArrayLength(uNumObservations);
     MemoryBudget::Require(MemoryBudget::ReadBytes(rvecTags.size(), uNumObservations, rvecTags.size()));
-    // The row vectors are made first, empty, and get their cells only once the
-    // access library has filled the runtime rows.  They and their cells share
-    // a few mapped blocks, as the runtime rows do in blocks of their own.
-    auto pMatrix = std::make_unique<Matrix>(uNumObservations, Matrix::EmptyRows{rvecTags.size()});
-    const auto hRows = MakeRuntimeRows(numRows, numTags);
+    RuntimeRows rows(numRows, numTags);
     const runtime::TimeSpan interval = UnixDurationToManagedDuration(timeInterval);
     const runtime::DateTime start = UnixTimeToManagedTime(timeStart);
-    m_hConnection->ReadHistoricalData(GetTagArray(rvecTags), hRows, start, interval);
+    m_hConnection->ReadHistoricalData(GetTagArray(rvecTags), rows.Rows(), start, interval);
 
     // The rows are read again here: one that the access library replaced is
     // converted as it now is, and one it set to null gives null cells.  Each
-    // row's cells are made in place and its runtime row let go at once, so
-    // that a value is held in both forms for one row at a time.
-    runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
+    // row's vector is made and filled in place and its runtime row let go at
+    // once, so that a value is held in both forms for one row at a time; the
+    // blocks of runtime rows that go take the next rows' cells.
+    auto pMatrix = std::make_unique<Matrix>(uNumObservations);
+    RowBlocks blocks(uNumObservations, rvecTags.size());
+    const runtime::Ref<runtime::ObjectArray>* phRows = rows.Rows()->begin();
     for (std::uint64_t r = 0; r < uNumObservations; ++r) {
-        ManagedArrayToEmptyVector(phRows[r], rvecTags.size(), pMatrix->GetRow(r));
-        phRows[r].reset();
+        std::unique_ptr<Vector> pRow = blocks.Next();
+        ManagedArrayToEmptyVector(phRows[r], rvecTags.size(), *pRow);
+        pMatrix->PutRow(r, std::move(pRow));
+        rows.LetGo(r, blocks);
     }
     return pMatrix;
 }

@@ -6,6 +6,7 @@
 
 #include "runtime/Array.h"
 #include "runtime/Object.h"
+#include "reads/RuntimeArray.h"
 #include "values/CellBlock.h"
 
 namespace kelbo {
@@ -54,56 +55,68 @@ private:
     CellBlock* m_pBlock;
 };
 
-void ReleaseBlock(void* pContext) noexcept { static_cast<CellBlock*>(pContext)->Release(); }
-
-// From here a mapping of its own costs less than the pages the heap faults in.
-constexpr std::size_t kMappedSlotBytes = std::size_t{256} << 10;
-
 }  // namespace
 
-runtime::SlotStorage MapSlots(std::size_t uBytes) {
-    if (uBytes < kMappedSlotBytes) return {nullptr, nullptr, nullptr};
-    CellBlock::Hold hold;
-    hold.pBlock = CellBlock::Make(uBytes, true);
-    // The piece is the array's hold on the block; the maker's goes with `hold`.
-    void* const pSlots = hold.pBlock->Take(uBytes);
-    if (pSlots == nullptr) throw std::bad_alloc();
-    return {pSlots, &ReleaseBlock, hold.pBlock};
-}
-
-runtime::Ref<orvid::ObjectArrayArray> MakeRuntimeRows(std::int32_t numRows, std::int32_t numTags) {
-    auto hRows = runtime::NewArray<runtime::Ref<runtime::ObjectArray>>(numRows);
+RuntimeRows::RuntimeRows(std::int32_t numRows, std::int32_t numTags)
+    : m_hRows(MakeRuntimeArray<runtime::Ref<runtime::ObjectArray>>(numRows)) {
     const std::size_t uSlotBytes = CellBlock::PieceBytes(static_cast<std::size_t>(numTags) * sizeof(runtime::Object));
     const std::size_t uRowBytes = uSlotBytes + CellBlock::PieceBytes(kHeaderBytes);
-    const std::size_t uRowsPerBlock = uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / uRowBytes;
-    CellBlock::Hold hold;
-    runtime::Ref<runtime::ObjectArray>* phRows = hRows->begin();
-    for (std::size_t uRow = 0; uRow < static_cast<std::size_t>(numRows); ++uRow) {
-        // Every slot is written as it is made, so the pages come at once.
-        if (uRow % uRowsPerBlock == 0) {
-            const std::size_t uLeft = static_cast<std::size_t>(numRows) - uRow;
-            const std::size_t uBytes = uLeft >= uRowsPerBlock && uRowsPerBlock > 1
-                                           ? CellBlock::kFullBlock
-                                           : (uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock) * uRowBytes;
-            CellBlock* const pBlock = CellBlock::Make(uBytes, true);
-            if (hold.pBlock != nullptr) hold.pBlock->Release();
-            hold.pBlock = pBlock;
+    m_uRowsPerBlock = uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / uRowBytes;
+    m_vecBlocks.reserve(static_cast<std::size_t>(numRows) / m_uRowsPerBlock + 1);
+    runtime::Ref<runtime::ObjectArray>* phRows = m_hRows->begin();
+    try {
+        for (std::size_t uRow = 0; uRow < static_cast<std::size_t>(numRows); ++uRow) {
+            // Every slot is written as it is made, so the pages come at once.
+            if (uRow % m_uRowsPerBlock == 0) {
+                const std::size_t uLeft = static_cast<std::size_t>(numRows) - uRow;
+                const std::size_t uBytes = uLeft >= m_uRowsPerBlock && m_uRowsPerBlock > 1
+                                               ? CellBlock::kFullBlock
+                                               : (uLeft < m_uRowsPerBlock ? uLeft : m_uRowsPerBlock) * uRowBytes;
+                m_vecBlocks.push_back(CellBlock::Make(uBytes, true));
+            }
+            CellBlock* const pBlock = m_vecBlocks.back();
+            // The array releases the block's piece for its slots when it goes;
+            // the hold taken here for it is that piece's.
+            void* const pSlots = pBlock->Take(uSlotBytes);
+            if (pSlots == nullptr) throw std::bad_alloc();
+            try {
+                phRows[uRow] = std::allocate_shared<runtime::ObjectArray>(
+                    HeaderAllocator<runtime::ObjectArray>(pBlock), numTags,
+                    runtime::SlotStorage{pSlots, &CellBlock::ReleaseContext, pBlock});
+            } catch (...) {
+                // No array took the slots over.
+                pBlock->Release();
+                throw;
+            }
         }
-        // The array releases the block's piece for its slots when it goes;
-        // the hold taken here for it is that piece's.
-        void* const pSlots = hold.pBlock->Take(uSlotBytes);
-        if (pSlots == nullptr) throw std::bad_alloc();
-        try {
-            phRows[uRow] =
-                std::allocate_shared<runtime::ObjectArray>(HeaderAllocator<runtime::ObjectArray>(hold.pBlock), numTags,
-                                                           runtime::SlotStorage{pSlots, &ReleaseBlock, hold.pBlock});
-        } catch (...) {
-            // No array took the slots over.
-            hold.pBlock->Release();
-            throw;
-        }
+    } catch (...) {
+        // The rows made so far go with the outer array; the holds go here.
+        m_hRows.reset();
+        for (CellBlock* pBlock : m_vecBlocks) pBlock->Release();
+        throw;
     }
-    return hRows;
+}
+
+RuntimeRows::~RuntimeRows() {
+    // The rows go before the holds on their blocks.
+    m_hRows.reset();
+    for (CellBlock* pBlock : m_vecBlocks) {
+        if (pBlock != nullptr) pBlock->Release();
+    }
+}
+
+void RuntimeRows::LetGo(std::uint64_t uRow, RowBlocks& rReuse) {
+    m_hRows->begin()[uRow].reset();
+    const std::uint64_t uNumRows = static_cast<std::uint64_t>(m_hRows->Length());
+    if ((uRow + 1) % m_uRowsPerBlock != 0 && uRow + 1 != uNumRows) return;
+    CellBlock*& rpBlock = m_vecBlocks[static_cast<std::size_t>(uRow / m_uRowsPerBlock)];
+    CellBlock* const pBlock = rpBlock;
+    rpBlock = nullptr;
+    if (pBlock->TakeBack()) {
+        rReuse.Offer(pBlock);
+    } else {
+        pBlock->Release();
+    }
 }
 
 }  // namespace kelbo

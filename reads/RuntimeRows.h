@@ -1,42 +1,41 @@
-// The runtime arrays that the reads hand to the access library.
+// The runtime rows that a historical read hands to the access library.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
+#include <vector>
 
 #include "access/IConnection.h"
-#include "runtime/Array.h"
 #include "runtime/Ref.h"
+#include "values/CellBlock.h"
+#include "values/RowBlocks.h"
 
 namespace kelbo {
 
 // numRows value arrays of numTags empty slots each, which share a few large
 // blocks with their array objects and shared counts instead of taking two
-// heap blocks a row: once the rows are converted and let go, the blocks go
-// back to the system, and the next read does not fault the heap's pages in
-// again under its lock.  A row that the access library replaces is its own.
-runtime::Ref<orvid::ObjectArrayArray> MakeRuntimeRows(std::int32_t numRows, std::int32_t numTags);
+// heap blocks a row.  The rows are let go one by one, in order, as they are
+// converted; a block whose rows are all gone is handed on for the cells of
+// the read, or goes back to the system when the access library still holds
+// one of its rows.  A row that the access library replaces is its own.
+class RuntimeRows {
+public:
+    RuntimeRows(std::int32_t numRows, std::int32_t numTags);
+    RuntimeRows(const RuntimeRows&) = delete;
+    RuntimeRows& operator=(const RuntimeRows&) = delete;
+    ~RuntimeRows();
 
-// Slots of uBytes for one large runtime array, in a mapping of their own
-// whose pages are put in place at once: a read of many tags hands the access
-// library arrays of megabytes, whose pages the heap would otherwise fault in
-// one by one on every read and give back at every free.  A null pMemory for
-// an array small enough for the heap.
-runtime::SlotStorage MapSlots(std::size_t uBytes);
+    const runtime::Ref<orvid::ObjectArrayArray>& Rows() const noexcept { return m_hRows; }
 
-// A runtime array of `length` null elements, its slots mapped when large.
-template <class T>
-runtime::Ref<runtime::Array<T>> MakeRuntimeArray(std::int32_t length) {
-    const runtime::SlotStorage storage = MapSlots(static_cast<std::size_t>(length) * sizeof(T));
-    if (storage.pMemory == nullptr) return runtime::NewArray<T>(length);
-    try {
-        return std::make_shared<runtime::Array<T>>(length, storage);
-    } catch (...) {
-        // No array took the slots over.
-        storage.pRelease(storage.pContext);
-        throw;
-    }
-}
+    // Lets go of row uRow, the rows before it already let go; a block left
+    // without rows is offered to rReuse.
+    void LetGo(std::uint64_t uRow, RowBlocks& rReuse);
+
+private:
+    runtime::Ref<orvid::ObjectArrayArray> m_hRows;
+    std::size_t m_uRowsPerBlock = 1;
+    // A hold on each block of rows, null once it was handed on or let go.
+    std::vector<CellBlock*> m_vecBlocks;
+};
 
 }  // namespace kelbo

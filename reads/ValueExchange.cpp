@@ -7,7 +7,7 @@
 #include "interface/Conversions.h"
 #include "interface/Handles.h"
 #include "model/Tag.h"
-#include "reads/RuntimeRows.h"
+#include "reads/RuntimeArray.h"
 #include "runtime/Exception.h"
 #include "values/Vector.h"
 

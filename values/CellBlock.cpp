@@ -67,6 +67,14 @@ bool CellBlock::Holds(const void* p) const noexcept {
     return pByte >= m_pFirst && pByte < m_pEnd;
 }
 
+bool CellBlock::TakeBack() noexcept {
+    // Acquire: what the last user wrote before letting go is done with.
+    if (m_uUsers.load(std::memory_order_acquire) != 1) return false;
+    m_pNext = m_pFirst;
+    m_bTexts.store(false, std::memory_order_relaxed);
+    return true;
+}
+
 void CellBlock::Release() noexcept {
     if (m_uUsers.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
     const std::size_t uMapped = m_uMappedBytes;

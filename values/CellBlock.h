@@ -42,8 +42,18 @@ public:
     void* Take(std::size_t uBytes) noexcept;
     // Whether p lies in this block's pieces.
     bool Holds(const void* p) const noexcept;
+    // The bytes that pieces can still take.
+    std::size_t Room() const noexcept { return static_cast<std::size_t>(m_pEnd - m_pNext); }
+    // When the caller's hold is the block's only user, so that every piece
+    // taken from it has been given back, empties the block for new pieces
+    // and answers true; the hold stays the caller's.  Nobody else can then
+    // reach the block: pieces are taken only by the holder that makes them.
+    bool TakeBack() noexcept;
     // One user less; the last one frees the block.
     void Release() noexcept;
+    // Release for a block given as an untyped context, as memory handed to
+    // the runtime is let go.
+    static void ReleaseContext(void* pBlock) noexcept { static_cast<CellBlock*>(pBlock)->Release(); }
 
     // The maker's hold on the block its rows are being placed in, let go
     // also when making a row throws.

@@ -1,8 +1,9 @@
 #include "values/Matrix.h"
 
 #include <cstddef>
-#include <new>
 #include <utility>
+
+#include "values/RowBlocks.h"
 
 namespace kelbo {
 
@@ -21,29 +22,8 @@ Matrix::Matrix(std::uint64_t uNumRows, EmptyRows rows)
     : m_uNumRows(uNumRows),
       m_uNumColumns(rows.uCellsPerRow),
       m_pRows(std::make_unique<std::unique_ptr<Vector>[]>(static_cast<std::size_t>(uNumRows))) {
-    if (rows.uCellsPerRow > static_cast<std::uint64_t>(-1) / sizeof(Item) / 2) throw std::bad_alloc();
-    // Each row: the word before its vector object, the object, its cells.
-    // The cells' pages come as the rows are filled, one after the other, so
-    // that they can take the place of the runtime rows that go meanwhile.
-    const std::size_t uRowBytes = CellBlock::PieceBytes(CellBlock::kAlignment + sizeof(Vector)) +
-                                  CellBlock::PieceBytes(static_cast<std::size_t>(rows.uCellsPerRow) * sizeof(Item));
-    const std::uint64_t uRowsPerBlock = uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / uRowBytes;
-    CellBlock::Hold hold;
-    for (std::uint64_t uRow = 0; uRow < m_uNumRows; ++uRow) {
-        if (uRow % uRowsPerBlock == 0) {
-            const std::uint64_t uLeft = m_uNumRows - uRow;
-            // A full block takes all of its 4 MiB, with the slack of less
-            // than a row at its end.
-            const std::size_t uBytes =
-                uLeft >= uRowsPerBlock && uRowsPerBlock > 1
-                    ? CellBlock::kFullBlock
-                    : static_cast<std::size_t>(uLeft < uRowsPerBlock ? uLeft : uRowsPerBlock) * uRowBytes;
-            CellBlock* const pBlock = CellBlock::Make(uBytes, false);
-            if (hold.pBlock != nullptr) hold.pBlock->Release();
-            hold.pBlock = pBlock;
-        }
-        m_pRows[uRow].reset(new (*hold.pBlock) Vector(*hold.pBlock));
-    }
+    RowBlocks blocks(uNumRows, rows.uCellsPerRow);
+    for (std::uint64_t uRow = 0; uRow < m_uNumRows; ++uRow) m_pRows[uRow] = blocks.Next();
 }
 
 Matrix::Matrix(std::uint64_t uNumRows)

@@ -119,6 +119,40 @@ TEST_F(ReadsTest, ReplacedRowsAreConvertedAsTheyNowAre) {
                                                            {"s:new", "f:2.500000", "null"}}));
 }
 
+// The memory of runtime rows that the read has let go of takes the cells of
+// later rows; a row that the access library still holds keeps its block,
+// with its slots as they were, however the read goes on.  Rows are kept from
+// the first block and from one further on, over a read of several blocks.
+TEST_F(ReadsTest, RowsTheAccessLibraryKeepsStayIntactWhenTheReadReusesItsMemory) {
+    constexpr unsigned int kObservations = 100000;
+    std::vector<runtime::Ref<runtime::ObjectArray>> vecKept;
+    Script().readHistorical = [&vecKept](const auto&, const auto& hRows, auto, auto) {
+        for (std::int32_t r = 0; r < hRows->Length(); ++r) {
+            for (runtime::Object& slot : *(*hRows)[r]) slot = runtime::Object::BoxDouble(r);
+        }
+        for (const std::int32_t r : {5, 40000, 40001}) vecKept.push_back((*hRows)[r]);
+    };
+    kelbo2_tag_struct* const tags[] = {m_hT1, m_hT2, m_hT3};
+    std::vector<kelbo2_vector_struct*> vecOut(kObservations, kMarker);
+    ASSERT_EQ(kelbo2_connectionReadHistoricalDataEx(m_hConnection, tags, 3, 50, 1, kObservations, vecOut.data()),
+              KELBO2_STATUS_OK);
+    m_vectors.AdoptAll(vecOut);
+    for (unsigned int r = 0; r < kObservations; ++r) {
+        float fValue = -1.0f;
+        ASSERT_EQ(kelbo2_vectorGetFloat(vecOut[r], 2, &fValue), KELBO2_STATUS_OK) << r;
+        ASSERT_EQ(fValue, static_cast<float>(r));
+    }
+    ASSERT_EQ(vecKept.size(), 3u);
+    const std::int32_t kKeptRows[] = {5, 40000, 40001};
+    for (std::size_t k = 0; k < vecKept.size(); ++k) {
+        ASSERT_EQ(vecKept[k]->Length(), 3);
+        for (const runtime::Object& slot : *vecKept[k]) {
+            ASSERT_EQ(slot.GetTypeCode(), runtime::TypeCode::Double);
+            EXPECT_EQ(slot.UnboxDouble(), kKeptRows[k]);
+        }
+    }
+}
+
 TEST_F(ReadsTest, ShortLastRowFailsTheReadAndWritesNoElement) {
     Script().readHistorical = [](const auto& hTags, const auto& hRows, auto, auto) {
         for (std::int32_t r = 0; r < hRows->Length(); ++r) {
