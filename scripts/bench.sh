@@ -48,7 +48,10 @@
 #   fairopen    the open of 1 M tags (10,000 nodes) through the plug-in and
 #               through the access library module alone, against the load that a
 #               direct program must make: ids, types, the tree's shape and names,
-#               in position order (kelbo-bench-open; target 1.3x)
+#               in position order (kelbo-bench-open; target 1.3x); then the time
+#               to the first value: the open, 100 tags found by their paths and
+#               their current values read, against the same load, lookups and
+#               reads of a direct program
 #   parallel    one dense historical read of 1,000 tags x 10,000 points split
 #               over ParallelReads=1, 2, 4, 8 sessions, on 8 processors
 #               (taskset), against the single-threaded direct program (target

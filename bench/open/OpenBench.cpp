@@ -1,21 +1,27 @@
 // kelbo-bench-open: the open of a large tree through the plug-in (loaded by
 // path, kelbo2_connectionOpen) against the fair direct load (FairTreeLoad.h),
 // and the access library module's own open beside them, which tells the
-// module's share from the plug-in's mirror of the tree.  Medians of
+// module's share from the plug-in's mirror of the tree; then the time to the
+// first value on that plant, against the direct program's.  Medians of
 // interleaved repetitions; each connection is closed, and each direct tree
 // freed, untimed.
 //   kelbo-bench-open --data DIR --plugin FILE [--small] [--repetitions N]
 #include <sys/stat.h>
 
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "access/ModuleBoundary.h"
 #include "adapter/tools/generate-plant/HistorianWriter.h"
 #include "bench/Measure.h"
+#include "bench/open/FairFirstValues.h"
 #include "bench/open/FairTreeLoad.h"
 #include "platform/Platform.h"
+#include "tools/kelbo2/PathResolver.h"
 #include "tools/kelbo2/PluginLibrary.h"
 
 namespace openbench {
@@ -31,26 +37,65 @@ struct Shape {
     long long Tags() const { return static_cast<long long>(Nodes()) * tagsPerNode; }
 };
 
-// Depth first, a node's tags before its children, as a plant is written.
+// The tags whose newest values the time to the first value reads: one under
+// each of the first hundred top-level nodes, in one of its units, spread over
+// the units and the tags' places.
+struct FirstValueTag {
+    int top;
+    int child;
+    int tag;
+};
+
+std::vector<FirstValueTag> FirstValueTags(const Shape& shape) {
+    std::vector<FirstValueTag> tags;
+    for (int n = 0; n < shape.topNodes && n < 100; ++n) {
+        tags.push_back({n, n * 37 % shape.childrenPerTop, n * 53 % shape.tagsPerNode});
+    }
+    return tags;
+}
+
+std::string TopName(int top) { return "Anlage " + std::to_string(top); }
+std::string UnitName(int top, int child) { return TopName(top) + " Einheit " + std::to_string(child); }
+std::string TagName(int tag) { return "Messwert " + std::to_string(tag); }
+
+std::vector<std::string> FirstValuePaths(const Shape& shape) {
+    std::vector<std::string> paths;
+    for (const FirstValueTag& t : FirstValueTags(shape)) {
+        paths.push_back(TopName(t.top) + "/" + UnitName(t.top, t.child) + "/" + TagName(t.tag));
+    }
+    return paths;
+}
+
+// The newest value of the first-value tag under top-level node n.
+double FirstValueOf(int top) { return top + 0.5; }
+
+// Depth first, a node's tags before its children, as a plant is written; the
+// first-value tags get two samples each.
 std::string TreeFile(const std::string& folder, const Shape& shape) {
-    const std::string path =
-        folder + "/open-tree-" + std::to_string(shape.Nodes()) + "-" + std::to_string(shape.Tags()) + ".db";
+    const std::string path = folder + "/open-tree-" + std::to_string(shape.Nodes()) + "-" +
+                             std::to_string(shape.Tags()) + "-first-values.db";
     struct stat info {};
     if (stat(path.c_str(), &info) == 0) return path;
     std::fprintf(stderr, "writing %s\n", path.c_str());
+    const std::vector<FirstValueTag> sampled = FirstValueTags(shape);
     plant::HistorianWriter writer(path);
-    auto addNode = [&](std::optional<std::int64_t> parent, const std::string& name) {
+    auto addNode = [&](std::optional<std::int64_t> parent, const std::string& name, int top, int child) {
         const std::int64_t node = writer.AddNode(parent, name);
         for (int t = 0; t < shape.tagsPerNode; ++t) {
-            writer.AddTag(node, "Messwert " + std::to_string(t),
-                          t % 3 == 0 ? historian::TagValueType::Double : historian::TagValueType::Float, t % 4 == 3);
+            const std::int64_t tag = writer.AddTag(
+                node, TagName(t), t % 3 == 0 ? historian::TagValueType::Double : historian::TagValueType::Float,
+                t % 4 == 3);
+            if (top < static_cast<int>(sampled.size()) && sampled[static_cast<std::size_t>(top)].child == child &&
+                sampled[static_cast<std::size_t>(top)].tag == t) {
+                writer.AddSample(tag, 1000, static_cast<double>(top));
+                writer.AddSample(tag, 2000, FirstValueOf(top));
+            }
         }
         return node;
     };
     for (int n = 0; n < shape.topNodes; ++n) {
-        const std::string name = "Anlage " + std::to_string(n);
-        const std::int64_t top = addNode(std::nullopt, name);
-        for (int c = 0; c < shape.childrenPerTop; ++c) addNode(top, name + " Einheit " + std::to_string(c));
+        const std::int64_t top = addNode(std::nullopt, TopName(n), n, -1);
+        for (int c = 0; c < shape.childrenPerTop; ++c) addNode(top, UnitName(n, c), n, c);
     }
     writer.Commit();
     return path;
@@ -78,6 +123,63 @@ std::string Times(double value) {
     char text[32];
     std::snprintf(text, sizeof text, "%.2fx", value);
     return text;
+}
+
+// The time to the first value as a host lives it: the open, the tags found by
+// their paths through the exported functions (as the command-line host finds
+// them), their current values read and walked, the vector freed; against the
+// fair direct load, the same tags found in the loaded tree and their newest
+// values read.  Both check the values, closing and freeing untimed.
+void RunFirstValues(const kelbo2cli::Api& api, const std::string& file, const Shape& shape, int repetitions) {
+    const std::string configuration = "Database=" + file + ";LogLevel=Error";
+    const std::vector<std::string> paths = FirstValuePaths(shape);
+    auto expect = [&](std::size_t i, double value) {
+        if (value != static_cast<float>(FirstValueOf(static_cast<int>(i)))) {
+            throw std::runtime_error("a wrong first value for " + paths[i]);
+        }
+    };
+    kelbo2_connection_struct* hConnection = nullptr;
+    FairTree tree;
+    std::vector<double> pluginNs, directNs;
+    auto plugin = [&] {
+        const std::int64_t begin = bench::NowNs();
+        Check(api.connectionOpen(configuration.c_str(), &hConnection), "kelbo2_connectionOpen");
+        std::vector<kelbo2_tag_struct*> tags = kelbo2cli::PathResolver(api, hConnection).FindTags(paths);
+        kelbo2_vector_struct* hValues = nullptr;
+        Check(api.connectionReadCurrentData(hConnection, tags.data(), static_cast<unsigned int>(tags.size()), &hValues),
+              "kelbo2_connectionReadCurrentData");
+        for (unsigned int i = 0; i < tags.size(); ++i) {
+            float fValue = NAN;
+            Check(api.vectorGetFloat(hValues, i, &fValue), "kelbo2_vectorGetFloat");
+            expect(i, fValue);
+        }
+        Check(api.vectorFree(hValues), "kelbo2_vectorFree");
+        pluginNs.push_back(static_cast<double>(bench::NowNs() - begin));
+        Check(api.connectionClose(hConnection), "kelbo2_connectionClose");
+    };
+    auto direct = [&] {
+        const std::int64_t begin = bench::NowNs();
+        tree = LoadFairTree(file);
+        const std::vector<double> values = ReadFirstValues(file, tree, paths);
+        for (std::size_t i = 0; i < values.size(); ++i) expect(i, static_cast<float>(values[i]));
+        directNs.push_back(static_cast<double>(bench::NowNs() - begin));
+        tree = FairTree();
+    };
+    plugin();
+    direct();
+    pluginNs.clear(), directNs.clear();
+    for (int r = 0; r < repetitions; ++r) {
+        if (r % 2 == 0) {
+            plugin(), direct();
+        } else {
+            direct(), plugin();
+        }
+    }
+    const double p = bench::Median(pluginNs);
+    const double d = bench::Median(directNs);
+    std::printf("| time to the first value: the open, then %zu tags found by their paths and read | %s | %s | |\n",
+                paths.size(), Ms(p).c_str(), Times(p / d).c_str());
+    std::printf("| fair direct load, then the same tags found in it and read | %s | 1.00x | |\n", Ms(d).c_str());
 }
 
 void Run(const std::string& folder, const std::string& pluginPath, const Shape& shape, int repetitions) {
@@ -143,6 +245,7 @@ void Run(const std::string& folder, const std::string& pluginPath, const Shape& 
                 bench::Median(directFaults));
     std::printf("(the plug-in's mirror of the tree: %.0f ns per tag; target for the plug-in: 1.30x)\n",
                 (p - m) / static_cast<double>(shape.Tags()));
+    RunFirstValues(api, file, shape, repetitions);
     api.uninitialize();
 }
 
