@@ -3,8 +3,6 @@
 #include <cstddef>
 #include <utility>
 
-#include "values/RowBlocks.h"
-
 namespace kelbo {
 
 // The slot array is a member, so if making a row throws, its destructor runs
@@ -16,14 +14,6 @@ Matrix::Matrix(std::uint64_t uNumRows, std::uint64_t uNumColumns)
     for (std::uint64_t uRow = 0; uRow < m_uNumRows; ++uRow) {
         m_pRows[uRow] = std::make_unique<Vector>(m_uNumColumns);
     }
-}
-
-Matrix::Matrix(std::uint64_t uNumRows, EmptyRows rows)
-    : m_uNumRows(uNumRows),
-      m_uNumColumns(rows.uCellsPerRow),
-      m_pRows(std::make_unique<std::unique_ptr<Vector>[]>(static_cast<std::size_t>(uNumRows))) {
-    RowBlocks blocks(uNumRows, rows.uCellsPerRow);
-    for (std::uint64_t uRow = 0; uRow < m_uNumRows; ++uRow) m_pRows[uRow] = blocks.Next();
 }
 
 Matrix::Matrix(std::uint64_t uNumRows)

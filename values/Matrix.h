@@ -16,17 +16,9 @@ public:
     // uNumRows rows of uNumColumns null cells, all made at once.  If an
     // allocation fails, what was made is freed and the exception propagates.
     Matrix(std::uint64_t uNumRows, std::uint64_t uNumColumns);
-    // uNumRows empty slots, for rows of different lengths that the caller
-    // makes and puts in place with PutRow.
+    // uNumRows empty slots, for rows that the caller makes and puts in
+    // place with PutRow (those of a read come from RowBlocks).
     explicit Matrix(std::uint64_t uNumRows);
-    // uNumRows rows of length 0, each to get its uCellsPerRow cells once with
-    // Vector::Fill.  The rows and their cells are laid out in a few large
-    // blocks (see CellBlock) instead of two heap blocks a row; a row filled
-    // longer than planned takes its cells from the heap.
-    struct EmptyRows {
-        std::uint64_t uCellsPerRow;
-    };
-    Matrix(std::uint64_t uNumRows, EmptyRows rows);
     Matrix(const Matrix&) = delete;
     Matrix& operator=(const Matrix&) = delete;
     ~Matrix();

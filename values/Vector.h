@@ -43,7 +43,7 @@ public:
     // uLength null cells.
     explicit Vector(std::uint64_t uLength);
     // A vector of length 0, made with new (rBlock) in rBlock, that takes the
-    // cells Fill gives it from there: see Matrix(std::uint64_t, EmptyRows).
+    // cells Fill gives it from there: see RowBlocks.
     explicit Vector(CellBlock& rBlock) noexcept : m_vecItems(CellAllocator<Item>(&rBlock)) {}
     // Gives a vector of length 0 its uLength cells, which fill(CellAppender&)
     // makes in place, in index order, so that no cell is made null first and

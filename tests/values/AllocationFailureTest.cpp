@@ -14,6 +14,7 @@
 
 #include "tests/values/HandleHolders.h"
 #include "interface/Handles.h"
+#include "tests/values/EmptyRows.h"
 #include "values/Matrix.h"
 
 namespace {
@@ -182,7 +183,8 @@ TEST(AllocationFailureTest, MatrixConstructionFreesWhatItMade) {
 TEST(AllocationFailureTest, EmptyRowsMatrixFreesWhatItMade) {
     auto construct = [] {
         try {
-            Matrix matrix(3, Matrix::EmptyRows{2});
+            Matrix matrix(3);
+            PutEmptyRows(matrix, 2);
             for (std::uint64_t uRow = 0; uRow < 3; ++uRow) {
                 matrix.GetRow(uRow).Fill(2, [](CellAppender& rCells) { rCells.Float(1.0f); });
             }
@@ -207,7 +209,8 @@ TEST(AllocationFailureTest, TextsInRowsOfASharedBlockAreFreedWithTheRows) {
         {
             std::vector<std::unique_ptr<Vector>> vecRows;
             {
-                Matrix matrix(3, Matrix::EmptyRows{2});
+                Matrix matrix(3);
+                PutEmptyRows(matrix, 2);
                 for (std::uint64_t uRow = 0; uRow < 3; ++uRow) {
                     matrix.GetRow(uRow).Fill(2, [&](CellAppender& rCells) {
                         rCells.Float(1.0f);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interface/Handles.h"
+#include "tests/values/EmptyRows.h"
 #include "values/Matrix.h"
 
 namespace kelbo {
@@ -129,7 +130,8 @@ TEST(MatrixTest, EmptyRowsShareBlocksAndEveryRowIsFreedOnItsOwn) {
     for (const Shape shape : {Shape{3, 2}, Shape{1000, 200}, Shape{3, 100000}}) {
         std::vector<std::pair<std::uint64_t, std::unique_ptr<Vector>>> vecKept;
         {
-            Matrix matrix(shape.uRows, Matrix::EmptyRows{shape.uCells});
+            Matrix matrix(shape.uRows);
+            PutEmptyRows(matrix, shape.uCells);
             for (std::uint64_t uRow = 0; uRow < shape.uRows; ++uRow) {
                 const std::uint64_t uLength = uRow == 1 ? shape.uCells + 5 : shape.uCells;
                 matrix.GetRow(uRow).Fill(uLength, [&](CellAppender& rCells) {
@@ -167,7 +169,8 @@ TEST(MatrixTest, EmptyRowsGiveTheirMemoryBackWhenTheLastRowIsFreed) {
     const std::uint64_t uBefore = MappedBytes();
     std::vector<kelbo2_vector_struct*> vecHandles;
     {
-        Matrix matrix(uRows, Matrix::EmptyRows{uCells});
+        Matrix matrix(uRows);
+        PutEmptyRows(matrix, uCells);
         for (std::uint64_t uRow = 0; uRow < uRows; ++uRow) {
             matrix.GetRow(uRow).Fill(uCells, [](CellAppender& rCells) { rCells.Float(1.0f); });
             vecHandles.push_back(ToHandle(matrix.ReleaseRow(uRow).release()));

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "interface/Handles.h"
+#include "tests/values/EmptyRows.h"
 #include "values/Matrix.h"
 
 namespace kelbo {
@@ -24,7 +25,8 @@ TEST(SharedBlockThreadTest, RowsOfOneBlockFreedOnManyThreadsAtOnce) {
     for (int iRound = 0; iRound < 3; ++iRound) {
         std::vector<kelbo2_vector_struct*> vecHandles;
         {
-            Matrix matrix(kRows, Matrix::EmptyRows{kCells});
+            Matrix matrix(kRows);
+            PutEmptyRows(matrix, kCells);
             for (std::uint64_t uRow = 0; uRow < kRows; ++uRow) {
                 matrix.GetRow(uRow).Fill(kCells, [&](CellAppender& rCells) { rCells.Float(static_cast<float>(uRow)); });
                 vecHandles.push_back(ToHandle(matrix.ReleaseRow(uRow).release()));
