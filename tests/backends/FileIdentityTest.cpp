@@ -256,17 +256,26 @@ TEST(HistorianFileIdentityKept, ARelativePathKeepsNamingTheFileOfTheOpen) {
     for (int i = 0; i < kTags; ++i) (*hTags)[i] = FindTag(*hConnection, "Anlage/T" + std::to_string(i));
     std::atomic<int> reads{0};
     std::atomic<int> answers{0};
+    std::atomic<int> wrong{0};
     Barrier start(kThreads);
     std::vector<std::thread> threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&] {
             start.Wait();
-            // Until a second session has served.
-            for (int i = 0; i < 20 || (i < 100'000 && answers == reads && hConnection->Data().SessionsOpened() < 2); ++i) {
+            // Until a second session has served, or a read went wrong.  (A
+            // read in flight on another thread is not a wrong one: comparing
+            // the counts of all threads here stopped the loop as soon as two
+            // reads overlapped, before the overlap opened a second session.)
+            for (int i = 0; i < 20 || (i < 100'000 && wrong == 0 && hConnection->Data().SessionsOpened() < 2); ++i) {
                 ++reads;
                 try {
-                    if (ReadAll(*hConnection, hTags) == 1.0) ++answers;
+                    if (ReadAll(*hConnection, hTags) == 1.0) {
+                        ++answers;
+                    } else {
+                        ++wrong;
+                    }
                 } catch (const std::exception& e) {
+                    ++wrong;
                     std::printf("a read failed: %s\n", e.what());
                 }
             }
