@@ -61,18 +61,15 @@ RuntimeRows::RuntimeRows(std::int32_t numRows, std::int32_t numTags)
     : m_hRows(MakeRuntimeArray<runtime::Ref<runtime::ObjectArray>>(numRows)) {
     const std::size_t uSlotBytes = CellBlock::PieceBytes(static_cast<std::size_t>(numTags) * sizeof(runtime::Object));
     const std::size_t uRowBytes = uSlotBytes + CellBlock::PieceBytes(kHeaderBytes);
-    m_uRowsPerBlock = uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / uRowBytes;
+    m_uRowsPerBlock = static_cast<std::size_t>(CellBlock::RowsPerBlock(uRowBytes));
     m_vecBlocks.reserve(static_cast<std::size_t>(numRows) / m_uRowsPerBlock + 1);
     runtime::Ref<runtime::ObjectArray>* phRows = m_hRows->begin();
     try {
         for (std::size_t uRow = 0; uRow < static_cast<std::size_t>(numRows); ++uRow) {
             // Every slot is written as it is made, so the pages come at once.
             if (uRow % m_uRowsPerBlock == 0) {
-                const std::size_t uLeft = static_cast<std::size_t>(numRows) - uRow;
-                const std::size_t uBytes = uLeft >= m_uRowsPerBlock && m_uRowsPerBlock > 1
-                                               ? CellBlock::kFullBlock
-                                               : (uLeft < m_uRowsPerBlock ? uLeft : m_uRowsPerBlock) * uRowBytes;
-                m_vecBlocks.push_back(CellBlock::Make(uBytes, true));
+                const std::uint64_t uLeft = static_cast<std::uint64_t>(numRows) - uRow;
+                m_vecBlocks.push_back(CellBlock::Make(CellBlock::RowBlockBytes(uLeft, uRowBytes), true));
             }
             CellBlock* const pBlock = m_vecBlocks.back();
             // The array releases the block's piece for its slots when it goes;

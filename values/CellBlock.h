@@ -8,6 +8,7 @@
 
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 
 namespace kelbo {
 
@@ -34,6 +35,20 @@ public:
     // The bytes a piece of uBytes takes in a block.
     static constexpr std::size_t PieceBytes(std::size_t uBytes) noexcept {
         return (uBytes + kAlignment - 1) & ~(kAlignment - 1);
+    }
+
+    // For rows of uRowBytes laid out one after the other: how many a full
+    // block holds (at least one), and the room of the block for the next of
+    // uRowsLeft rows, which takes all of its 4 MiB with the slack of less
+    // than a row at its end, or, for the last rows, only what they need.
+    static constexpr std::uint64_t RowsPerBlock(std::size_t uRowBytes) noexcept {
+        return uRowBytes >= kFullBlock ? 1 : kFullBlock / uRowBytes;
+    }
+    static constexpr std::size_t RowBlockBytes(std::uint64_t uRowsLeft, std::size_t uRowBytes) noexcept {
+        const std::uint64_t uPerBlock = RowsPerBlock(uRowBytes);
+        return uRowsLeft >= uPerBlock && uPerBlock > 1
+                   ? kFullBlock
+                   : static_cast<std::size_t>(uRowsLeft < uPerBlock ? uRowsLeft : uPerBlock) * uRowBytes;
     }
 
     // The next uBytes of the block, which then has one more user; null when

@@ -8,7 +8,6 @@ RowBlocks::RowBlocks(std::uint64_t uNumRows, std::uint64_t uCellsPerRow) : m_uRo
     if (uCellsPerRow > static_cast<std::uint64_t>(-1) / sizeof(Item) / 2) throw std::bad_alloc();
     m_uRowBytes = CellBlock::PieceBytes(CellBlock::kAlignment + sizeof(Vector)) +
                   CellBlock::PieceBytes(static_cast<std::size_t>(uCellsPerRow) * sizeof(Item));
-    m_uRowsPerBlock = m_uRowBytes >= CellBlock::kFullBlock ? 1 : CellBlock::kFullBlock / m_uRowBytes;
 }
 
 RowBlocks::~RowBlocks() {
@@ -34,13 +33,8 @@ void RowBlocks::NextBlock() {
         pBlock = m_vecOffered.back();
         m_vecOffered.pop_back();
     } else {
-        // A full block takes all of its 4 MiB, with the slack of less than a
-        // row at its end; the last one only what the rows left need.  Every
-        // cell is made as soon as its row is, so the pages come at once.
-        const std::uint64_t uRows = m_uRowsLeft < m_uRowsPerBlock ? m_uRowsLeft : m_uRowsPerBlock;
-        const std::size_t uBytes = uRows == m_uRowsPerBlock && m_uRowsPerBlock > 1
-                                       ? CellBlock::kFullBlock
-                                       : static_cast<std::size_t>(uRows) * m_uRowBytes;
+        // Every cell is made as soon as its row is, so the pages come at once.
+        const std::size_t uBytes = CellBlock::RowBlockBytes(m_uRowsLeft, m_uRowBytes);
         pBlock = CellBlock::Make(uBytes, true);
     }
     if (m_current.pBlock != nullptr) m_current.pBlock->Release();

@@ -38,7 +38,6 @@ private:
     void NextBlock();
 
     std::size_t m_uRowBytes;
-    std::uint64_t m_uRowsPerBlock;
     std::uint64_t m_uRowsLeft;
     CellBlock::Hold m_current;
     std::uint64_t m_uRowsInCurrent = 0;
