@@ -23,7 +23,8 @@ function(kelbo_historian_fixture_library)
   kelbo_test_platform_library()
   find_package(SQLite3 REQUIRED)
   set(integration ${CMAKE_SOURCE_DIR}/tests/integration)
-  add_library(kelbo_historian_fixture STATIC ${integration}/HistorianFixture.cpp ${integration}/PluginFunctions.cpp)
+  add_library(kelbo_historian_fixture STATIC ${integration}/ChainWalk.cpp ${integration}/HistorianFixture.cpp
+    ${integration}/PluginFunctions.cpp)
   target_link_libraries(kelbo_historian_fixture PUBLIC kelbo2_headers SQLite::SQLite3 kelbo_test_platform
     ${CMAKE_DL_LIBS})
   target_compile_definitions(kelbo_historian_fixture PUBLIC

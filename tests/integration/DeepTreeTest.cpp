@@ -5,6 +5,7 @@
 #include <memory>
 #include <string>
 
+#include "tests/integration/ChainWalk.h"
 #include "tests/integration/EndToEnd.h"
 #include "tests/postgres/TestBackends.h"
 #include "tests/support/TestPlatform.h"
@@ -26,52 +27,6 @@ std::string ChainSql(int depth) {
            ") INSERT INTO nodes SELECT i, CASE WHEN i = 1 THEN NULL ELSE i - 1 END, 0, 'n' || i FROM chain;"
            "INSERT INTO tags VALUES (1, " + last + ", 0, 'bottom', 'double', 0);"
            "INSERT INTO samples VALUES (1, 1600000000000, 2.5);";
-}
-
-std::string NameOf(kelbo2_node_struct* hNode) {
-    kelbo2_string_struct* hName = nullptr;
-    Require(Plugin().nodeGetName(hNode, &hName), "kelbo2_nodeGetName");
-    char buffer[32] = {};
-    unsigned int uLength = sizeof buffer;
-    Require(Plugin().stringCopy(hName, buffer, &uLength), "kelbo2_stringCopy");
-    Plugin().stringFree(hName);
-    return std::string(buffer, uLength);
-}
-
-struct ChainWalk {
-    int depth = 0;
-    std::string bottomName;
-    unsigned int bottomTags = 0;
-    kelbo2_value_type_enum bottomType = KELBO2_VALUE_NULL;
-    float bottomValue = 0;
-};
-
-// Opens, walks down the only child of each node, reads the tag at the bottom
-// and closes; every status on the way must be OK.
-ChainWalk OpenWalkAndClose(const std::string& configuration) {
-    const PluginFunctions& f = Plugin();
-    ChainWalk walk;
-    kelbo2_connection_struct* hConnection = nullptr;
-    Require(f.connectionOpen(configuration.c_str(), &hConnection), "kelbo2_connectionOpen");
-    kelbo2_node_struct* hNode = nullptr;
-    Require(f.connectionGetNode(hConnection, 0, &hNode), "kelbo2_connectionGetNode");
-    for (walk.depth = 1;; ++walk.depth) {
-        unsigned int uNodes = 0;
-        Require(f.nodeGetNumNodes(hNode, &uNodes), "kelbo2_nodeGetNumNodes");
-        if (uNodes == 0) break;
-        Require(f.nodeGetNode(hNode, 0, &hNode), "kelbo2_nodeGetNode");
-    }
-    walk.bottomName = NameOf(hNode);
-    Require(f.nodeGetNumTags(hNode, &walk.bottomTags), "kelbo2_nodeGetNumTags");
-    kelbo2_tag_struct* hTag = nullptr;
-    Require(f.nodeGetTag(hNode, 0, &hTag), "kelbo2_nodeGetTag");
-    kelbo2_vector_struct* hVector = nullptr;
-    Require(f.connectionReadCurrentData(hConnection, &hTag, 1, &hVector), "kelbo2_connectionReadCurrentData");
-    Require(f.vectorGetType(hVector, 0, &walk.bottomType), "kelbo2_vectorGetType");
-    Require(f.vectorGetFloat(hVector, 0, &walk.bottomValue), "kelbo2_vectorGetFloat");
-    f.vectorFree(hVector);
-    Require(f.connectionClose(hConnection), "kelbo2_connectionClose");
-    return walk;
 }
 
 class DeepTree : public ::testing::TestWithParam<pgtest::Backend> {};

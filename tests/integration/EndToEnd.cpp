@@ -38,11 +38,6 @@ CellValue Null() { return {}; }
 CellValue Float(float value) { return {KELBO2_VALUE_FLOAT, value, {}}; }
 CellValue Text(const std::string& value) { return {KELBO2_VALUE_STRING, 0, value}; }
 
-void Require(kelbo2_status_enum status, const char* call) {
-    if (status != KELBO2_STATUS_OK)
-        throw std::runtime_error(std::string(call) + " answered status " + std::to_string(static_cast<int>(status)));
-}
-
 void EndToEnd::SetUpTestSuite() {
     s_pDirectory = std::make_unique<TempDirectory>();
     WriteFixtureHistorian(DatabasePath());

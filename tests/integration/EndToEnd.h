@@ -29,9 +29,6 @@ CellValue Null();
 CellValue Float(float value);
 CellValue Text(const std::string& value);
 
-// Throws std::runtime_error naming the call when the status is not OK.
-void Require(kelbo2_status_enum status, const char* call);
-
 class EndToEnd : public ::testing::Test {
 protected:
     static void SetUpTestSuite();

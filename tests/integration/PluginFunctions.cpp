@@ -2,10 +2,16 @@
 
 #include <cstdlib>
 #include <stdexcept>
+#include <string>
 
 #include "tests/support/TestPlatform.h"
 
 namespace endtoend {
+
+void Require(kelbo2_status_enum status, const char* call) {
+    if (status != KELBO2_STATUS_OK)
+        throw std::runtime_error(std::string(call) + " answered status " + std::to_string(static_cast<int>(status)));
+}
 
 std::string PluginDirectory() {
     const char* directory = std::getenv("KELBO_PLUGIN_DIR");

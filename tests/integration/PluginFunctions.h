@@ -23,4 +23,7 @@ const PluginFunctions& Plugin();
 // The directory that holds the plug-in and the modules beside it.
 std::string PluginDirectory();
 
+// Throws std::runtime_error naming the call when the status is not OK.
+void Require(kelbo2_status_enum status, const char* call);
+
 }  // namespace endtoend

@@ -8,56 +8,20 @@
 #include <string>
 
 #include "kelbo2.h"
+#include "tests/integration/ChainWalk.h"
 #include "tests/integration/PluginFunctions.h"
 #include "tests/scenario/ScenarioTexts.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
 
+using endtoend::ChainWalk;
+using endtoend::OpenWalkAndClose;
 using endtoend::Plugin;
+using endtoend::Require;
 
 constexpr int kDepth = 200000;
 constexpr std::size_t kSmallStack = 256 * 1024;
-
-void Require(kelbo2_status_enum status, const char* call) {
-    if (status != KELBO2_STATUS_OK) throw std::runtime_error(std::string(call) + " failed");
-}
-
-struct ChainWalk {
-    int depth = 0;
-    std::string bottomName;
-    kelbo2_value_type_enum bottomType = KELBO2_VALUE_FLOAT;
-};
-
-ChainWalk OpenWalkAndClose(const std::string& configuration) {
-    const endtoend::PluginFunctions& f = Plugin();
-    ChainWalk walk;
-    kelbo2_connection_struct* hConnection = nullptr;
-    Require(f.connectionOpen(configuration.c_str(), &hConnection), "kelbo2_connectionOpen");
-    kelbo2_node_struct* hNode = nullptr;
-    Require(f.connectionGetNode(hConnection, 0, &hNode), "kelbo2_connectionGetNode");
-    for (walk.depth = 1;; ++walk.depth) {
-        unsigned int uNodes = 0;
-        Require(f.nodeGetNumNodes(hNode, &uNodes), "kelbo2_nodeGetNumNodes");
-        if (uNodes == 0) break;
-        Require(f.nodeGetNode(hNode, 0, &hNode), "kelbo2_nodeGetNode");
-    }
-    kelbo2_string_struct* hName = nullptr;
-    Require(f.nodeGetName(hNode, &hName), "kelbo2_nodeGetName");
-    char buffer[32] = {};
-    unsigned int uLength = sizeof buffer;
-    Require(f.stringCopy(hName, buffer, &uLength), "kelbo2_stringCopy");
-    f.stringFree(hName);
-    walk.bottomName.assign(buffer, uLength);
-    kelbo2_tag_struct* hTag = nullptr;
-    Require(f.nodeGetTag(hNode, 0, &hTag), "kelbo2_nodeGetTag");
-    kelbo2_vector_struct* hVector = nullptr;
-    Require(f.connectionReadCurrentData(hConnection, &hTag, 1, &hVector), "kelbo2_connectionReadCurrentData");
-    Require(f.vectorGetType(hVector, 0, &walk.bottomType), "kelbo2_vectorGetType");
-    f.vectorFree(hVector);
-    Require(f.connectionClose(hConnection), "kelbo2_connectionClose");
-    return walk;
-}
 
 TEST(ScenarioThroughThePlugin, AChainOf200000NodesOpensWalksAndClosesOnA256KilobyteStack) {
     const std::string directory = testplatform::MakeTempDirectory("scenario-chain-");
