@@ -1,32 +1,17 @@
 // The open of a large tree: through the plug-in against a direct load of the
 // same tables, and the plug-in against the access library's own open, whose
 // difference is the bridge's share: the mirror of nodes and tags it builds.
-#include <stdexcept>
 
 #include "access/ModuleBoundary.h"
+#include "bench/AdapterModule.h"
 #include "bench/Measure.h"
 #include "bench/PluginDriver.h"
 #include "bench/Report.h"
 #include "bench/Sections.h"
-#include "platform/Platform.h"
 
 namespace bench {
 
 namespace {
-
-// The access library module beside the plug-in, called directly.
-const orvid::ModuleDescriptor& AdapterModule(const std::string& pluginPath) {
-    const std::string path =
-        platform::JoinPath(platform::DirectoryOf(platform::AbsolutePath(pluginPath)), "OrvidAccess.Adapter.dll");
-    std::string reason;
-    const platform::ModuleHandle module = platform::LoadModuleFile(path, &reason);
-    if (module.native == nullptr) throw std::runtime_error("cannot load " + path + ": " + reason);
-    auto entry =
-        reinterpret_cast<orvid::ModuleEntryFunction>(platform::FindModuleSymbol(module, ORVID_ACCESS_MODULE_ENTRY));
-    if (entry == nullptr || entry()->CreateConnection == nullptr)
-        throw std::runtime_error(path + " offers no connection");
-    return *entry();
-}
 
 void CompareWithDirectLoad(const Options& options, const PluginDriver& driver, const std::string& file,
                            const TreeShape& shape) {

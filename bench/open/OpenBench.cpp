@@ -17,10 +17,10 @@
 
 #include "access/ModuleBoundary.h"
 #include "adapter/tools/generate-plant/HistorianWriter.h"
+#include "bench/AdapterModule.h"
 #include "bench/Measure.h"
 #include "bench/open/FairFirstValues.h"
 #include "bench/open/FairTreeLoad.h"
-#include "platform/Platform.h"
 #include "tools/kelbo2/PathResolver.h"
 #include "tools/kelbo2/PluginLibrary.h"
 
@@ -101,18 +101,6 @@ std::string TreeFile(const std::string& folder, const Shape& shape) {
     return path;
 }
 
-const orvid::ModuleDescriptor& AdapterModule(const std::string& pluginPath) {
-    const std::string path =
-        platform::JoinPath(platform::DirectoryOf(platform::AbsolutePath(pluginPath)), "OrvidAccess.Adapter.dll");
-    std::string reason;
-    const platform::ModuleHandle module = platform::LoadModuleFile(path, &reason);
-    if (module.native == nullptr) throw std::runtime_error("cannot load " + path + ": " + reason);
-    auto entry =
-        reinterpret_cast<orvid::ModuleEntryFunction>(platform::FindModuleSymbol(module, ORVID_ACCESS_MODULE_ENTRY));
-    if (entry == nullptr || entry()->CreateConnection == nullptr) throw std::runtime_error(path + " offers no connection");
-    return *entry();
-}
-
 std::string Ms(double ns) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f ms", ns / 1e6);
@@ -188,7 +176,7 @@ void Run(const std::string& folder, const std::string& pluginPath, const Shape& 
     kelbo2cli::PluginLibrary library(pluginPath);
     const kelbo2cli::Api& api = library.Functions();
     Check(api.initialize(), "kelbo2_initialize");
-    const orvid::ModuleDescriptor& module = AdapterModule(pluginPath);
+    const orvid::ModuleDescriptor& module = bench::AdapterModule(pluginPath);
     const runtime::String moduleConfiguration = runtime::String::FromUtf8(configuration);
 
     kelbo2_connection_struct* hConnection = nullptr;
