@@ -46,7 +46,7 @@ std::vector<CurveTag> FileReader::Tags() const {
 // the module reads them: the one at or before the first observation, then
 // those after it, stepped only as far as the last observation needs.
 void FileReader::Read(const std::vector<CurveTag>& tags, std::int64_t startSeconds, std::int64_t intervalSeconds,
-                      std::int64_t count, CellGrid& rGrid) {
+                      std::int64_t count, bench::FloatGrid& rGrid) {
     rGrid.Reset(count, static_cast<std::int64_t>(tags.size()));
     const std::int64_t firstMs = startSeconds * 1000;
     sqlite3_exec(m_pDatabase, "BEGIN", nullptr, nullptr, nullptr);

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/threads/CellGrid.h"
+#include "bench/threads/CurveRule.h"
 
 struct sqlite3;
 struct sqlite3_stmt;
@@ -29,7 +29,7 @@ public:
     // The tags of node "Curve" in position order.
     std::vector<CurveTag> Tags() const;
     void Read(const std::vector<CurveTag>& tags, std::int64_t startSeconds, std::int64_t intervalSeconds,
-              std::int64_t count, CellGrid& rGrid);
+              std::int64_t count, bench::FloatGrid& rGrid);
 
 private:
     sqlite3_stmt* Prepare(const char* sql) const;

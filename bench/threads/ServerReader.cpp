@@ -64,7 +64,7 @@ void ServerReader::Run(const char* sql) {
 }
 
 void ServerReader::Read(const std::vector<CurveTag>& tags, std::int64_t startSeconds, std::int64_t intervalSeconds,
-                        std::int64_t count, CellGrid& rGrid) {
+                        std::int64_t count, bench::FloatGrid& rGrid) {
     rGrid.Reset(count, static_cast<std::int64_t>(tags.size()));
     Run("BEGIN ISOLATION LEVEL REPEATABLE READ READ ONLY");
     for (std::size_t t = 0; t < tags.size(); ++t) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/threads/CellGrid.h"
+#include "bench/threads/CurveRule.h"
 #include "bench/threads/FileReader.h"
 
 struct pg_conn;
@@ -23,7 +23,7 @@ public:
     ServerReader& operator=(const ServerReader&) = delete;
 
     void Read(const std::vector<CurveTag>& tags, std::int64_t startSeconds, std::int64_t intervalSeconds,
-              std::int64_t count, CellGrid& rGrid);
+              std::int64_t count, bench::FloatGrid& rGrid);
 
 private:
     void Run(const char* sql);

@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "bench/Measure.h"
-#include "bench/threads/CellGrid.h"
+#include "bench/threads/CurveRule.h"
 #include "bench/threads/CurveData.h"
 #include "bench/threads/FileReader.h"
 #include "bench/threads/ServerReader.h"
@@ -119,7 +119,7 @@ public:
 
     // A host's read: the vectors, every cell through the getters into the
     // grid, and the vectors freed.
-    void Read(std::size_t firstTag, std::size_t numTags, std::int64_t count, CellGrid& rGrid) const {
+    void Read(std::size_t firstTag, std::size_t numTags, std::int64_t count, bench::FloatGrid& rGrid) const {
         std::vector<kelbo2_vector_struct*> vectors(static_cast<std::size_t>(count));
         Check(Api().connectionReadHistoricalDataEx(m_hConnection, m_tags.data() + firstTag,
                                                    static_cast<unsigned int>(numTags), kFirstObservationSeconds,
@@ -154,7 +154,7 @@ class DirectSide {
 public:
     virtual ~DirectSide() = default;
     virtual void Open(int thread) = 0;
-    virtual void Read(int thread, const std::vector<CurveTag>& tags, std::int64_t count, CellGrid& rGrid) = 0;
+    virtual void Read(int thread, const std::vector<CurveTag>& tags, std::int64_t count, bench::FloatGrid& rGrid) = 0;
     virtual void CloseAll() = 0;
 };
 
@@ -169,7 +169,7 @@ public:
             m_readers[static_cast<std::size_t>(thread)] = std::make_unique<Reader>(m_where);
         }
     }
-    void Read(int thread, const std::vector<CurveTag>& tags, std::int64_t count, CellGrid& rGrid) override {
+    void Read(int thread, const std::vector<CurveTag>& tags, std::int64_t count, bench::FloatGrid& rGrid) override {
         Reader* pReader = nullptr;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -203,12 +203,12 @@ void RunCurve(const char* backend, const Options& options, const PluginSide& plu
     };
     // Both sides answer alike before anything is timed.
     {
-        CellGrid fromPlugin;
-        CellGrid fromDirect;
+        bench::FloatGrid fromPlugin;
+        bench::FloatGrid fromDirect;
         plugin.Read(0, perRead, count, fromPlugin);
         rDirect.Open(0);
         rDirect.Read(0, tagsOf(0), count, fromDirect);
-        const std::string difference = fromPlugin.FirstDifference(fromDirect);
+        const std::string difference = bench::FirstDifference(fromPlugin, fromDirect);
         if (!difference.empty()) throw std::runtime_error(std::string(backend) + ": the plug-in differs at " + difference);
     }
     std::printf("== threads, %s: %d reads per thread of %zu tags x %lld points; one connection against as many "
@@ -219,7 +219,7 @@ void RunCurve(const char* backend, const Options& options, const PluginSide& plu
     double pluginOne = 0;
     double directOne = 0;
     for (const int threads : options.threads) {
-        std::vector<CellGrid> grids(static_cast<std::size_t>(threads));
+        std::vector<bench::FloatGrid> grids(static_cast<std::size_t>(threads));
         std::vector<std::vector<CurveTag>> tags(static_cast<std::size_t>(threads));
         for (int t = 0; t < threads; ++t) tags[static_cast<std::size_t>(t)] = tagsOf(t);
         std::vector<double> pluginNs;
