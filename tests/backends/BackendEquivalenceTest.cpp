@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
-#include <iomanip>
 #include <set>
 #include <stdexcept>
 #include <sstream>
@@ -43,18 +42,7 @@ using runtime::Object;
 using runtime::ObjectArray;
 
 // A box with every bit of its value, so that equal texts mean equal values.
-std::string Exact(const Object& value) {
-    std::ostringstream text;
-    text << std::setprecision(17) << static_cast<int>(value.GetTypeCode()) << " ";
-    switch (value.GetTypeCode()) {
-    case runtime::TypeCode::Single: text << value.UnboxSingle(); break;
-    case runtime::TypeCode::Double: text << value.UnboxDouble(); break;
-    case runtime::TypeCode::Int64: text << value.UnboxInt64(); break;
-    case runtime::TypeCode::String: text << value.UnboxString().ToUtf8(); break;
-    default: break;
-    }
-    return text.str();
-}
+std::string Exact(const Object& value) { return Describe(value, 17); }
 
 std::vector<std::string> Exact(const ObjectArray& values) {
     std::vector<std::string> texts;

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <iomanip>
 #include <sstream>
 
 #include "adapter/tools/generate-plant/HistorianWriter.h"
@@ -127,8 +128,9 @@ runtime::Ref<orvid::ITagArray> Tags(orvid::IConnection& rConnection, std::initia
     return hTags;
 }
 
-std::string Describe(const runtime::Object& value) {
+std::string Describe(const runtime::Object& value, int digits) {
     std::ostringstream text;
+    text << std::setprecision(digits);
     switch (value.GetTypeCode()) {
     case runtime::TypeCode::Null: return "null";
     case runtime::TypeCode::Single: text << "Single " << value.UnboxSingle(); break;

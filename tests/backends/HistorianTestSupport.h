@@ -74,7 +74,8 @@ runtime::Ref<orvid::ITag> FindTag(orvid::IConnection& rConnection, const std::st
 runtime::Ref<orvid::ITagArray> Tags(orvid::IConnection& rConnection, std::initializer_list<std::string> paths);
 
 // For comparisons in tests: a box described as "Double 15", "String Aus",
-// "null", and so on.
-std::string Describe(const runtime::Object& value);
+// "null", and so on, numbers with `digits` significant digits (17 gives
+// every bit of a double, so that equal texts mean equal values).
+std::string Describe(const runtime::Object& value, int digits = 6);
 
 }  // namespace historian_test

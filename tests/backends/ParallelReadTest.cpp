@@ -8,9 +8,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
-#include <iomanip>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "adapter/sqlite/Database.h"
@@ -68,17 +66,7 @@ void SetJournalMode(const std::string& path, const char* mode) {
 }
 
 // A box with every bit of its value, so that equal texts mean equal values.
-std::string Exact(const Object& value) {
-    std::ostringstream text;
-    text << std::setprecision(17) << static_cast<int>(value.GetTypeCode()) << " ";
-    switch (value.GetTypeCode()) {
-    case runtime::TypeCode::Single: text << value.UnboxSingle(); break;
-    case runtime::TypeCode::Double: text << value.UnboxDouble(); break;
-    case runtime::TypeCode::String: text << value.UnboxString().ToUtf8(); break;
-    default: break;
-    }
-    return text.str();
-}
+std::string Exact(const Object& value) { return Describe(value, 17); }
 
 // The first `width` entries of the tags T0, T1, ... taken in turn, so that a
 // read may hold more entries than the plant has tags.

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "tests/integration/EndToEnd.h"
+#include "tests/postgres/ConninfoQuoting.h"
 #include "tests/postgres/PostgresTestServer.h"
 #include "tests/support/TestPlatform.h"
 
@@ -16,20 +17,11 @@ namespace endtoend {
 namespace {
 
 using pgtest::Cluster;
+using pgtest::Quoted;
 using pgtest::TestDatabase;
 
 constexpr const char kPassword[] = "kelbo-test-secret";
 constexpr const char kApplication[] = "kelbo_tls_test";
-
-// A value in quotes for libpq's keyword lists, where a backslash escapes.
-std::string Quoted(const std::string& value) {
-    std::string quoted = "'";
-    for (const char c : value) {
-        if (c == '\\' || c == '\'') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "'";
-}
 
 std::string PercentEncoded(const std::string& value) {
     static const char kDigits[] = "0123456789ABCDEF";

@@ -15,26 +15,19 @@
 
 #include "adapter/postgres/ConninfoPaths.h"
 #include "runtime/Exception.h"
+#include "tests/postgres/ConninfoQuoting.h"
 #include "tests/support/TestPlatform.h"
 
 namespace {
 
 using historian::postgres::WithOpenablePaths;
+using pgtest::Quoted;
 using testplatform::JoinPath;
 
 // A folder named in letters of code page 1252 (and of most single-byte
 // code pages of Europe), and one in letters that no one code page holds.
 const char kInCodePage[] = "Zertifikate Grüße";
 const char kOutside[] = "証明書 сертификат";
-
-std::string Quoted(const std::string& value) {
-    std::string quoted = "'";
-    for (const char c : value) {
-        if (c == '\\' || c == '\'') quoted += '\\';
-        quoted += c;
-    }
-    return quoted + "'";
-}
 
 // The value libpq reads for a keyword from a connection string; "(none)"
 // when it has none.
