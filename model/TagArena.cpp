@@ -57,7 +57,7 @@ void* TagArena::Take(std::size_t uBytes) noexcept {
 // and one call costs far less than a fault per page.
 void* TagArena::MapBlock(std::size_t uBytes) noexcept {
     const std::size_t uMapped = sizeof(Block) + uBytes;
-    void* p = platform::MapMemory(uMapped, true);
+    void* p = platform::MapMemory(uMapped);
     if (p == nullptr) return nullptr;
     m_pLastBlock = new (p) Block{m_pLastBlock, uMapped};
     return m_pLastBlock + 1;

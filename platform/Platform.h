@@ -39,9 +39,10 @@ std::uint64_t ObtainableMemoryBytes() noexcept;
 
 // Whole pages straight from the system, zeroed, that go back to it when
 // unmapped, whatever the heap would keep: for blocks large enough to be worth
-// a mapping of their own.  With populate, every page is in place on return,
-// in one call instead of a fault per page.  Null when the system refuses.
-void* MapMemory(std::size_t uBytes, bool populate) noexcept;
+// a mapping of their own.  Every page is in place on return, in one call
+// instead of a fault per page: every caller writes the whole block at once.
+// Null when the system refuses.
+void* MapMemory(std::size_t uBytes) noexcept;
 // Gives back a mapping that MapMemory made, with the size it was asked for.
 void UnmapMemory(void* p, std::size_t uBytes) noexcept;
 

@@ -16,7 +16,7 @@ constexpr std::size_t kMappedSlotBytes = std::size_t{256} << 10;
 runtime::SlotStorage MapSlots(std::size_t uBytes) {
     if (uBytes < kMappedSlotBytes) return {nullptr, nullptr, nullptr};
     CellBlock::Hold hold;
-    hold.pBlock = CellBlock::Make(uBytes, true);
+    hold.pBlock = CellBlock::Make(uBytes);
     // The piece is the array's hold on the block; the maker's goes with `hold`.
     void* const pSlots = hold.pBlock->Take(uBytes);
     if (pSlots == nullptr) throw std::bad_alloc();

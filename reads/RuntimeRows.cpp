@@ -69,7 +69,7 @@ RuntimeRows::RuntimeRows(std::int32_t numRows, std::int32_t numTags)
             // Every slot is written as it is made, so the pages come at once.
             if (uRow % m_uRowsPerBlock == 0) {
                 const std::uint64_t uLeft = static_cast<std::uint64_t>(numRows) - uRow;
-                m_vecBlocks.push_back(CellBlock::Make(CellBlock::RowBlockBytes(uLeft, uRowBytes), true));
+                m_vecBlocks.push_back(CellBlock::Make(CellBlock::RowBlockBytes(uLeft, uRowBytes)));
             }
             CellBlock* const pBlock = m_vecBlocks.back();
             // The array releases the block's piece for its slots when it goes;

@@ -21,13 +21,13 @@ static_assert(CellBlock::PieceBytes(sizeof(CellBlock)) <= kHeaderBytes, "a block
 CellBlock::CellBlock(char* pFirst, char* pEnd, std::size_t uMappedBytes) noexcept
     : m_pNext(pFirst), m_pFirst(pFirst), m_pEnd(pEnd), m_uMappedBytes(uMappedBytes) {}
 
-CellBlock* CellBlock::Make(std::size_t uBytes, bool populate) {
+CellBlock* CellBlock::Make(std::size_t uBytes) {
     if (uBytes > static_cast<std::size_t>(-1) - kHeaderBytes - kSmallestMapping) throw std::bad_alloc();
     const std::size_t uTotal = kHeaderBytes + PieceBytes(uBytes);
     void* pMemory = nullptr;
     std::size_t uMapped = 0;
     if (uTotal >= kSmallestMapping) {
-        pMemory = platform::MapMemory(uTotal, populate);
+        pMemory = platform::MapMemory(uTotal);
         if (pMemory == nullptr) throw std::bad_alloc();
         uMapped = uTotal;
     } else {
@@ -40,7 +40,7 @@ CellBlock* CellBlock::Make(std::size_t uBytes, bool populate) {
 void* CellBlock::AllocateLoose(std::size_t uBytes) {
     if (uBytes < kLargeBytes) return ::operator new(uBytes);
     // Every cell of a vector is made as soon as its memory is taken.
-    void* p = platform::MapMemory(uBytes, true);
+    void* p = platform::MapMemory(uBytes);
     if (p == nullptr) throw std::bad_alloc();
     return p;
 }

@@ -25,10 +25,9 @@ public:
 
     // A block with room for uBytes of pieces (each rounded up to kAlignment),
     // with one user: the caller, who lets go with Release once the pieces are
-    // taken.  With populate, the pages of a mapped block are put in place at
-    // once, for pieces that are written as soon as they are taken; without,
-    // each page comes when it is first written.  Throws std::bad_alloc.
-    static CellBlock* Make(std::size_t uBytes, bool populate);
+    // taken.  The pages of a mapped block are put in place at once: every
+    // piece is written as soon as it is taken.  Throws std::bad_alloc.
+    static CellBlock* Make(std::size_t uBytes);
     CellBlock(const CellBlock&) = delete;
     CellBlock& operator=(const CellBlock&) = delete;
 

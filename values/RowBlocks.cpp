@@ -35,7 +35,7 @@ void RowBlocks::NextBlock() {
     } else {
         // Every cell is made as soon as its row is, so the pages come at once.
         const std::size_t uBytes = CellBlock::RowBlockBytes(m_uRowsLeft, m_uRowBytes);
-        pBlock = CellBlock::Make(uBytes, true);
+        pBlock = CellBlock::Make(uBytes);
     }
     if (m_current.pBlock != nullptr) m_current.pBlock->Release();
     m_current.pBlock = pBlock;

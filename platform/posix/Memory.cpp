@@ -225,7 +225,7 @@ std::uint64_t ObtainableMemoryBytes() noexcept {
     return pages > 0 ? std::min(obtainable, Saturating(static_cast<std::uint64_t>(pages), page)) : obtainable;
 }
 
-void* MapMemory(std::size_t uBytes, bool populate) noexcept {
+void* MapMemory(std::size_t uBytes) noexcept {
     // A mapping of 2 MiB or more is laid on the 2 MiB boundaries of huge
     // pages and asks for them: a fault (and later the unmapping) then costs
     // one page table entry for 512 pages.  Where the kernel gives no huge
@@ -236,7 +236,7 @@ void* MapMemory(std::size_t uBytes, bool populate) noexcept {
     int flags = MAP_PRIVATE | MAP_ANONYMOUS;
 #ifdef MAP_POPULATE
     // The pages of a huge mapping are made once it is advised below.
-    if (populate && !huge) flags |= MAP_POPULATE;
+    if (!huge) flags |= MAP_POPULATE;
 #endif
     void* p = mmap(nullptr, uAsked, PROT_READ | PROT_WRITE, flags, -1, 0);
     if (p == MAP_FAILED) return nullptr;
@@ -256,9 +256,7 @@ void* MapMemory(std::size_t uBytes, bool populate) noexcept {
     madvise(pStart, uBytes / kHugePage * kHugePage, MADV_HUGEPAGE);
 #endif
 #ifdef MADV_POPULATE_WRITE
-    if (populate) madvise(pStart, uBytes, MADV_POPULATE_WRITE);
-#else
-    (void)populate;
+    madvise(pStart, uBytes, MADV_POPULATE_WRITE);
 #endif
     return pStart;
 }

@@ -59,9 +59,9 @@ std::uint64_t ObtainableMemoryBytes() noexcept {
     return std::min(obtainable, JobLeft());
 }
 
-// Committed at once: the pages are made on first touch, which is what
-// populate asks for as near as the system offers it.
-void* MapMemory(std::size_t uBytes, bool) noexcept {
+// Committed at once: the pages are made on first touch, which is as near as
+// the system comes to putting them in place.
+void* MapMemory(std::size_t uBytes) noexcept {
     return VirtualAlloc(nullptr, uBytes, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE);
 }
 

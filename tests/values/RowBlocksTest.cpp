@@ -14,7 +14,7 @@ namespace {
 // then rows are made in it before any new block, and it goes back to the
 // system with its last row.
 TEST(RowBlocksTest, RowsGoInAnOfferedBlockOnceItsPiecesAreBack) {
-    CellBlock* const pBlock = CellBlock::Make(CellBlock::kFullBlock, true);
+    CellBlock* const pBlock = CellBlock::Make(CellBlock::kFullBlock);
     void* const pPiece = pBlock->Take(1000);
     ASSERT_NE(pPiece, nullptr);
     EXPECT_FALSE(pBlock->TakeBack()) << "a piece is still out";
@@ -46,12 +46,12 @@ TEST(RowBlocksTest, RowsGoInAnOfferedBlockOnceItsPiecesAreBack) {
 // let go at once instead of kept.
 TEST(RowBlocksTest, AnOfferThatCannotBeUsedLetsTheBlockGo) {
     RowBlocks blocks(1, 100000);
-    CellBlock* const pSmall = CellBlock::Make(1024, false);
+    CellBlock* const pSmall = CellBlock::Make(1024);
     blocks.Offer(pSmall);
     std::unique_ptr<Vector> pRow = blocks.Next();
     pRow->Fill(100000, [](CellAppender& rCells) { rCells.Float(1.0f); });
     EXPECT_EQ(pRow->GetLength(), 100000u);
-    blocks.Offer(CellBlock::Make(CellBlock::kFullBlock, false));
+    blocks.Offer(CellBlock::Make(CellBlock::kFullBlock));
 }
 
 }  // namespace
